@@ -1,0 +1,42 @@
+// Device image, process-wide state and the message tables shared by the three tools.
+#ifndef LINK_DEVICE_IMAGE_H
+#define LINK_DEVICE_IMAGE_H
+
+#include <cstdint>
+
+typedef int BOOLEAN;
+
+#define ERASED 0xFFFFu
+#define USER_WORDS 0x4000
+#define CONFIG_WORDS 16
+#define CONFIG_BASE_ADDRESS 0xFE00u
+#define ID_ADDRESS 0xFDFFu
+
+// A word of the image seen as its two bytes, low byte first.
+union hilow_ {
+  uint16_t word;
+  uint8_t byte[2];
+};
+
+extern uint16_t user_data[USER_WORDS];
+extern uint16_t config_data[CONFIG_WORDS];
+
+extern int16_t baseports[3];
+extern int16_t lpt_base;
+extern int16_t prog_loop_count;
+extern int16_t do_config;
+extern int16_t auto_config;
+extern int16_t datalength;
+extern int16_t address;
+extern uint16_t data_read;
+extern uint16_t device_id;
+
+#define PROGRAM_ERRORS 7
+#define FILE_ERRORS 12
+extern const char *const program_errors[PROGRAM_ERRORS];
+extern const char *const file_errors[FILE_ERRORS];
+
+// Sets every user and configuration word to ERASED.
+void erase_image(void);
+
+#endif

@@ -1,0 +1,115 @@
+#include "platform/run_guard.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "platform/keyboard.h"
+#include "platform/port_backend.h"
+
+namespace {
+
+volatile sig_atomic_t pending_signal = 0;
+volatile sig_atomic_t supply_may_be_on = 0;
+volatile sig_atomic_t shutting_down = 0;
+bool made_safe = false;
+void (*power_down_hook)(void) = nullptr;
+
+const int terminating_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+void install(int sig, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  // Restarted system calls keep file reads intact; keyboard waits use poll, which is
+  // never restarted, so they still reach a checkpoint.
+  action.sa_flags = SA_RESTART;
+  sigaction(sig, &action, nullptr);
+}
+
+[[noreturn]] void die_by(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);
+}
+
+// Deferred: the tool may be in the middle of a register access or a sequence step, and the
+// virtual programmer is ordinary C++ that must not be re-entered from a handler.
+void on_terminating_signal(int sig) {
+  if (pending_signal != 0 || shutting_down) {
+    // Asked twice (or while shutting down): the first request is stuck somewhere that has no
+    // checkpoint, such as a blocked write. Leave with what is safe here.
+    keyboard_restore();
+    die_by(sig);
+  }
+  pending_signal = sig;
+}
+
+void on_stop_signal(int sig) {
+  // Stopping with the programming supply on would leave 13 V on the chip for as long as
+  // the user likes; the stop is refused until the supply is off.
+  if (supply_may_be_on) return;
+  (void)sig;
+  keyboard_restore();
+  raise(SIGSTOP);
+  keyboard_reapply();
+}
+
+void on_continue(int) { keyboard_reapply(); }
+
+void at_exit(void) {
+  run_guard_checkpoint();
+  run_guard_make_safe();
+  fflush(stdout);
+}
+
+}  // namespace
+
+void port_set_power_down(void (*power_down)(void)) { power_down_hook = power_down; }
+
+void run_guard_note_supply(bool may_be_on) { supply_may_be_on = may_be_on ? 1 : 0; }
+
+bool run_guard_shutting_down(void) { return shutting_down != 0; }
+
+void run_guard_make_safe(void) {
+  if (made_safe) return;
+  made_safe = true;
+  shutting_down = 1;
+  if (supply_may_be_on && power_down_hook != nullptr) power_down_hook();
+  keyboard_restore();
+  backend_finish();
+}
+
+void run_guard_checkpoint(void) {
+  int sig = pending_signal;
+  if (sig == 0 || shutting_down) return;
+  if (sig != SIGPIPE) signal(SIGPIPE, SIG_IGN);
+  run_guard_make_safe();
+  fflush(stdout);
+  die_by(sig);
+}
+
+void port_access_failed(const char *what, int error_number) {
+  if (shutting_down) return;
+  fflush(stdout);
+  fprintf(stderr, "Error - parallel port access failed: %s: %s\n", what, strerror(error_number));
+  run_guard_make_safe();
+  fflush(stdout);
+  _exit(3);
+}
+
+void platform_begin(void) {
+  // Prompts must be out before the tool waits for a key, also on a pipe.
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  keyboard_begin();
+  for (int sig : terminating_signals) install(sig, on_terminating_signal);
+  install(SIGTSTP, on_stop_signal);
+  install(SIGCONT, on_continue);
+  atexit(at_exit);
+}

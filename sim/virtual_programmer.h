@@ -1,0 +1,56 @@
+// The virtual programmer: a bit-level model of the programmer and a PIC17C7xx device
+// behind the parallel-port registers. One instance per process.
+#ifndef SIM_VIRTUAL_PROGRAMMER_H
+#define SIM_VIRTUAL_PROGRAMMER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vp {
+
+// Starts a fresh virtual programmer from settings in the PIC17SIM syntax (comma-separated,
+// e.g. "chip=dev.hex,type=752,fail=3"). Returns "" or the reason the settings are refused,
+// without the "PIC17SIM: " prefix. A chip file named by chip= is loaded here.
+std::string configure(const std::string &settings);
+
+// Registers by index: 0 data, 1 status, 2 control.
+uint8_t read_register(unsigned reg);
+void write_register(unsigned reg, uint8_t value);
+
+// The virtual port table (ports=), LPT1 to LPT3.
+void port_table(uint16_t ports[3]);
+
+// Takes the chip file for this process. Returns "" or the reason it cannot be used.
+std::string acquire();
+
+// End of the run: writes the chip file and appends the summary line to the log.
+// Safe to call more than once.
+void finish();
+
+// Receives the key presses made by key=N.
+void set_key_sink(void (*sink)(int key));
+
+// ---- Inspection and set-up, for tests ----
+uint16_t stored_word(uint16_t word_address);  // user area as stored, never scrambled
+void set_stored_word(uint16_t word_address, uint16_t value);
+uint16_t config_word();
+void set_config_word(uint16_t value);
+uint16_t id_word();
+bool supply_off();           // both supply lines off
+bool in_programming_mode();
+unsigned long pulses_at(uint16_t word_address);  // completed pulses at that pointer value
+
+struct counts {
+  unsigned long reads = 0;
+  unsigned long writes = 0;
+  unsigned long commands[16] = {};  // by command code
+  unsigned long transfers = 0;      // commands and data words sent towards the device
+  unsigned long pulses = 0;         // completed programming pulses
+};
+const counts &get_counts();
+const std::vector<std::string> &violations();
+
+}  // namespace vp
+
+#endif

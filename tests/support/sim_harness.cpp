@@ -1,0 +1,20 @@
+#include "tests/support/sim_harness.h"
+
+#include <gtest/gtest.h>
+
+#include "link/device_image.h"
+#include "platform/port_registers.h"
+#include "sim/virtual_programmer.h"
+
+void sim_start(const std::string &settings, int delay_constant) {
+  std::string refused = vp::configure(settings);
+  ASSERT_EQ(refused, "") << "settings: " << settings;
+  static bool acquired = false;
+  if (!acquired) {
+    char reason[256];
+    ASSERT_EQ(port_acquire(1, 0x378, reason, sizeof reason), 0) << reason;
+    acquired = true;
+  }
+  lpt_base = 0x378;
+  prog_loop_count = static_cast<int16_t>(delay_constant);
+}

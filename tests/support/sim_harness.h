@@ -1,0 +1,13 @@
+// In-process tests against the virtual programmer: the link's own procedures talking to
+// the model through the same register interface the tools use.
+#ifndef TESTS_SUPPORT_SIM_HARNESS_H
+#define TESTS_SUPPORT_SIM_HARNESS_H
+
+#include <string>
+
+// A fresh virtual programmer with these settings (PIC17SIM syntax), the port at 0x378
+// acquired, `lpt_base` set, and the delay constant set (0 makes every wait vanish).
+// Fails the current test if the settings are refused.
+void sim_start(const std::string &settings, int delay_constant = 0);
+
+#endif

@@ -1,0 +1,275 @@
+#include "tests/support/tool_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#ifndef TOOLS_BINARY_DIR
+#error "TOOLS_BINARY_DIR must name the build directory"
+#endif
+
+namespace {
+
+std::vector<char *> c_strings(std::vector<std::string> &strings) {
+  std::vector<char *> out;
+  for (auto &s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+std::vector<std::string> child_environment(const std::vector<std::string> &extra) {
+  std::vector<std::string> env;
+  const char *path = getenv("PATH");
+  env.push_back(std::string("PATH=") + (path ? path : "/usr/bin:/bin"));
+  // Sanitizer settings of the test run reach the tools too.
+  for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    const char *value = getenv(name);
+    if (value) env.push_back(std::string(name) + "=" + value);
+  }
+  for (const auto &e : extra) env.push_back(e);
+  return env;
+}
+
+[[noreturn]] void exec_child(const std::string &path, const std::vector<std::string> &args,
+                             const std::vector<std::string> &env, const std::string &cwd) {
+  if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+  std::vector<std::string> argv_s;
+  argv_s.push_back(path);
+  for (const auto &a : args) argv_s.push_back(a);
+  std::vector<std::string> env_s = child_environment(env);
+  auto argv = c_strings(argv_s);
+  auto envp = c_strings(env_s);
+  execve(path.c_str(), argv.data(), envp.data());
+  _exit(127);
+}
+
+double now_seconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void fill_result(tool_result &r, int wait_status) {
+  if (WIFEXITED(wait_status)) r.status = WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) r.signal = WTERMSIG(wait_status);
+}
+
+// Reads what is available from fd into out; false at end of file or error.
+bool drain(int fd, std::string &out) {
+  char buffer[4096];
+  ssize_t n = read(fd, buffer, sizeof buffer);
+  if (n > 0) {
+    out.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  return false;  // end of file, or EIO on a pty whose last user closed it
+}
+
+}  // namespace
+
+std::string hardware_tool(const std::string &name) { return std::string(TOOLS_BINARY_DIR) + "/" + name; }
+std::string sim_tool(const std::string &name) { return std::string(TOOLS_BINARY_DIR) + "/sim/" + name; }
+
+tool_result run_tool(const std::string &path, const std::vector<std::string> &args,
+                     const tool_options &options) {
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    exec_child(path, args, options.env, options.cwd);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  signal(SIGPIPE, SIG_IGN);
+  // Small inputs fit the pipe; the tests never send more than that.
+  if (!options.input.empty()) {
+    ssize_t ignored = write(in[1], options.input.data(), options.input.size());
+    (void)ignored;
+  }
+  close(in[1]);
+
+  tool_result r;
+  bool out_open = true, err_open = true;
+  double deadline = now_seconds() + options.timeout_seconds;
+  while (out_open || err_open) {
+    struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    int wait_ms = static_cast<int>((deadline - now_seconds()) * 1000);
+    if (wait_ms <= 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (poll(fds, 2, wait_ms) < 0 && errno != EINTR) break;
+    if (out_open && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) out_open = drain(out[0], r.out);
+    if (err_open && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) err_open = drain(err[0], r.err);
+  }
+  close(out[0]);
+  close(err[0]);
+  int wait_status = 0;
+  waitpid(pid, &wait_status, 0);
+  fill_result(r, wait_status);
+  return r;
+}
+
+tool_session::tool_session(const std::string &path, const std::vector<std::string> &args,
+                           const std::vector<std::string> &env, bool on_pty) {
+  signal(SIGPIPE, SIG_IGN);
+  if (on_pty) {
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) throw std::runtime_error("forkpty");
+    if (pid == 0) exec_child(path, args, env, "");
+    pid_ = pid;
+    pty_ = master;
+    return;
+  }
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    exec_child(path, args, env, "");
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  pid_ = pid;
+  in_ = in[1];
+  outfd_ = out[0];
+  errfd_ = err[0];
+}
+
+tool_session::~tool_session() {
+  if (!ended_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  for (int fd : {in_, outfd_, errfd_, pty_})
+    if (fd >= 0) close(fd);
+}
+
+void tool_session::send(const std::string &bytes) {
+  int fd = pty_ >= 0 ? pty_ : in_;
+  if (fd < 0) return;
+  ssize_t ignored = write(fd, bytes.data(), bytes.size());
+  (void)ignored;
+}
+
+void tool_session::close_input() {
+  if (in_ >= 0) close(in_);
+  in_ = -1;
+}
+
+void tool_session::send_signal(int sig) { kill(pid_, sig); }
+
+// Reads output for up to timeout_seconds, or until no output source is left.
+void tool_session::pump(double timeout_seconds) {
+  struct pollfd fds[2];
+  int n = 0;
+  if (pty_ >= 0) fds[n++] = {pty_, POLLIN, 0};
+  if (outfd_ >= 0) fds[n++] = {outfd_, POLLIN, 0};
+  if (errfd_ >= 0) fds[n++] = {errfd_, POLLIN, 0};
+  if (n == 0) return;
+  if (poll(fds, static_cast<nfds_t>(n), static_cast<int>(timeout_seconds * 1000)) <= 0) return;
+  for (int i = 0; i < n; i++) {
+    if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    int fd = fds[i].fd;
+    bool open = drain(fd, fd == errfd_ ? err_ : out_);
+    if (!open) {
+      close(fd);
+      if (fd == pty_) pty_ = -1;
+      if (fd == outfd_) outfd_ = -1;
+      if (fd == errfd_) errfd_ = -1;
+    }
+  }
+}
+
+bool tool_session::wait_for_output(const std::string &text, double timeout_seconds) {
+  double deadline = now_seconds() + timeout_seconds;
+  while (out_.find(text) == std::string::npos) {
+    double left = deadline - now_seconds();
+    if (left <= 0 || (pty_ < 0 && outfd_ < 0 && errfd_ < 0)) return false;
+    pump(left < 0.2 ? left : 0.2);
+  }
+  return true;
+}
+
+tool_result tool_session::finish(double timeout_seconds) {
+  double deadline = now_seconds() + timeout_seconds;
+  tool_result r;
+  while (!ended_) {
+    int status = 0;
+    pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      ended_ = true;
+      wait_status_ = status;
+      break;
+    }
+    if (now_seconds() > deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      ended_ = true;
+      wait_status_ = status;
+      break;
+    }
+    pump(0.05);
+  }
+  // Collect what the tool wrote before it ended.
+  while (pty_ >= 0 || outfd_ >= 0 || errfd_ >= 0) {
+    size_t before = out_.size() + err_.size();
+    pump(0.2);
+    if (out_.size() + err_.size() == before && pty_ >= 0 && outfd_ < 0 && errfd_ < 0) break;
+  }
+  fill_result(r, wait_status_);
+  r.out = out_;
+  r.err = err_;
+  return r;
+}
+
+std::string read_file(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file_bytes(const std::string &path, const std::string &bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+bool file_exists(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+std::string make_temp_dir() {
+  const char *base = getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/pic17-test-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  return std::string(buffer.data());
+}

@@ -1,0 +1,67 @@
+// Runs a tool as a child process for end-to-end tests: its standard input from a string, a
+// pipe the test keeps writing to, or a pseudo-terminal; its output captured.
+#ifndef TESTS_SUPPORT_TOOL_PROCESS_H
+#define TESTS_SUPPORT_TOOL_PROCESS_H
+
+#include <string>
+#include <vector>
+
+struct tool_result {
+  int status = -1;      // exit status when the tool exited
+  int signal = 0;       // the signal that ended it, or 0
+  std::string out;      // standard output (the terminal's output when run on a pty)
+  std::string err;      // standard error (empty when run on a pty: it goes to the terminal)
+};
+
+struct tool_options {
+  std::vector<std::string> env;  // "NAME=value" added to a minimal environment (PATH only)
+  std::string input;             // written to standard input, which is then closed
+  std::string cwd;               // working directory, or "" for the test's
+  double timeout_seconds = 120;  // the tool is killed after this long
+};
+
+// Path of build/NAME or build/sim/NAME.
+std::string hardware_tool(const std::string &name);
+std::string sim_tool(const std::string &name);
+
+// Runs to completion.
+tool_result run_tool(const std::string &path, const std::vector<std::string> &args,
+                     const tool_options &options = {});
+
+// A tool that the test talks to while it runs.
+class tool_session {
+ public:
+  // on_pty: standard input, output and error are a new pseudo-terminal; else pipes.
+  tool_session(const std::string &path, const std::vector<std::string> &args,
+               const std::vector<std::string> &env, bool on_pty);
+  ~tool_session();
+  tool_session(const tool_session &) = delete;
+  tool_session &operator=(const tool_session &) = delete;
+
+  void send(const std::string &bytes);
+  void close_input();  // pipes only
+  // Waits until the output holds `text`; false on timeout or when the tool ended first.
+  bool wait_for_output(const std::string &text, double timeout_seconds = 60);
+  void send_signal(int sig);
+  // Waits for the end, collecting the rest of the output; kills the tool on timeout.
+  tool_result finish(double timeout_seconds = 60);
+  const std::string &output() const { return out_; }
+  int pty_fd() const { return pty_; }  // the terminal's controlling side, or -1
+
+ private:
+  void pump(double timeout_seconds);
+  int pid_ = -1;
+  int in_ = -1, outfd_ = -1, errfd_ = -1, pty_ = -1;
+  std::string out_, err_;
+  bool ended_ = false;
+  int wait_status_ = 0;
+};
+
+// Small file helpers.
+std::string read_file(const std::string &path);
+void write_file_bytes(const std::string &path, const std::string &bytes);
+bool file_exists(const std::string &path);
+// A fresh empty directory under the system's temporary directory.
+std::string make_temp_dir();
+
+#endif

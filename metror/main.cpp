@@ -1,9 +1,38 @@
+// metror: helps choose the delay constant, by timing programming cycles (AUTO) or by giving
+// an oscilloscope a repeating supply pulse to trigger on.
+#include <cstdio>
+
+#include "link/device_image.h"
+#include "link/port_lines.h"
 #include "link/start_up.h"
+#include "metror/cycle_timing.h"
+#include "metror/keyboard_drain.h"
+#include "metror/trigger_loop.h"
+#include "platform/keyboard.h"
 #include "platform/run_guard.h"
 
 int main(int argc, char *argv[]) {
   platform_begin();
-  int status = start_up(argc, argv, &metror_command_line);
-  if (status != 0) return status;
-  return 0;
+  int i = start_up(argc, argv, &metror_command_line);
+  if (i != 0) return i;
+
+  printf("Make damn sure 13V programming supply to chip is off!\n");
+  printf("Hit space to start, any other key to abort...\n");
+  // A key typed ahead is the answer; only what follows it is drained.
+  i = getch();
+  if (i != ' ') return 2;
+  drain_keyboard();
+
+  if (auto_config) {
+    printf("Calculating loop count. Please wait...\n");
+    long usecs = time_programming_cycles();
+    printf("Each loop took %ld usec\n", usecs);
+  } else {
+    printf("Trigger on Vprog, hit any key to stop\n");
+    run_trigger_loop();
+    drain_keyboard();
+  }
+  set_lines_low();
+  // The space that started the run: 32.
+  return i;
 }

@@ -1,0 +1,37 @@
+#include "siphor/device_read.h"
+
+#include "link/device_commands.h"
+#include "link/device_image.h"
+#include "link/port_lines.h"
+
+// The device needs its supply settled before the first command.
+#define SUPPLY_SETTLE_USEC 0x50
+
+static int supply_off_with(int result) {
+  v_prog(0);
+  return result;
+}
+
+int read_device(uint16_t *u_data, uint16_t *c_data) {
+  set_lines_low();
+  v_prog(1);
+  usec_delay(SUPPLY_SETTLE_USEC);
+
+  if (reset_address_pointer() == 0) return supply_off_with(TRANSMISSION_ERROR);
+  for (address = 0; address < USER_WORDS; address++) {
+    data_read = read_cycle();
+    u_data[address] = data_read;
+    if (increment_address() == 0) return supply_off_with(TRANSMISSION_ERROR);
+  }
+
+  if (load_address(CONFIG_BASE_ADDRESS) == 0) return supply_off_with(-TRANSMISSION_ERROR);
+  for (address = 0; address < CONFIG_WORDS; address++) {
+    data_read = read_cycle();
+    c_data[address] = data_read;
+    if (increment_address() == 0) return supply_off_with(-TRANSMISSION_ERROR);
+  }
+
+  if (load_address(ID_ADDRESS) == 0) return supply_off_with(-TRANSMISSION_ERROR);
+  device_id = read_cycle();
+  return supply_off_with(0);
+}

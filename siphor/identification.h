@@ -1,0 +1,14 @@
+// Naming the device from its identification word: type code in bits 15 to 5, revision in 4 to 0.
+#ifndef SIPHOR_IDENTIFICATION_H
+#define SIPHOR_IDENTIFICATION_H
+
+#include <cstdint>
+#include <cstdio>
+
+// Type text for an identification word, without line end.
+const char *device_type_text(uint16_t id);
+
+// The two report lines: the word, then the type and the revision code on one line.
+void print_identification(FILE *console, uint16_t id);
+
+#endif

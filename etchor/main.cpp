@@ -1,9 +1,57 @@
+// etchor: programs a PIC17C7xx from an Intel HEX file.
+#include <cstdio>
+
+#include "etchor/config_word.h"
+#include "etchor/confirmation.h"
+#include "etchor/hex_reader.h"
+#include "etchor/programming_sequence.h"
+#include "etchor/result_report.h"
+#include "link/device_image.h"
+#include "link/port_lines.h"
 #include "link/start_up.h"
 #include "platform/run_guard.h"
+#include "platform/text_file.h"
+
+// Exit statuses of the driver's own refusals.
+#define CANNOT_OPEN_FILE 2
+#define NOTHING_TO_PROGRAM 3
+#define CONFIGURATION_REFUSED 4
 
 int main(int argc, char *argv[]) {
   platform_begin();
   int status = start_up(argc, argv, &etchor_command_line);
   if (status != 0) return status;
-  return 0;
+
+  // Kept open until the tool ends.
+  FILE *fp = text_open(argv[1], "r");
+  if (fp == NULL) {
+    perror("Cannot access data file ");
+    return CANNOT_OPEN_FILE;
+  }
+  printf("Reading input file...\n");
+  int result = load_file(fp);
+  if (result != 0) {
+    printf("File input error : %s\n", file_errors[result]);
+    return result;
+  }
+  // A last address of 0 with word 0 programmed is a file of one word, not an empty one.
+  if (datalength == 0 && user_data[0] == ERASED) {
+    printf("File read but nothing to program - data file is empty!\n");
+    return NOTHING_TO_PROGRAM;
+  }
+  if (!interpret_config_data()) {
+    printf("Warning - Configuration values NOT VALID !\n");
+    printf("Device will not be programmed\n");
+    return CONFIGURATION_REFUSED;
+  }
+  // Asked whether or not CONFIG is given: the file says what the device is meant to hold.
+  if (config_data[CODE_PROTECT_LOCATION] != ERASED && !confirm_code_protection())
+    return CONFIGURATION_REFUSED;
+
+  printf("File read, programming to address 0x%4.4x\n", static_cast<unsigned>(datalength));
+  result = program(user_data, datalength, config_data);
+  set_lines_low();
+  // Only an abort in the user area eats its key; after a configuration-area abort it waits.
+  if (result == 5) drain_keyboard();
+  return report_program_result(result);
 }

@@ -1,0 +1,25 @@
+#include "etchor/confirmation.h"
+
+#include <cstdio>
+
+#include "platform/keyboard.h"
+
+void drain_keyboard(void) {
+  while (kbhit()) getch();
+}
+
+int confirm_code_protection(void) {
+  drain_keyboard();
+  printf("WARNING - config data implies code protected!\n");
+  printf("Which is a tad extreme, me thinks\n");
+  printf("If you really want to do this, type 'P' in upper case\n");
+  printf("Anything else will abort\n");
+  if (getch() != 'P') return 0;
+
+  drain_keyboard();
+  printf("Last chance - To proceed, type 'r' in lower case\n");
+  printf("Anything else to abort\n");
+  // Keys after the 'r' stay waiting: they abort the programming pass.
+  if (getch() != 'r') return 0;
+  return 1;
+}

@@ -1,0 +1,12 @@
+// The two keys the user must give before a configuration that implies code protection.
+#ifndef ETCHOR_CONFIRMATION_H
+#define ETCHOR_CONFIRMATION_H
+
+// Reads and throws away every key that is waiting.
+void drain_keyboard(void);
+
+// Asks for 'P', then for 'r', draining typed-ahead keys before each question.
+// 1 when both were given, 0 at the first other key (or at the end of input).
+int confirm_code_protection(void);
+
+#endif

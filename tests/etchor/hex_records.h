@@ -3,6 +3,7 @@
 #define TESTS_ETCHOR_HEX_RECORDS_H
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ inline std::string word_record(unsigned word_address, const std::vector<unsigned
     bytes.push_back(static_cast<int>(w & 0xFF));
     bytes.push_back(static_cast<int>(w >> 8));
   }
-  return data_record(2 * word_address, bytes);
+  return data_record((2 * word_address) & 0xFFFF, bytes);
 }
 
 inline std::string linear_base(unsigned upper) {
@@ -45,5 +46,26 @@ inline std::string config_word_records(unsigned word) {
 }
 
 const std::string HEX_EOF = ":00000001FF\n";
+
+// The words of a HEX file of data and 04 records (the virtual programmer's chip file), by
+// word address; a word with only one byte given has 0xFF in the other.
+inline std::map<unsigned, unsigned> hex_words(const std::string &text) {
+  std::map<unsigned, unsigned> words;
+  unsigned upper = 0;
+  size_t pos = 0;
+  while ((pos = text.find(':', pos)) != std::string::npos) {
+    auto byte_at = [&](size_t i) { return static_cast<unsigned>(std::stoul(text.substr(pos + i, 2), nullptr, 16)); };
+    unsigned length = byte_at(1), offset = byte_at(3) << 8 | byte_at(5), type = byte_at(7);
+    if (type == 0x04) upper = byte_at(9) << 8 | byte_at(11);
+    for (unsigned k = 0; type == 0x00 && k < length; k++) {
+      unsigned byte_address = (upper << 16) + offset + k;
+      unsigned &word = words.emplace(byte_address / 2, 0xFFFFu).first->second;
+      unsigned value = byte_at(9 + 2 * k);
+      word = (byte_address & 1) ? (word & 0x00FF) | value << 8 : (word & 0xFF00) | value;
+    }
+    pos++;
+  }
+  return words;
+}
 
 #endif

@@ -1,0 +1,323 @@
+// build/sim/etchor end to end: exact console output, exit status, the dialogue, and what the
+// virtual programmer's chip file and log hold afterwards.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/etchor/hex_records.h"
+#include "tests/support/tool_process.h"
+
+namespace {
+
+const std::string STARTUP = "Program version 1.1\nUsing LPT1 ( base address 0x0378 )\n";
+const std::string PROGRAMMING = "To abort printing, hit any key.\nProgramming user data area...\n";
+const std::string VERIFYING = "Verifying user data area...\n";
+const std::string CONFIGURING = "Programming config data...\n";
+const std::string FIRST_QUESTION =
+    "WARNING - config data implies code protected!\n"
+    "Which is a tad extreme, me thinks\n"
+    "If you really want to do this, type 'P' in upper case\n"
+    "Anything else will abort\n";
+const std::string SECOND_QUESTION =
+    "Last chance - To proceed, type 'r' in lower case\n"
+    "Anything else to abort\n";
+
+std::string programming_to(unsigned last) {
+  char line[64];
+  snprintf(line, sizeof line, "File read, programming to address 0x%4.4x\n", last);
+  return line;
+}
+
+// Three user words; with a configuration word when one is given.
+std::string three_words(int config = -1) {
+  std::string file = word_record(0, {0x1234, 0x5A5A, 0x0F0F});
+  if (config >= 0) file += config_word_records(static_cast<unsigned>(config));
+  return file + HEX_EOF;
+}
+
+// One run's files: the HEX file, the chip file and the log of the virtual programmer.
+struct bench {
+  std::string dir = make_temp_dir();
+  std::string hex = dir + "/in.hex";
+  std::string chip = dir + "/chip.hex";
+  std::string log = dir + "/sim.log";
+
+  std::vector<std::string> env(const std::string &settings) const {
+    std::string value = "PIC17SIM=chip=" + chip + ",log=" + log;
+    if (!settings.empty()) value += "," + settings;
+    return {value};
+  }
+  tool_result run(const std::string &file, const std::string &settings, bool config,
+                  const std::string &input = "") const {
+    write_file_bytes(hex, file);
+    std::vector<std::string> args = {hex, "1", "0"};
+    if (config) args.push_back("CONFIG");
+    tool_options options;
+    options.env = env(settings);
+    options.input = input;
+    return run_tool(sim_tool("etchor"), args, options);
+  }
+  std::string summary() const { return read_file(log); }
+};
+
+void expect_clean_log(const bench &b) {
+  std::string log = b.summary();
+  EXPECT_NE(log.find("PIC17SIM summary: supply off, "), std::string::npos) << log;
+  EXPECT_NE(log.find(" 0 violations"), std::string::npos) << log;
+  EXPECT_EQ(log.find("PIC17SIM violation"), std::string::npos) << log;
+}
+
+struct driver_row {
+  const char *name;
+  std::string file;
+  bool config;
+  std::string settings;
+  std::string out;  // after the start-up lines
+  int status;
+};
+
+// Transfer numbers (fail=) when every word takes one trial pulse: reset, then 11 per word.
+int verify_reset(int words) { return 2 + 11 * words; }
+
+const driver_row rows[] = {
+    {"success without CONFIG", three_words(0xBFE2), false, "",
+     "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING +
+         "Device programmed correctly\n",
+     0},
+    {"success with CONFIG", three_words(0xBFE2), true, "",
+     "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING + CONFIGURING +
+         "Device programmed correctly\n",
+     0},
+    {"file error", word_record(0, {0x1234}), false, "",
+     "Reading input file...\nFile input error : Unexpected file read error\n", 1},
+    {"file error code 10", ":020000001234B8\n" ":00000001ff\n", false, "",
+     "Reading input file...\nFile input error : Non hex charcter found in input file\n", 10},
+    {"nothing to program although a configuration word is given",
+     word_record(0, {0xFFFF}) + config_word_records(0xFFFE) + HEX_EOF, true, "",
+     "Reading input file...\nFile read but nothing to program - data file is empty!\n", 3},
+    {"word 0 alone is programmed", word_record(0, {0x00FF}) + HEX_EOF, false, "",
+     "Reading input file...\n" + programming_to(0) + PROGRAMMING + VERIFYING +
+         "Device programmed correctly\n",
+     0},
+    {"configuration refused", three_words(0x7FFF), true, "",
+     "Reading input file...\nWarning - Configuration values NOT VALID !\nDevice will not be programmed\n", 4},
+    {"transmission error at the first command", three_words(), false, "fail=1",
+     "Reading input file...\n" + programming_to(2) + PROGRAMMING +
+         "Program error at address 0x0000\nData value 0x1234, PIC17C766 data value 0x0000\n"
+         "Command or data transmission error\n",
+     6},
+    {"verify reset fails after the last user word", word_record(0x3FFF, {0xABCD}) + HEX_EOF, false,
+     "fail=" + std::to_string(verify_reset(0x4000)),
+     "Reading input file...\n" + programming_to(0x3FFF) + PROGRAMMING + VERIFYING +
+         "Program error at address 0x4000\nData value 0xffff, PIC17C766 data value 0xabcd\n"
+         "Command or data transmission error\n",
+     6},
+    {"key stops the programming pass", three_words(), false, "key=2",
+     "Reading input file...\n" + programming_to(2) + PROGRAMMING +
+         "Program error at address 0x0001\nData value 0x5a5a, PIC17C766 data value 0x5a5a\nUser abort\n",
+     5},
+    {"key stops the configuration pass after location 2", three_words(0xBFE2), true, "key=9",
+     "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING + CONFIGURING +
+         "Configuration data error at address 0x0002\nData value 0x0000, PIC17C766 data value 0x0f0f\n"
+         "User abort\n",
+     5},
+    {"transmission error loading the configuration address", three_words(0xBFE2), true,
+     "fail=" + std::to_string(verify_reset(3) + 2 * 3 + 1),
+     "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING + CONFIGURING +
+         "Configuration data error at address 0x0000\nData value 0x0000, PIC17C766 data value 0x0f0f\n"
+         "Command or data transmission error\n",
+     6},
+};
+
+class DriverRow : public ::testing::TestWithParam<driver_row> {};
+
+TEST_P(DriverRow, OutputAndStatus) {
+  const driver_row &row = GetParam();
+  bench b;
+  tool_result r = b.run(row.file, row.settings, row.config);
+  EXPECT_EQ(r.out, STARTUP + row.out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, row.status);
+  // A refusal before the programming sequence never powers the device.
+  if (file_exists(b.log)) expect_clean_log(b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DriverRow, ::testing::ValuesIn(rows),
+                         [](const ::testing::TestParamInfo<driver_row> &info) {
+                           std::string name;
+                           for (const char *p = info.param.name; *p; p++)
+                             name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name;
+                         });
+
+TEST(Driver, StartUpFailureEndsBeforeTheFile) {
+  tool_result r = run_tool(sim_tool("etchor"), {"only", "two"});
+  EXPECT_EQ(r.out, "Program version 1.1\nError - usage is 'etchor filename lpt_number delay [CONFIG]'\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(Driver, MissingFileIsReportedOnStandardError) {
+  bench b;
+  tool_options options;
+  options.env = b.env("");
+  tool_result r = run_tool(sim_tool("etchor"), {b.dir + "/none.hex", "1", "0"}, options);
+  EXPECT_EQ(r.out, STARTUP);
+  EXPECT_EQ(r.err, "Cannot access data file : No such file or directory\n");
+  EXPECT_EQ(r.status, 2);
+}
+
+TEST(Driver, ProgrammedWordsAndConfigurationLandOnTheChip) {
+  bench b;
+  ASSERT_EQ(b.run(three_words(0xBFE2), "", true).status, 0);
+  auto chip = hex_words(read_file(b.chip));
+  EXPECT_EQ(chip[0], 0x1234u);
+  EXPECT_EQ(chip[1], 0x5A5Au);
+  EXPECT_EQ(chip[2], 0x0F0Fu);
+  EXPECT_EQ(chip.count(3), 0u);
+  EXPECT_EQ(chip[0xFE00], 0xBFE2u);
+  expect_clean_log(b);
+}
+
+// The chip already holds word 0x0123 with a bit programmed that the file wants erased.
+TEST(Driver, WordThatNeverReadsBackRight) {
+  bench b;
+  write_file_bytes(b.chip, linear_base(0) + word_record(0x0123, {0x5A4A}) + linear_base(1) +
+                               word_record(0xFDFF, {0x0120}) + word_record(0xFE00, {0xFFFF}) + HEX_EOF);
+  tool_result r = b.run(word_record(0x0123, {0x5A5A}) + HEX_EOF, "", false);
+  EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(0x123) + PROGRAMMING +
+                       "Program error at address 0x0123\nData value 0x5a5a, PIC17C766 data value 0x5a4a\n"
+                       "Reprogram count loop exceeded ( > 25 goes )\n");
+  EXPECT_EQ(r.status, 2);
+  expect_clean_log(b);
+}
+
+// A word that reads back wrong in the verify pass: the read command of word 1 is not
+// echoed, so the device never sees it and the read-back is not the word.
+TEST(Driver, VerifyFindsADifference) {
+  bench b;
+  tool_result r = b.run(three_words(), "fail=" + std::to_string(verify_reset(3) + 3), false);
+  std::string expected_head = STARTUP + "Reading input file...\n" + programming_to(2) + PROGRAMMING +
+                              VERIFYING + "Program error at address 0x0001\nData value 0x5a5a, PIC17C766 data value 0x";
+  EXPECT_EQ(r.out.substr(0, expected_head.size()), expected_head);
+  EXPECT_NE(r.out.find("\nProgram data verification failed\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(b.summary().find("PIC17SIM summary: supply off, "), std::string::npos);
+}
+
+// ---- The code-protect dialogue ----
+
+const std::string PROTECTED = three_words(0x0000);
+
+TEST(Dialogue, RunsWithoutConfigAndDeclinesAtTheEndOfInput) {
+  bench b;
+  tool_result r = b.run(PROTECTED, "", false);
+  EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + FIRST_QUESTION);
+  EXPECT_EQ(r.status, 4);
+  EXPECT_FALSE(file_exists(b.log));  // the programmer was never touched
+}
+
+// The test waits for each question before it answers, so the answer cannot be drained.
+struct dialogue_row {
+  const char *name;
+  std::string first, second;
+  std::string out;
+  int status;
+};
+
+TEST(Dialogue, Answers) {
+  const dialogue_row table[] = {
+      {"p declines", "p", "", FIRST_QUESTION, 4},
+      {"P then R declines", "P", "R", FIRST_QUESTION + SECOND_QUESTION, 4},
+      {"P then r programs", "P", "r",
+       FIRST_QUESTION + SECOND_QUESTION + programming_to(2) + PROGRAMMING + VERIFYING + CONFIGURING +
+           "Device programmed correctly\n",
+       0},
+      {"a key after the r stays and aborts", "P", "rk",
+       FIRST_QUESTION + SECOND_QUESTION + programming_to(2) + PROGRAMMING +
+           "Program error at address 0x0000\nData value 0x1234, PIC17C766 data value 0x1234\nUser abort\n",
+       5},
+  };
+  for (const auto &row : table) {
+    bench b;
+    write_file_bytes(b.hex, PROTECTED);
+    tool_session s(sim_tool("etchor"), {b.hex, "1", "0", "CONFIG"}, b.env(""), false);
+    ASSERT_TRUE(s.wait_for_output("Anything else will abort\n")) << row.name;
+    s.send(row.first);
+    if (!row.second.empty()) {
+      ASSERT_TRUE(s.wait_for_output("Anything else to abort\n")) << row.name;
+      s.send(row.second);
+    }
+    s.close_input();
+    tool_result r = s.finish();
+    EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + row.out) << row.name;
+    EXPECT_EQ(r.status, row.status) << row.name;
+    if (row.status == 0) {
+      EXPECT_EQ(hex_words(read_file(b.chip))[0xFE00], 0x0000u);
+    }
+  }
+}
+
+// The HEX file is a FIFO that the test fills only after it has typed ahead, so the keys are
+// certainly waiting while the tool reads the file.
+tool_result run_with_keys_typed_during_the_read(const bench &b, const std::string &file,
+                                                const std::string &typed_ahead, bool answer) {
+  unlink(b.hex.c_str());
+  if (mkfifo(b.hex.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo";
+  tool_session s(sim_tool("etchor"), {b.hex, "1", "0"}, b.env(""), false);
+  s.send(typed_ahead);
+  int fd = open(b.hex.c_str(), O_WRONLY);  // waits until the tool opens the file
+  ssize_t written = write(fd, file.data(), file.size());
+  EXPECT_EQ(written, static_cast<ssize_t>(file.size()));
+  close(fd);
+  if (answer) {
+    EXPECT_TRUE(s.wait_for_output("Anything else will abort\n"));
+    s.send("P");
+    EXPECT_TRUE(s.wait_for_output("Anything else to abort\n"));
+    s.send("r");
+  }
+  s.close_input();
+  return s.finish();
+}
+
+TEST(Dialogue, KeysTypedAheadOfTheQuestionsAreThrownAway) {
+  bench b;
+  tool_result r = run_with_keys_typed_during_the_read(b, PROTECTED, "xr", true);
+  EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + FIRST_QUESTION + SECOND_QUESTION + programming_to(2) +
+                       PROGRAMMING + VERIFYING + "Device programmed correctly\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(Dialogue, WithoutQuestionsKeysTypedDuringTheReadAbort) {
+  bench b;
+  tool_result r = run_with_keys_typed_during_the_read(b, three_words(), "kk", false);
+  EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(2) + PROGRAMMING +
+                       "Program error at address 0x0000\nData value 0x1234, PIC17C766 data value 0x1234\n"
+                       "User abort\n");
+  EXPECT_EQ(r.status, 5);
+  expect_clean_log(b);
+}
+
+// On a terminal the answers are single keys, not lines, and are not echoed.
+TEST(Dialogue, OnATerminal) {
+  bench b;
+  write_file_bytes(b.hex, PROTECTED);
+  tool_session s(sim_tool("etchor"), {b.hex, "1", "0"}, b.env(""), true);
+  ASSERT_TRUE(s.wait_for_output("Anything else will abort"));
+  s.send("P");
+  ASSERT_TRUE(s.wait_for_output("Anything else to abort"));
+  s.send("r");
+  tool_result r = s.finish();
+  std::string out;
+  for (char c : r.out)
+    if (c != '\r') out += c;
+  EXPECT_EQ(out, STARTUP + "Reading input file...\n" + FIRST_QUESTION + SECOND_QUESTION + programming_to(2) +
+                     PROGRAMMING + VERIFYING + "Device programmed correctly\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// program() against the virtual programmer in-process, at delay constant 0.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "etchor/programming_sequence.h"
+#include "link/device_commands.h"
+#include "link/device_image.h"
+#include "platform/keyboard.h"
+#include "sim/virtual_programmer.h"
+#include "tests/support/sim_harness.h"
+
+namespace {
+
+// Sentinels that show whether program() touched address and data_read.
+const int16_t ADDRESS_BEFORE = 0x0777;
+const uint16_t DATA_READ_BEFORE = 0x4321;
+
+const uint16_t WORDS[] = {0x1234, 0x5A5A, 0x0F0F};
+const int16_t LAST = 2;
+
+void drain_keys() {
+  while (kbhit()) getch();
+}
+
+void start(const std::string &settings, int16_t config = 0) {
+  sim_start(settings);
+  vp::set_key_sink(keyboard_inject);
+  drain_keys();
+  erase_image();
+  for (int k = 0; k <= LAST; k++) user_data[k] = WORDS[k];
+  do_config = config;
+  address = ADDRESS_BEFORE;
+  data_read = DATA_READ_BEFORE;
+}
+
+// Transfers towards the device, numbered from 1 as fail= counts them, when every word
+// takes one trial pulse: reset, then per word load (code, word), trial (8, 4), three
+// end-terminated pulses (8, 14 each) and the increment.
+const int PER_WORD = 2 + 2 + 6 + 1;
+int load_code_of(int k) { return 2 + PER_WORD * k; }
+int increment_after(int k) { return 1 + PER_WORD * (k + 1); }
+const int VERIFY_RESET = increment_after(LAST) + 1;
+int verify_read_of(int k) { return VERIFY_RESET + 1 + 2 * k; }
+int verify_increment_after(int k) { return VERIFY_RESET + 2 + 2 * k; }
+const int CONFIG_LOAD_ADDRESS = verify_increment_after(LAST) + 1;
+// With location 1 alone to be programmed: location 0's increment, then location 1's load.
+const int CONFIG_LOCATION_0_INCREMENT = CONFIG_LOAD_ADDRESS + 2;
+const int CONFIG_LOCATION_1_LOAD = CONFIG_LOCATION_0_INCREMENT + 1;
+
+// data_read that only has to differ from the image word at the failing address.
+const int NOT_THE_IMAGE_WORD = -1;
+
+struct failure_row {
+  const char *name;
+  std::string settings;
+  int16_t config;
+  int result;
+  int address;
+  int data_read;
+};
+
+std::string fail(int n) { return "fail=" + std::to_string(n); }
+
+const failure_row rows[] = {
+    {"first reset fails", fail(1), 0, 6, ADDRESS_BEFORE, DATA_READ_BEFORE},
+    {"load of word 0 fails", fail(load_code_of(0)), 0, 6, 0, DATA_READ_BEFORE},
+    {"load of word 1 fails at its data word", fail(load_code_of(1) + 1), 0, 6, 1, WORDS[0]},
+    {"word 1 never reads back right", "hard=1:26", 0, 2, 1, 0xFFFF},
+    {"increment after word 0 fails", fail(increment_after(0)), 0, 6, 0, WORDS[0]},
+    {"key after word 1", "key=2", 0, 5, 1, WORDS[1]},
+    {"key after the last word", "key=3", 1, 5, LAST, WORDS[LAST]},
+    {"verify reset fails", fail(VERIFY_RESET), 0, 6, LAST + 1, WORDS[LAST]},
+    {"verify finds word 1 different", fail(verify_read_of(1)), 0, 3, 1, NOT_THE_IMAGE_WORD},
+    {"verify increment after word 0 fails", fail(verify_increment_after(0)), 0, 6, 0, WORDS[0]},
+    {"load of 0xFE00 fails", fail(CONFIG_LOAD_ADDRESS), 1, -6, 0, WORDS[LAST]},
+    {"load of location 1 fails", fail(CONFIG_LOCATION_1_LOAD), 1, -6, 1, WORDS[LAST]},
+    {"increment after location 0 fails", fail(CONFIG_LOCATION_0_INCREMENT), 1, -6, 0, WORDS[LAST]},
+    {"key after location 0", "key=" + std::to_string(2 * (LAST + 1) + 1), 1, -5, 0, WORDS[LAST]},
+    {"key after location 1", "key=" + std::to_string(2 * (LAST + 1) + 2), 1, -5, 1, WORDS[LAST]},
+};
+
+class SequenceFailure : public ::testing::TestWithParam<failure_row> {};
+
+TEST_P(SequenceFailure, ResultAddressDataReadAndSupplyOff) {
+  const failure_row &row = GetParam();
+  start(row.settings, row.config);
+  config_data[1] = 0x0000;
+  EXPECT_EQ(program(user_data, LAST, config_data), row.result);
+  EXPECT_EQ(address, row.address);
+  if (row.data_read == NOT_THE_IMAGE_WORD) {
+    EXPECT_NE(data_read, user_data[address]);
+  } else {
+    EXPECT_EQ(data_read, row.data_read);
+  }
+  EXPECT_TRUE(vp::supply_off());
+  drain_keys();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SequenceFailure, ::testing::ValuesIn(rows),
+                         [](const ::testing::TestParamInfo<failure_row> &info) {
+                           std::string name;
+                           for (const char *p = info.param.name; *p; p++)
+                             name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name;
+                         });
+
+TEST(SequenceStart, LastAddressOutsideTheUserAreaTouchesNothing) {
+  for (int16_t last : {int16_t(-1), int16_t(0x4000), int16_t(0x7FFF)}) {
+    start("");
+    EXPECT_EQ(program(user_data, last, config_data), 1) << last;
+    EXPECT_EQ(address, ADDRESS_BEFORE);
+    EXPECT_EQ(data_read, DATA_READ_BEFORE);
+    EXPECT_EQ(vp::get_counts().writes, 0u);
+  }
+}
+
+// Word 0 alone is something to program; an erased word 0 with a last address of 0 is not.
+TEST(SequenceStart, LastAddressZero) {
+  start("");
+  user_data[0] = ERASED;
+  EXPECT_EQ(program(user_data, 0, config_data), 1);
+  EXPECT_EQ(vp::get_counts().writes, 0u);
+
+  start("");
+  EXPECT_EQ(program(user_data, 0, config_data), 0);
+  EXPECT_EQ(vp::stored_word(0), WORDS[0]);
+  EXPECT_EQ(vp::stored_word(1), 0xFFFF);
+  EXPECT_EQ(vp::pulses_at(1), 0u);
+  EXPECT_TRUE(vp::supply_off());
+}
+
+TEST(SequencePulses, TrialAndEndTerminatedPulses) {
+  struct {
+    const char *settings;
+    int result;
+    unsigned long pulses_at_1;
+  } table[] = {
+      {"", 0, 1 + 3},
+      {"hard=1:25", 0, 25 + 75},
+      {"hard=1:26", 2, 25},
+  };
+  for (const auto &row : table) {
+    start(row.settings);
+    user_data[1] = ERASED;  // an erased word is loaded and pulsed like any other
+    EXPECT_EQ(program(user_data, LAST, config_data), row.result) << row.settings;
+    EXPECT_EQ(vp::pulses_at(0), 4u) << row.settings;
+    EXPECT_EQ(vp::pulses_at(1), row.pulses_at_1) << row.settings;
+    EXPECT_EQ(vp::pulses_at(2), row.result == 0 ? 4u : 0u) << row.settings;
+    EXPECT_TRUE(vp::supply_off());
+    EXPECT_TRUE(vp::violations().empty()) << row.settings;
+  }
+}
+
+TEST(SequenceSuccess, ProgramsVerifiesAndReportsEachPass) {
+  start("");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(program(user_data, LAST, config_data), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "To abort printing, hit any key.\n"
+            "Programming user data area...\n"
+            "Verifying user data area...\n");
+  for (int k = 0; k <= LAST; k++) EXPECT_EQ(vp::stored_word(static_cast<uint16_t>(k)), WORDS[k]);
+  EXPECT_EQ(vp::stored_word(LAST + 1), 0xFFFF);
+  EXPECT_EQ(address, LAST + 1);
+  EXPECT_EQ(data_read, WORDS[LAST]);
+  // Every programmed word is read back by the verify pass, word LAST included.
+  EXPECT_EQ(vp::get_counts().commands[CMD_READ_DATA], 2u * (LAST + 1));
+  EXPECT_EQ(vp::get_counts().commands[CMD_LOAD_ADDRESS], 0u);
+  EXPECT_TRUE(vp::supply_off());
+  EXPECT_TRUE(vp::violations().empty());
+}
+
+// Without CONFIG the configuration image is never looked at, whatever it holds.
+TEST(SequenceConfiguration, WithoutConfigNothingIsProgrammed) {
+  start("", 0);
+  for (int n = 0; n < CONFIG_WORDS; n++) config_data[n] = 0x0000;
+  EXPECT_EQ(program(user_data, LAST, config_data), 0);
+  EXPECT_EQ(vp::config_word(), 0xFFFF);
+  EXPECT_EQ(vp::get_counts().commands[CMD_LOAD_ADDRESS], 0u);
+}
+
+TEST(SequenceConfiguration, ProgramsTheLocationsThatHoldZero) {
+  start("", 1);
+  const int zero[] = {0, 2, 3, 4, 14};  // the expansion of 0xBFE2
+  for (int n : zero) config_data[n] = 0x0000;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(program(user_data, LAST, config_data), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "To abort printing, hit any key.\n"
+            "Programming user data area...\n"
+            "Verifying user data area...\n"
+            "Programming config data...\n");
+  EXPECT_EQ(vp::config_word(), 0xBFE2);
+  for (int n = 0; n < CONFIG_WORDS; n++) {
+    bool programmed = false;
+    for (int z : zero) programmed = programmed || z == n;
+    EXPECT_EQ(vp::pulses_at(static_cast<uint16_t>(CONFIG_BASE_ADDRESS + n)), programmed ? 100u : 0u)
+        << "location " << n;
+  }
+  EXPECT_EQ(address, CONFIG_WORDS);
+  EXPECT_EQ(data_read, WORDS[LAST]);
+  EXPECT_TRUE(vp::supply_off());
+  EXPECT_TRUE(vp::violations().empty());
+}
+
+TEST(SequenceConfiguration, AllErasedStillWalksTheSixteenLocations) {
+  start("", 1);
+  EXPECT_EQ(program(user_data, LAST, config_data), 0);
+  EXPECT_EQ(vp::config_word(), 0xFFFF);
+  EXPECT_EQ(vp::get_counts().commands[CMD_LOAD_ADDRESS], 1u);
+  EXPECT_EQ(vp::get_counts().commands[CMD_INCREMENT_ADDRESS], 2u * (LAST + 1) + 16u);
+  EXPECT_EQ(vp::get_counts().commands[CMD_LOAD_DATA], LAST + 1u);
+}
+
+TEST(SequenceConfiguration, UnexpectedValueIsReportedAndSkipped) {
+  start("", 1);
+  config_data[3] = 0x0001;
+  config_data[4] = 0x0000;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(program(user_data, LAST, config_data), 0);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Programming config data...\n"
+                     "Internal error in config data, address 0x0003, data 0x0001\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(vp::config_word(), 0xFFEF);
+  EXPECT_EQ(vp::pulses_at(CONFIG_BASE_ADDRESS + 3), 0u);
+}
+
+// The verify pass does not look at the keyboard: the key stays for the driver.
+TEST(SequenceKeys, KeyDuringVerifyWithoutConfig) {
+  start("key=" + std::to_string(LAST + 2), 0);
+  EXPECT_EQ(program(user_data, LAST, config_data), 0);
+  EXPECT_TRUE(kbhit());
+  drain_keys();
+}
+
+}  // namespace

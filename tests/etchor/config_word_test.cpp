@@ -36,6 +36,8 @@ const config_case cases[] = {
     {0x8000, INVALID_UNCHANGED, {}},
 };
 
+void PrintTo(const config_case &c, std::ostream *os) { *os << std::hex << c.word; }
+
 class ConfigWord : public ::testing::TestWithParam<config_case> {};
 
 TEST_P(ConfigWord, ValidityExpansionAndCodeProtection) {

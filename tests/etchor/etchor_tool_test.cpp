@@ -134,6 +134,8 @@ const driver_row rows[] = {
      6},
 };
 
+void PrintTo(const driver_row &row, std::ostream *os) { *os << row.name; }
+
 class DriverRow : public ::testing::TestWithParam<driver_row> {};
 
 TEST_P(DriverRow, OutputAndStatus) {
@@ -143,8 +145,11 @@ TEST_P(DriverRow, OutputAndStatus) {
   EXPECT_EQ(r.out, STARTUP + row.out);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, row.status);
-  // A refusal before the programming sequence never powers the device.
-  if (file_exists(b.log)) expect_clean_log(b);
+  expect_clean_log(b);
+  // A refusal before the programming sequence leaves the port untouched.
+  if (row.out.find("File read, programming") == std::string::npos) {
+    EXPECT_NE(b.summary().find(" 0 reads, 0 writes, "), std::string::npos) << b.summary();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DriverRow, ::testing::ValuesIn(rows),
@@ -196,15 +201,16 @@ TEST(Driver, WordThatNeverReadsBackRight) {
   expect_clean_log(b);
 }
 
-// A word that reads back wrong in the verify pass: the read command of word 1 is not
-// echoed, so the device never sees it and the read-back is not the word.
+// A word that reads back wrong in the verify pass. The read command of word 1 is not
+// echoed, so the device never takes it: the first bit received is the inverted idle line
+// and the rest the idle line, 0xfffe. The device, out of step, logs the 16 clocks as two
+// unknown commands; the supply still ends off.
 TEST(Driver, VerifyFindsADifference) {
   bench b;
   tool_result r = b.run(three_words(), "fail=" + std::to_string(verify_reset(3) + 3), false);
-  std::string expected_head = STARTUP + "Reading input file...\n" + programming_to(2) + PROGRAMMING +
-                              VERIFYING + "Program error at address 0x0001\nData value 0x5a5a, PIC17C766 data value 0x";
-  EXPECT_EQ(r.out.substr(0, expected_head.size()), expected_head);
-  EXPECT_NE(r.out.find("\nProgram data verification failed\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING +
+                       "Program error at address 0x0001\nData value 0x5a5a, PIC17C766 data value 0xfffe\n"
+                       "Program data verification failed\n");
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(b.summary().find("PIC17SIM summary: supply off, "), std::string::npos);
 }
@@ -218,7 +224,7 @@ TEST(Dialogue, RunsWithoutConfigAndDeclinesAtTheEndOfInput) {
   tool_result r = b.run(PROTECTED, "", false);
   EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + FIRST_QUESTION);
   EXPECT_EQ(r.status, 4);
-  EXPECT_FALSE(file_exists(b.log));  // the programmer was never touched
+  EXPECT_NE(b.summary().find(" 0 reads, 0 writes, "), std::string::npos) << b.summary();
 }
 
 // The test waits for each question before it answers, so the answer cannot be drained.
@@ -256,8 +262,9 @@ TEST(Dialogue, Answers) {
     tool_result r = s.finish();
     EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + row.out) << row.name;
     EXPECT_EQ(r.status, row.status) << row.name;
+    // Bits 5 and 7 to 13 have no location of their own and stay set.
     if (row.status == 0) {
-      EXPECT_EQ(hex_words(read_file(b.chip))[0xFE00], 0x0000u);
+      EXPECT_EQ(hex_words(read_file(b.chip))[0xFE00], 0x3FA0u);
     }
   }
 }

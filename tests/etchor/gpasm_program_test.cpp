@@ -69,6 +69,8 @@ const device devices[] = {
     {"17c766", "766", "0x3FF0", "0xFFF3", "0x3fff"},   // EC, watchdog off
 };
 
+void PrintTo(const device &d, std::ostream *os) { *os << d.processor; }
+
 class GpasmDevice : public ::testing::TestWithParam<device> {};
 
 TEST_P(GpasmDevice, ProgramsAndMatchesTheAssemblerOutput) {

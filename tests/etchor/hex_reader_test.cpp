@@ -121,6 +121,8 @@ std::vector<reader_case> cases() {
   };
 }
 
+void PrintTo(const reader_case &c, std::ostream *os) { *os << c.name; }
+
 class ReaderCase : public ::testing::TestWithParam<reader_case> {};
 
 TEST_P(ReaderCase, CodeLastAddressAndImage) {

@@ -80,6 +80,8 @@ const failure_row rows[] = {
     {"key after location 1", "key=" + std::to_string(2 * (LAST + 1) + 2), 1, -5, 1, WORDS[LAST]},
 };
 
+void PrintTo(const failure_row &row, std::ostream *os) { *os << row.name; }
+
 class SequenceFailure : public ::testing::TestWithParam<failure_row> {};
 
 TEST_P(SequenceFailure, ResultAddressDataReadAndSupplyOff) {
@@ -142,7 +144,7 @@ TEST(SequencePulses, TrialAndEndTerminatedPulses) {
   };
   for (const auto &row : table) {
     start(row.settings);
-    user_data[1] = ERASED;  // an erased word is loaded and pulsed like any other
+    user_data[0] = ERASED;  // an erased word is loaded and pulsed like any other
     EXPECT_EQ(program(user_data, LAST, config_data), row.result) << row.settings;
     EXPECT_EQ(vp::pulses_at(0), 4u) << row.settings;
     EXPECT_EQ(vp::pulses_at(1), row.pulses_at_1) << row.settings;

@@ -11,8 +11,11 @@ namespace vp {
 
 // Starts a fresh virtual programmer from settings in the PIC17SIM syntax (comma-separated,
 // e.g. "chip=dev.hex,type=752,fail=3"). Returns "" or the reason the settings are refused,
-// without the "PIC17SIM: " prefix. A chip file named by chip= is loaded here.
+// without the "PIC17SIM: " prefix. A chip file named by chip= is loaded here. The one before
+// is dropped without writing its chip file; after a refusal there is none.
 std::string configure(const std::string &settings);
+// Whether a virtual programmer has been set up (by configure, or by first use with defaults).
+bool is_configured();
 
 // Registers by index: 0 data, 1 status, 2 control.
 uint8_t read_register(unsigned reg);
@@ -21,17 +24,22 @@ void write_register(unsigned reg, uint8_t value);
 // The virtual port table (ports=), LPT1 to LPT3.
 void port_table(uint16_t ports[3]);
 
-// Takes the chip file for this process. Returns "" or the reason it cannot be used.
+// Takes the chip file for this process and loads it again, as another process may have
+// changed it since configure. Returns "" or the reason it cannot be used; a programmer that
+// was refused never writes the chip file.
 std::string acquire();
 
-// End of the run: writes the chip file and appends the summary line to the log.
-// Safe to call more than once.
+// End of the run: writes the chip file, appends the summary line to the log and lets the
+// chip file go. Only the first call does anything.
 void finish();
 
 // Receives the key presses made by key=N.
 void set_key_sink(void (*sink)(int key));
 
 // ---- Inspection and set-up, for tests ----
+// Replaces the clock that strict reads (microseconds, any origin); nullptr restores the real
+// monotonic clock. Kept across configure.
+void set_time_source(double (*now_us)());
 uint16_t stored_word(uint16_t word_address);  // user area as stored, never scrambled
 void set_stored_word(uint16_t word_address, uint16_t value);
 uint16_t config_word();

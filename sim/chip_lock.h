@@ -1,0 +1,27 @@
+// One process at a time per chip file: an exclusive lock on FILE.lock, which is left in place.
+#ifndef SIM_CHIP_LOCK_H
+#define SIM_CHIP_LOCK_H
+
+#include <string>
+
+namespace vp {
+
+class chip_lock {
+ public:
+  chip_lock() = default;
+  chip_lock(const chip_lock &) = delete;
+  chip_lock &operator=(const chip_lock &) = delete;
+  ~chip_lock() { release(); }
+
+  // Returns "" or the reason the chip cannot be had. Taking a held lock again succeeds.
+  std::string take(const std::string &chip_path);
+  void release();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace vp
+
+#endif

@@ -1,0 +1,112 @@
+#include "sim/device_protocol.h"
+
+namespace vp {
+
+void device_protocol::enter() {
+  phase_ = phase::command;
+  bits_ = 0;
+  shift_ = 0;
+  pointer_ = 0;
+  latch_ = erased_word;
+  pulse_running_ = false;
+}
+
+void device_protocol::leave() {
+  pulse_running_ = false;  // a pulse cut by the supply stores nothing
+  phase_ = phase::command;
+  bits_ = 0;
+  shift_ = 0;
+}
+
+void device_protocol::end_pulse() {
+  if (!pulse_running_) return;
+  pulse_running_ = false;
+  if (!events_.pulse_long_enough(pulse_address_)) return;
+  tally_.pulses++;
+  memory_.complete_pulse(pulse_address_, pulse_word_);
+}
+
+void device_protocol::rising_edge(bool line) {
+  switch (phase_) {
+    case phase::command:
+      if (bits_ == 0) {
+        end_pulse();  // any next command ends a pulse
+        events_.transfer_started();
+      }
+      if (line) shift_ |= 1u << bits_;
+      if (++bits_ == 8) {
+        unsigned code = shift_;
+        bits_ = 0;
+        shift_ = 0;
+        decode(code);
+      }
+      break;
+    case phase::word:
+      if (bits_ == 0) events_.transfer_started();
+      if (line) shift_ |= 1u << bits_;
+      if (++bits_ == 16) {
+        if (word_use_ == word_use::data) latch_ = static_cast<uint16_t>(shift_);
+        else pointer_ = static_cast<uint16_t>(shift_);
+        phase_ = phase::command;
+        bits_ = 0;
+        shift_ = 0;
+      }
+      break;
+    case phase::answer_due:
+      break;  // the clock rests high after a command, so a falling edge comes first
+    case phase::answer:
+      if (++answered_ == 16) phase_ = phase::command;
+      break;
+  }
+}
+
+// Each answer bit goes on the line at a falling edge and stays until the next one.
+void device_protocol::falling_edge() {
+  if (phase_ == phase::answer_due) {
+    phase_ = phase::answer;
+    answered_ = 0;
+  }
+  if (phase_ == phase::answer) level_ = ((answer_ >> answered_) & 1) != 0;
+}
+
+void device_protocol::decode(unsigned code) {
+  if (code < 16) tally_.commands[code]++;
+  switch (code) {
+    case 0x00:
+      pointer_ = 0;
+      break;
+    case 0x02:
+      phase_ = phase::word;
+      word_use_ = word_use::data;
+      break;
+    case 0x04:
+      answer_ = memory_.read(pointer_);
+      phase_ = phase::answer_due;
+      break;
+    case 0x06:
+      pointer_++;
+      events_.increment_decoded();
+      break;
+    case 0x08:
+      pulse_running_ = true;
+      pulse_address_ = pointer_;
+      pulse_word_ = latch_;
+      events_.pulse_started();
+      break;
+    case 0x0A:
+      phase_ = phase::word;
+      word_use_ = word_use::address;
+      break;
+    case 0x0C:
+      answer_ = pointer_;
+      phase_ = phase::answer_due;
+      break;
+    case 0x0E:
+      break;  // its first bit has already ended the pulse
+    default:
+      events_.unknown_command(code);
+      break;
+  }
+}
+
+}  // namespace vp

@@ -1,0 +1,195 @@
+#include "sim/programmer_model.h"
+
+#include <time.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace vp {
+
+namespace {
+
+double (*time_source)() = nullptr;
+
+double now_us() {
+  if (time_source != nullptr) return time_source();
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+__attribute__((format(printf, 1, 2))) std::string formatted(const char *format, ...) {
+  char text[160];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+}  // namespace
+
+void set_model_time_source(double (*now_us)()) { time_source = now_us; }
+
+uint8_t programmer_model::read(unsigned reg) {
+  tally_.reads++;
+  switch (reg) {
+    case 0:
+      return data_;
+    case 1: {
+      if (settings_.absent) return STATUS_PATTERN | STATUS_LINE;
+      if ((data_ & VDD) == 0) return STATUS_PATTERN;  // the input buffer is unpowered
+      bool line = line_level();
+      if (echo_inverted()) line = !line;
+      return static_cast<uint8_t>(STATUS_PATTERN | (line ? STATUS_LINE : 0));
+    }
+    case 2:
+      // Bits 6 and 7 are not wired back on many ports; they read 1.
+      return static_cast<uint8_t>(control_ | 0xC0);
+    default:
+      return 0xFF;
+  }
+}
+
+void programmer_model::write(unsigned reg, uint8_t value) {
+  tally_.writes++;
+  if (reg == 0) write_data(value);
+  else if (reg == 2) write_control(value);
+}
+
+void programmer_model::write_data(uint8_t value) {
+  uint8_t before = data_;
+  data_ = value;
+  if (settings_.absent) return;
+  if ((before ^ value) & (VDD | VPP)) supply_changed(before);
+  if ((data_ & VDD) == 0) return;
+  if (programming_) {
+    check_contention();
+  } else if ((data_ & DRIVE) != 0 && !told_drive_unpowered_) {
+    told_drive_unpowered_ = true;
+    violation("data line driven with the device supply on but the programming voltage off");
+  }
+}
+
+void programmer_model::write_control(uint8_t value) {
+  uint8_t before = control_;
+  control_ = value & 0x3F;
+  if (settings_.absent || ((before ^ control_) & CLOCK) == 0) return;
+  if ((data_ & VDD) == 0) return;  // an unpowered device ignores its lines
+  if (!programming_) {
+    if (!told_clock_unpowered_) {
+      told_clock_unpowered_ = true;
+      violation("clock pulsed with the device supply on but the programming voltage off");
+    }
+    return;
+  }
+  if (settings_.strict && !first_edge_seen_) {
+    first_edge_seen_ = true;
+    double waited = now_us() - programming_at_;
+    if (waited < 100)
+      violation(formatted("first clock edge %.1f us after the programming voltage came on, less than 100 us", waited));
+  }
+  if (control_ & CLOCK) protocol_.rising_edge(line_level());
+  else protocol_.falling_edge();
+  check_contention();
+}
+
+// Both lines may change in one write; the device supply is taken to switch first on the way
+// up and last on the way down.
+void programmer_model::supply_changed(uint8_t before) {
+  bool vdd_was = (before & VDD) != 0, vpp_was = (before & VPP) != 0;
+  bool vdd = (data_ & VDD) != 0, vpp = (data_ & VPP) != 0;
+  if (vdd && !vdd_was) {
+    if (settings_.strict) supply_on_at_ = now_us();
+    told_clock_unpowered_ = told_drive_unpowered_ = false;
+  }
+  if (vpp && !vpp_was) {
+    if (vdd) enter_programming();
+    else violation("programming voltage on while the device supply is off");
+  }
+  if (!vpp && vpp_was && programming_) leave_programming();
+  if (!vdd && vdd_was) {
+    if (vpp) violation("device supply off while the programming voltage is on");
+    if (programming_) leave_programming();
+    if (supply_off_handler_) supply_off_handler_();
+  }
+}
+
+void programmer_model::enter_programming() {
+  programming_ = true;
+  contending_ = false;
+  protocol_.enter();
+  if (!settings_.strict) return;
+  programming_at_ = now_us();
+  first_edge_seen_ = false;
+  double waited = programming_at_ - supply_on_at_;
+  if (waited < 3)
+    violation(formatted("programming voltage on %.1f us after the device supply, less than 3 us", waited));
+}
+
+void programmer_model::leave_programming() {
+  programming_ = false;
+  contending_ = false;
+  protocol_.leave();
+  // A fault that waited for a transfer that never began is used up with the mode.
+  const auto &fails = settings_.fail_transfers;
+  if (next_fail_ < fails.size() && fails[next_fail_] == tally_.transfers + 1) next_fail_++;
+  told_clock_unpowered_ = told_drive_unpowered_ = false;
+}
+
+// Nobody driving: the pull-up makes it 1. PC and device at once: a 0 wins.
+bool programmer_model::line_level() const {
+  bool pc = (data_ & DRIVE) != 0;
+  bool device = programming_ && protocol_.driving();
+  bool pc_level = (data_ & OUT) != 0;
+  if (pc && device) return pc_level && protocol_.drive_level();
+  if (pc) return pc_level;
+  if (device) return protocol_.drive_level();
+  return true;
+}
+
+bool programmer_model::echo_inverted() const {
+  const auto &fails = settings_.fail_transfers;
+  return programming_ && next_fail_ < fails.size() && fails[next_fail_] == tally_.transfers + 1 &&
+         protocol_.waiting_for_first_bit();
+}
+
+void programmer_model::check_contention() {
+  bool both = (data_ & DRIVE) != 0 && protocol_.driving();
+  if (both && !contending_) violation("bus contention: PC and device drive the data line at once");
+  contending_ = both;
+}
+
+void programmer_model::violation(const std::string &what) { log_.report(what, access_number()); }
+
+void programmer_model::transfer_started() {
+  tally_.transfers++;
+  const auto &fails = settings_.fail_transfers;
+  while (next_fail_ < fails.size() && fails[next_fail_] <= tally_.transfers) next_fail_++;
+}
+
+void programmer_model::increment_decoded() {
+  const auto &keys = settings_.key_increments;
+  if (next_key_ < keys.size() && keys[next_key_] == tally_.commands[0x06]) {
+    next_key_++;
+    if (key_handler_) key_handler_('k');
+  }
+}
+
+void programmer_model::unknown_command(unsigned code) {
+  violation(formatted("unknown command code 0x%2.2x", code));
+}
+
+void programmer_model::pulse_started() {
+  if (settings_.strict) pulse_at_ = now_us();
+}
+
+bool programmer_model::pulse_long_enough(uint16_t address) {
+  if (!settings_.strict) return true;
+  double length = now_us() - pulse_at_;
+  if (length >= 100) return true;
+  violation(formatted("programming pulse of %.1f us at 0x%4.4x, less than 100 us: not programmed", length, address));
+  return false;
+}
+
+}  // namespace vp

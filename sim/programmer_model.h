@@ -1,0 +1,89 @@
+// The programmer between the port and the device: the three registers, the two supply lines,
+// the data line and who drives it, fault injection, and the checks that log violations.
+#ifndef SIM_PROGRAMMER_MODEL_H
+#define SIM_PROGRAMMER_MODEL_H
+
+#include <cstdint>
+#include <functional>
+
+#include "sim/device_memory.h"
+#include "sim/device_protocol.h"
+#include "sim/settings.h"
+#include "sim/violation_log.h"
+#include "sim/virtual_programmer.h"
+
+namespace vp {
+
+// The clock behind strict's checks, in microseconds; nullptr is CLOCK_MONOTONIC.
+void set_model_time_source(double (*now_us)());
+
+class programmer_model : private device_events {
+ public:
+  programmer_model(const sim_settings &settings, device_memory &memory, violation_log &log)
+      : settings_(settings), memory_(memory), log_(log), protocol_(memory, *this, tally_) {}
+
+  uint8_t read(unsigned reg);
+  void write(unsigned reg, uint8_t value);
+
+  // Called when the device supply goes off.
+  void on_supply_off(std::function<void()> handler) { supply_off_handler_ = std::move(handler); }
+  // Called with a key at each key= increment.
+  void on_key(std::function<void(int)> handler) { key_handler_ = std::move(handler); }
+
+  bool supply_off() const { return (data_ & (VDD | VPP)) == 0; }
+  bool in_programming_mode() const { return programming_; }
+  const counts &tally() const { return tally_; }
+
+ private:
+  static constexpr uint8_t VPP = 0x01, DRIVE = 0x02, OUT = 0x04, VDD = 0x08;
+  static constexpr uint8_t CLOCK = 0x01;
+  static constexpr uint8_t STATUS_PATTERN = 0x87, STATUS_LINE = 0x40;
+
+  void write_data(uint8_t value);
+  void write_control(uint8_t value);
+  void supply_changed(uint8_t before);
+  void enter_programming();
+  void leave_programming();
+  bool line_level() const;
+  bool echo_inverted() const;
+  void check_contention();
+  void violation(const std::string &what);
+  unsigned long access_number() const { return tally_.reads + tally_.writes; }
+
+  // device_events
+  void transfer_started() override;
+  void increment_decoded() override;
+  void unknown_command(unsigned code) override;
+  void pulse_started() override;
+  bool pulse_long_enough(uint16_t address) override;
+
+  const sim_settings &settings_;
+  device_memory &memory_;
+  violation_log &log_;
+  counts tally_;
+  device_protocol protocol_;
+  std::function<void()> supply_off_handler_;
+  std::function<void(int)> key_handler_;
+
+  // What the kernel leaves in a port it has just claimed.
+  uint8_t data_ = 0x00;
+  uint8_t control_ = 0x0C;
+  bool programming_ = false;
+  bool contending_ = false;
+  // The lines are used with the device supply on but outside programming mode: told once
+  // per such stretch.
+  bool told_clock_unpowered_ = false;
+  bool told_drive_unpowered_ = false;
+  size_t next_fail_ = 0;  // index into settings_.fail_transfers
+  size_t next_key_ = 0;   // index into settings_.key_increments
+
+  // Real-time stamps in microseconds, taken only under strict.
+  double supply_on_at_ = 0;
+  double programming_at_ = 0;
+  double pulse_at_ = 0;
+  bool first_edge_seen_ = false;
+};
+
+}  // namespace vp
+
+#endif

@@ -1,0 +1,122 @@
+#include "sim/settings.h"
+
+#include <algorithm>
+#include <set>
+
+namespace vp {
+
+namespace {
+
+// Decimal, or hexadecimal after 0x; no sign, nothing after the digits.
+bool parse_number(const std::string &text, unsigned long max, unsigned long &out) {
+  size_t i = 0;
+  unsigned base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    i = 2;
+  }
+  if (i >= text.size()) return false;
+  unsigned long value = 0;
+  for (; i < text.size(); i++) {
+    char c = text[i];
+    unsigned digit;
+    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+    else if (base == 16 && c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+    else if (base == 16 && c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+    else return false;
+    if (value > (max - digit) / base) return false;
+    value = value * base + digit;
+  }
+  out = value;
+  return true;
+}
+
+std::vector<std::string> split_at_commas(const std::string &text) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    items.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return items;
+}
+
+std::string bad_value(const std::string &item, const std::string &why) {
+  return "bad value in '" + item + "': " + why;
+}
+
+void add_sorted(std::vector<unsigned long> &list, unsigned long n) {
+  if (std::find(list.begin(), list.end(), n) == list.end()) list.push_back(n);
+  std::sort(list.begin(), list.end());
+}
+
+}  // namespace
+
+std::string parse_settings(const std::string &text, sim_settings &out) {
+  out = sim_settings{};
+  out.type = &default_device_type();
+  const std::set<std::string> repeatable = {"fail", "hard", "key"};
+  const std::set<std::string> flags = {"absent", "strict"};
+  const std::set<std::string> valued = {"chip", "type", "rev", "ports", "fail", "hard", "key", "log"};
+  std::set<std::string> seen;
+
+  std::vector<std::string> items = split_at_commas(text);
+  for (size_t i = 0; i < items.size(); i++) {
+    std::string item = items[i];
+    if (item.empty()) continue;
+    size_t equals = item.find('=');
+    std::string name = item.substr(0, equals);
+    bool has_value = equals != std::string::npos;
+    std::string value = has_value ? item.substr(equals + 1) : "";
+
+    if (flags.count(name) == 0 && valued.count(name) == 0) return "unknown setting '" + item + "'";
+    if (flags.count(name) != 0 && has_value) return bad_value(item, "takes no value");
+    if (valued.count(name) != 0 && (!has_value || value.empty()))
+      return bad_value(item, "missing value after " + name + "=");
+    if (repeatable.count(name) == 0 && !seen.insert(name).second)
+      return "'" + name + "' given more than once";
+
+    unsigned long n = 0;
+    if (name == "chip") {
+      out.chip_path = value;
+    } else if (name == "log") {
+      out.log_path = value;
+    } else if (name == "absent") {
+      out.absent = true;
+    } else if (name == "strict") {
+      out.strict = true;
+    } else if (name == "type") {
+      out.type = device_type_named(value);
+      if (out.type == nullptr) return bad_value(item, "expected 752, 756, 756a, 762 or 766");
+    } else if (name == "rev") {
+      if (!parse_number(value, 31, n)) return bad_value(item, "expected a number from 0 to 31");
+      out.rev = static_cast<unsigned>(n);
+    } else if (name == "ports") {
+      // The addresses are separated by the same commas as the settings.
+      if (i + 2 >= items.size()) return bad_value(item, "expected ports=A,B,C");
+      item += "," + items[i + 1] + "," + items[i + 2];
+      std::string each[3] = {value, items[i + 1], items[i + 2]};
+      for (int p = 0; p < 3; p++) {
+        if (!parse_number(each[p], 0xFFFF, n)) return bad_value(item, "expected three addresses from 0 to 0xffff");
+        out.ports[p] = static_cast<uint16_t>(n);
+      }
+      i += 2;
+    } else if (name == "fail" || name == "key") {
+      if (!parse_number(value, 0xFFFFFFFFul, n) || n == 0)
+        return bad_value(item, "expected a number from 1 up");
+      add_sorted(name == "fail" ? out.fail_transfers : out.key_increments, n);
+    } else if (name == "hard") {
+      size_t colon = value.find(':');
+      unsigned long address = 0;
+      if (colon == std::string::npos || !parse_number(value.substr(0, colon), 0x3FFF, address) ||
+          !parse_number(value.substr(colon + 1), 0xFFFFFFFFul, n) || n == 0)
+        return bad_value(item, "expected hard=ADDR:N, a user word address up to 0x3fff and N from 1 up");
+      out.hard_words.push_back({static_cast<uint16_t>(address), n});
+    }
+  }
+  return "";
+}
+
+}  // namespace vp

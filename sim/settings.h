@@ -1,0 +1,36 @@
+// The PIC17SIM settings: what the virtual hardware is, and which faults it shows.
+#ifndef SIM_SETTINGS_H
+#define SIM_SETTINGS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/device_memory.h"
+
+namespace vp {
+
+struct hard_word {
+  uint16_t address;
+  unsigned long pulses;  // pulses before the word stores
+};
+
+struct sim_settings {
+  std::string chip_path;                 // "" keeps the device in memory
+  const device_type *type = nullptr;     // of a new device; set by parse_settings
+  unsigned rev = 0;
+  uint16_t ports[3] = {0x378, 0, 0};
+  bool absent = false;
+  bool strict = false;
+  std::vector<unsigned long> fail_transfers;  // ascending, no repeats
+  std::vector<hard_word> hard_words;
+  std::vector<unsigned long> key_increments;  // ascending, no repeats
+  std::string log_path;
+};
+
+// Returns "" or the reason the text is refused.
+std::string parse_settings(const std::string &text, sim_settings &out);
+
+}  // namespace vp
+
+#endif

@@ -1,0 +1,35 @@
+// Protocol violations, kept in memory and appended to the log= file one line at a time.
+#ifndef SIM_VIOLATION_LOG_H
+#define SIM_VIOLATION_LOG_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace vp {
+
+class violation_log {
+ public:
+  violation_log() = default;
+  violation_log(const violation_log &) = delete;
+  violation_log &operator=(const violation_log &) = delete;
+  ~violation_log();
+
+  // Opens the log for appending. Returns "" or the reason it cannot be.
+  std::string open(const std::string &path);
+
+  // `access` is the number of the register access, from 1, during which it happened.
+  void report(const std::string &what, unsigned long access);
+  void summary(bool supply_off, unsigned long reads, unsigned long writes);
+
+  const std::vector<std::string> &entries() const { return entries_; }
+
+ private:
+  void put_line(const std::string &line);
+  FILE *file_ = nullptr;
+  std::vector<std::string> entries_;
+};
+
+}  // namespace vp
+
+#endif

@@ -1,0 +1,127 @@
+#include "sim/virtual_programmer.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "sim/chip_file.h"
+#include "sim/chip_lock.h"
+#include "sim/device_memory.h"
+#include "sim/programmer_model.h"
+#include "sim/settings.h"
+#include "sim/violation_log.h"
+
+namespace vp {
+
+namespace {
+
+struct instance {
+  sim_settings settings;
+  device_memory memory;
+  violation_log log;
+  chip_lock lock;
+  std::unique_ptr<programmer_model> model;
+  // The chip file is not ours to write: the lock was refused, or the run has finished.
+  bool detached = false;
+  bool finished = false;
+};
+
+std::unique_ptr<instance> current;
+void (*key_sink)(int) = nullptr;
+
+std::string load_device(instance &in) {
+  const sim_settings &s = in.settings;
+  if (s.chip_path.empty()) {
+    in.memory.start_blank(*s.type, s.rev);
+  } else {
+    std::string error = load_chip_file(s.chip_path, *s.type, s.rev, in.memory);
+    if (!error.empty()) return "chip file " + s.chip_path + ": " + error;
+  }
+  for (const hard_word &h : s.hard_words) in.memory.set_pulses_needed(h.address, h.pulses);
+  return "";
+}
+
+void save_device(instance &in) {
+  if (in.settings.chip_path.empty() || in.detached) return;
+  std::string error = save_chip_file(in.settings.chip_path, in.memory);
+  if (error.empty()) in.memory.mark_saved();
+  else fprintf(stderr, "PIC17SIM: cannot write chip file %s\n", error.c_str());
+}
+
+instance &live() {
+  if (!current) configure("");
+  return *current;
+}
+
+}  // namespace
+
+std::string configure(const std::string &settings) {
+  current.reset();  // lets go of the chip file and the log of the one before
+  auto fresh = std::make_unique<instance>();
+  std::string error = parse_settings(settings, fresh->settings);
+  if (!error.empty()) return error;
+  error = load_device(*fresh);
+  if (!error.empty()) return error;
+  if (!fresh->settings.log_path.empty()) {
+    error = fresh->log.open(fresh->settings.log_path);
+    if (!error.empty()) return "log file " + fresh->settings.log_path + ": " + error;
+  }
+  fresh->model = std::make_unique<programmer_model>(fresh->settings, fresh->memory, fresh->log);
+  instance *in = fresh.get();
+  fresh->model->on_supply_off([in] {
+    if (in->memory.changed()) save_device(*in);
+  });
+  fresh->model->on_key([](int key) {
+    if (key_sink != nullptr) key_sink(key);
+  });
+  current = std::move(fresh);
+  return "";
+}
+
+bool is_configured() { return current != nullptr; }
+
+uint8_t read_register(unsigned reg) { return live().model->read(reg); }
+
+void write_register(unsigned reg, uint8_t value) { live().model->write(reg, value); }
+
+void port_table(uint16_t ports[3]) {
+  for (int i = 0; i < 3; i++) ports[i] = live().settings.ports[i];
+}
+
+std::string acquire() {
+  instance &in = live();
+  if (in.settings.chip_path.empty() || in.lock.held()) return "";
+  std::string reason = in.lock.take(in.settings.chip_path);
+  if (reason.empty()) reason = load_device(in);
+  if (!reason.empty()) {
+    in.lock.release();
+    in.detached = true;
+  }
+  return reason;
+}
+
+void finish() {
+  if (!current || current->finished) return;
+  instance &in = *current;
+  in.finished = true;
+  save_device(in);
+  const counts &c = in.model->tally();
+  in.log.summary(in.model->supply_off(), c.reads, c.writes);
+  in.detached = true;
+  in.lock.release();
+}
+
+void set_key_sink(void (*sink)(int key)) { key_sink = sink; }
+void set_time_source(double (*now_us)()) { set_model_time_source(now_us); }
+
+uint16_t stored_word(uint16_t word_address) { return live().memory.stored(word_address); }
+void set_stored_word(uint16_t word_address, uint16_t value) { live().memory.set_stored(word_address, value); }
+uint16_t config_word() { return live().memory.config(); }
+void set_config_word(uint16_t value) { live().memory.set_config(value); }
+uint16_t id_word() { return live().memory.id(); }
+bool supply_off() { return live().model->supply_off(); }
+bool in_programming_mode() { return live().model->in_programming_mode(); }
+unsigned long pulses_at(uint16_t word_address) { return live().memory.pulses_at(word_address); }
+const counts &get_counts() { return live().model->tally(); }
+const std::vector<std::string> &violations() { return live().log.entries(); }
+
+}  // namespace vp

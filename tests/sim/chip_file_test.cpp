@@ -1,0 +1,172 @@
+// The device kept in a chip file between runs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "link/device_commands.h"
+#include "link/port_lines.h"
+#include "sim/virtual_programmer.h"
+#include "tests/sim/sim_drive.h"
+#include "tests/support/sim_harness.h"
+#include "tests/support/tool_process.h"
+
+namespace {
+
+const char *const upper_0 = ":020000040000FA\n";
+const char *const upper_1 = ":020000040001F9\n";
+const char *const end_of_file = ":00000001FF\n";
+
+}  // namespace
+
+TEST(ChipFile, NewDeviceIsWrittenWhenTheSupplyGoesOff) {
+  std::string chip = make_temp_dir() + "/dev.hex";
+  sim_start("chip=" + chip + ",type=752,rev=2");
+  EXPECT_FALSE(file_exists(chip));
+  power_up();
+  load_address(0);
+  program_here(0x1234);
+  load_address(9);
+  program_here(0xABCD);
+  load_address(0xFE00);
+  program_here(0x0000);
+  v_prog(0);
+  EXPECT_EQ(read_file(chip), std::string(upper_0) + ":020000003412B8\n:02001200CDAB74\n" + upper_1 +
+                                 ":02FBFE00A20261\n:02FC0000FEFF05\n" + end_of_file);
+  EXPECT_FALSE(file_exists(chip + ".tmp"));
+
+  // The next run finds the device as it was; its identification fixes the type.
+  sim_start("chip=" + chip + ",type=766");
+  EXPECT_EQ(vp::id_word(), 0x15 << 5 | 2);
+  EXPECT_EQ(vp::config_word(), 0xFFFE);
+  power_up();
+  EXPECT_EQ(read_at(0), 0x1234);
+  EXPECT_EQ(read_at(9), 0xABCD);
+  EXPECT_EQ(read_at(8), 0xFFFF);
+  load_address(0x2000);
+  program_here(0x0000);
+  EXPECT_EQ(read_cycle(), 0xFFFF) << "a 752 ends at 0x1fff";
+  power_down();
+}
+
+TEST(ChipFile, WrittenWhenTheRunEnds) {
+  std::string chip = make_temp_dir() + "/dev.hex";
+  sim_start("chip=" + chip);
+  vp::set_stored_word(3, 0x0042);
+  vp::finish();
+  EXPECT_EQ(read_file(chip), std::string(upper_0) + ":020006004200B6\n" + upper_1 + ":02FBFE002001E4\n" +
+                                 ":02FC0000FFFF04\n" + end_of_file);
+}
+
+// A full device of varied words goes through the file unchanged, in records of at most 16 bytes.
+TEST(ChipFile, WholeDeviceRoundTrip) {
+  std::string chip = make_temp_dir() + "/dev.hex";
+  sim_start("chip=" + chip + ",type=756a,rev=7");
+  auto pattern = [](uint32_t a) -> uint16_t {
+    if (a % 11 == 0 || (a >= 0x100 && a < 0x120)) return 0xFFFF;  // erased gaps of all lengths
+    return static_cast<uint16_t>(a * 0x9E37u);
+  };
+  for (uint32_t a = 0; a < 0x4000; a++) vp::set_stored_word(static_cast<uint16_t>(a), pattern(a));
+  vp::set_config_word(0x7FAF);
+  vp::finish();
+
+  std::string text = read_file(chip);
+  size_t line_start = 0;
+  while (line_start < text.size()) {
+    std::string count = text.substr(line_start + 1, 2);
+    EXPECT_LE(std::strtoul(count.c_str(), nullptr, 16), 16u) << text.substr(line_start, 45);
+    line_start = text.find('\n', line_start) + 1;
+  }
+
+  sim_start("chip=" + chip);
+  EXPECT_EQ(vp::id_word(), 0x11 << 5 | 7);
+  EXPECT_EQ(vp::config_word(), 0x7FAF);
+  uint32_t differing = 0;
+  for (uint32_t a = 0; a < 0x4000; a++)
+    if (vp::stored_word(static_cast<uint16_t>(a)) != pattern(a)) differing++;
+  EXPECT_EQ(differing, 0u);
+}
+
+// The file is only rewritten at supply off when the device changed; a read leaves it alone.
+TEST(ChipFile, ReadingRunLeavesTheFileAsItWas) {
+  std::string chip = make_temp_dir() + "/dev.hex";
+  std::string mine = std::string(upper_0) + ":020000001111DC\n" + upper_1 + ":02FBFE002001E4\n" + end_of_file;
+  write_file_bytes(chip, mine);
+  sim_start("chip=" + chip);
+  power_up();
+  EXPECT_EQ(read_at(0), 0x1111);
+  v_prog(0);
+  EXPECT_EQ(read_file(chip), mine);
+}
+
+// Empty file: a new blank device, as a missing one.
+TEST(ChipFile, EmptyFileIsABlankDevice) {
+  std::string chip = make_temp_dir() + "/dev.hex";
+  write_file_bytes(chip, "");
+  sim_start("chip=" + chip + ",type=762");
+  EXPECT_EQ(vp::id_word(), 0x0D << 5);
+  EXPECT_EQ(vp::stored_word(0), 0xFFFF);
+  EXPECT_EQ(vp::config_word(), 0xFFFF);
+}
+
+TEST(ChipFile, UnusableFileIsRefused) {
+  const struct {
+    const char *text;
+    const char *reason;
+  } cases[] = {
+      {"hello\n", "line 1: not a HEX record"},
+      {":020000003412B9\n:00000001FF\n", "line 1: bad checksum"},
+      {":020000003412\n:00000001FF\n", "line 1: byte count does not match the record"},
+      {"\n:0200000034G2B8\n:00000001FF\n", "line 2: not a HEX record"},
+      {":020000060000F8\n:00000001FF\n", "line 1: unknown record type"},
+      {":020000003412B8\n", "no end-of-file record"},
+      {":020000040001F9\n:02FBFE00FFFF07\n:00000001FF\n", "unknown identification word 0xffff"},
+      {":020000040001F9\n:02FBFE00A00263\n:020000040000FA\n:024000000000BE\n:00000001FF\n",
+       "word address 0x2000 is outside the device"},
+      {":020000040001F9\n:02FC0200000000\n:00000001FF\n", "word address 0xfe01 is outside the device"},
+  };
+  std::string dir = make_temp_dir();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string chip = dir + "/dev.hex";
+    write_file_bytes(chip, c.text);
+    EXPECT_EQ(vp::configure("chip=" + chip), "chip file " + chip + ": " + c.reason);
+    EXPECT_EQ(read_file(chip), c.text);
+  }
+}
+
+// What the file may hold besides plain data records.
+TEST(ChipFile, AcceptedFileForms) {
+  const struct {
+    const char *text;
+    uint16_t word0;
+  } cases[] = {
+      {":020000003412B8\r\n:00000001FF\r\n", 0x1234},              // CR LF line ends
+      {":020000003412B8\n:00000001FF\nrubbish after the end\n", 0x1234},
+      {":020000040001F9\n:02900000FFFF70\n:00000001FF\n", 0xFFFF},  // erased words anywhere
+      {":020000020000FC\n:0100000034CB\n:00000001FF\n", 0xFF34},    // a lone low byte
+  };
+  std::string dir = make_temp_dir();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string chip = dir + "/dev.hex";
+    write_file_bytes(chip, c.text);
+    ASSERT_EQ(vp::configure("chip=" + chip), "");
+    EXPECT_EQ(vp::stored_word(0), c.word0);
+  }
+}
+
+TEST(ChipFile, UnwritableFileIsReportedNotFatal) {
+  std::string chip = make_temp_dir() + "/dev.hex";
+  ASSERT_EQ(mkdir((chip + ".tmp").c_str(), 0700), 0);  // stands in its way, also for root
+  sim_start("chip=" + chip);
+  testing::internal::CaptureStderr();
+  power_up();
+  load_address(0);
+  program_here(0x0000);
+  power_down();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("PIC17SIM: cannot write chip file " + chip + ".tmp: ", 0), 0u) << err;
+  EXPECT_EQ(vp::stored_word(0), 0x0000);
+}

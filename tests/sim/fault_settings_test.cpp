@@ -1,0 +1,179 @@
+// The switches that make the virtual hardware fail, press keys or check real time.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <vector>
+
+#include "link/device_commands.h"
+#include "link/port_lines.h"
+#include "link/serial_link.h"
+#include "platform/keyboard.h"
+#include "sim/virtual_programmer.h"
+#include "tests/sim/sim_drive.h"
+#include "tests/support/sim_harness.h"
+
+TEST(FailSetting, CommandIsNotEchoed) {
+  sim_start("fail=2");
+  power_up();
+  EXPECT_EQ(reset_address_pointer(), 1);
+  EXPECT_EQ(increment_address(), 0) << "transfer 2";
+  EXPECT_EQ(vp::get_counts().commands[6], 0u) << "not a bit of it reached the device";
+  EXPECT_EQ(increment_address(), 0) << "the device still waits for the first bit of transfer 2";
+  power_down();
+}
+
+TEST(FailSetting, DataWordIsNotEchoed) {
+  sim_start("fail=3");
+  power_up();
+  EXPECT_EQ(reset_address_pointer(), 1);
+  EXPECT_EQ(load_data(0x1234), 0) << "the command is transfer 2, the word transfer 3";
+  EXPECT_EQ(vp::get_counts().commands[2], 1u);
+  power_down();
+  EXPECT_EQ(vp::stored_word(0), 0xFFFF);
+}
+
+// Only transfers in programming mode count, and a fault waiting for a transfer that never
+// began goes with the mode.
+TEST(FailSetting, NumbersTransfersInProgrammingModeOnly) {
+  sim_start("fail=1,fail=2");
+  set_lines_low();
+  for (int i = 0; i < 3; i++) send_command(6);  // unpowered, as the calibration tool's timing run
+  v_prog(1);
+  EXPECT_EQ(reset_address_pointer(), 0);
+  v_prog(0);
+  v_prog(1);
+  EXPECT_EQ(reset_address_pointer(), 1) << "transfer 1 again, its fault used up";
+  EXPECT_EQ(increment_address(), 0) << "transfer 2";
+  power_down();
+  EXPECT_EQ(vp::get_counts().transfers, 1u);
+}
+
+// Every bit of a word whose echo is good reaches the device whatever fail= holds for later.
+TEST(FailSetting, LaterFaultLeavesEarlierTransfersAlone) {
+  sim_start("fail=100");
+  power_up();
+  load_address(3);
+  program_here(0x0000);
+  EXPECT_EQ(read_cycle(), 0x0000);
+  power_down();
+  EXPECT_EQ(vp::stored_word(3), 0x0000);
+}
+
+namespace {
+std::vector<int> keys_pressed;
+void record_key(int key) { keys_pressed.push_back(key); }
+}  // namespace
+
+TEST(KeySetting, KeyArrivesRightAfterTheNthIncrement) {
+  sim_start("key=2,key=4");
+  keys_pressed.clear();
+  vp::set_key_sink(record_key);
+  set_lines_low();
+  send_command(6);  // unpowered: the device decodes nothing
+  v_prog(1);
+  const size_t keys_after[] = {0, 1, 1, 2, 2};
+  for (size_t expected : keys_after) {
+    increment_address();
+    EXPECT_EQ(keys_pressed.size(), expected);
+  }
+  power_down();
+  vp::set_key_sink(keyboard_inject);
+  EXPECT_EQ(keys_pressed, std::vector<int>({'k', 'k'}));
+}
+
+namespace {
+double fake_now = 0;
+double fake_clock() { return fake_now; }
+
+// Supply on with the given real-time waits, the clock then kept still.
+void timed_power_up(double supply_wait, double first_command_wait) {
+  set_lines_low();
+  fake_now = 1000;
+  write_data_register(0x08);
+  fake_now += supply_wait;
+  write_data_register(0x09);
+  fake_now += first_command_wait;
+}
+}  // namespace
+
+class StrictSetting : public testing::Test {
+ protected:
+  void SetUp() override { vp::set_time_source(fake_clock); }
+  void TearDown() override { vp::set_time_source(nullptr); }
+};
+
+// At delay 0 every wait vanishes: the pulse takes no time at all.
+TEST_F(StrictSetting, PulseTooShortDoesNotProgram) {
+  sim_start("strict");
+  timed_power_up(3, 100);
+  load_data(0x0000);
+  program_cycle(1);
+  EXPECT_EQ(read_cycle(), 0xFFFF);
+  EXPECT_EQ(vp::pulses_at(0), 0u);
+
+  send_command(8);
+  fake_now += 99.5;
+  send_command(14);
+  EXPECT_EQ(vp::stored_word(0), 0xFFFF);
+
+  send_command(8);
+  fake_now += 100;
+  send_command(14);
+  EXPECT_EQ(vp::stored_word(0), 0x0000);
+  EXPECT_EQ(vp::pulses_at(0), 1u);
+  power_down();
+  ASSERT_EQ(vp::violations().size(), 2u);
+  EXPECT_TRUE(violation_logged("programming pulse of 0.0 us at 0x0000, less than 100 us: not programmed"));
+  EXPECT_TRUE(violation_logged("programming pulse of 99.5 us at 0x0000, less than 100 us: not programmed"));
+}
+
+TEST_F(StrictSetting, PowerUpWaitsAreChecked) {
+  const struct {
+    double supply_wait, first_command_wait;
+    const char *violation;  // nullptr for none
+  } cases[] = {
+      {3, 100, nullptr},
+      {50, 200, nullptr},
+      {2.5, 100, "programming voltage on 2.5 us after the device supply, less than 3 us"},
+      {3, 99, "first clock edge 99.0 us after the programming voltage came on, less than 100 us"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.supply_wait);
+    sim_start("strict");
+    timed_power_up(c.supply_wait, c.first_command_wait);
+    reset_address_pointer();
+    power_down();
+    if (c.violation == nullptr) {
+      EXPECT_TRUE(vp::violations().empty());
+    } else {
+      ASSERT_EQ(vp::violations().size(), 1u);
+      EXPECT_TRUE(violation_logged(c.violation)) << vp::violations()[0];
+    }
+  }
+}
+
+// Without strict nothing looks at time.
+TEST_F(StrictSetting, OffByDefault) {
+  sim_start("");
+  timed_power_up(0, 0);
+  program_here(0x0000);
+  power_down();
+  EXPECT_EQ(vp::stored_word(0), 0x0000);
+  EXPECT_TRUE(vp::violations().empty());
+}
+
+// The real clock: a pulse held for longer than 100 us by the monotonic clock programs.
+TEST(StrictSettingRealClock, LongPulseProgramsByTheMonotonicClock) {
+  sim_start("strict");
+  power_up();
+  load_data(0x0000);
+  send_command(8);
+  timespec start, now;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  do clock_gettime(CLOCK_MONOTONIC, &now);
+  while ((now.tv_sec - start.tv_sec) * 1000000000L + (now.tv_nsec - start.tv_nsec) < 200000L);
+  send_command(14);
+  power_down();
+  EXPECT_EQ(vp::stored_word(0), 0x0000);
+  EXPECT_FALSE(violation_logged("programming pulse"));
+}

@@ -1,0 +1,96 @@
+// The PIC17SIM settings: what is taken, what is refused and why.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sim/virtual_programmer.h"
+#include "tests/support/tool_process.h"
+
+TEST(Settings, Accepted) {
+  const char *const accepted[] = {
+      "",
+      ",",
+      "type=752",
+      "type=756A",
+      "type=756a,rev=31",
+      "rev=0x1f",
+      "rev=00",
+      "ports=0x278,0x3BC,0",
+      "ports=0,0,0",
+      "ports=65535,0xffff,888",
+      "absent",
+      "strict",
+      "fail=1,fail=0x10,fail=1",
+      "hard=0:1,hard=0x3FFF:26,hard=0:4",
+      "key=1,key=2",
+      "type=762,rev=5,absent,strict,ports=0x3bc,0x378,0x278,key=4",
+  };
+  for (const char *s : accepted) EXPECT_EQ(vp::configure(s), "") << s;
+}
+
+TEST(Settings, Refused) {
+  const struct {
+    const char *settings;
+    const char *reason;
+  } cases[] = {
+      {"bogus", "unknown setting 'bogus'"},
+      {"strict,Type=752", "unknown setting 'Type=752'"},
+      {"chip", "bad value in 'chip': missing value after chip="},
+      {"chip=", "bad value in 'chip=': missing value after chip="},
+      {"log=", "bad value in 'log=': missing value after log="},
+      {"type=760", "bad value in 'type=760': expected 752, 756, 756a, 762 or 766"},
+      {"type=0x2F0", "bad value in 'type=0x2F0': expected 752, 756, 756a, 762 or 766"},
+      {"rev=32", "bad value in 'rev=32': expected a number from 0 to 31"},
+      {"rev=-1", "bad value in 'rev=-1': expected a number from 0 to 31"},
+      {"rev=1x", "bad value in 'rev=1x': expected a number from 0 to 31"},
+      {"rev=0x", "bad value in 'rev=0x': expected a number from 0 to 31"},
+      {"rev= 1", "bad value in 'rev= 1': expected a number from 0 to 31"},
+      {"ports=1,2", "bad value in 'ports=1': expected ports=A,B,C"},
+      {"ports=1,2,x", "bad value in 'ports=1,2,x': expected three addresses from 0 to 0xffff"},
+      {"ports=0x10000,0,0", "bad value in 'ports=0x10000,0,0': expected three addresses from 0 to 0xffff"},
+      {"ports=1,,3", "bad value in 'ports=1,,3': expected three addresses from 0 to 0xffff"},
+      {"absent=1", "bad value in 'absent=1': takes no value"},
+      {"strict=", "bad value in 'strict=': takes no value"},
+      {"fail=0", "bad value in 'fail=0': expected a number from 1 up"},
+      {"fail=x", "bad value in 'fail=x': expected a number from 1 up"},
+      {"fail=99999999999999999999", "bad value in 'fail=99999999999999999999': expected a number from 1 up"},
+      {"key=0", "bad value in 'key=0': expected a number from 1 up"},
+      {"hard=5", "bad value in 'hard=5': expected hard=ADDR:N, a user word address up to 0x3fff and N from 1 up"},
+      {"hard=5:0", "bad value in 'hard=5:0': expected hard=ADDR:N, a user word address up to 0x3fff and N from 1 up"},
+      {"hard=:3", "bad value in 'hard=:3': expected hard=ADDR:N, a user word address up to 0x3fff and N from 1 up"},
+      {"hard=0x4000:1",
+       "bad value in 'hard=0x4000:1': expected hard=ADDR:N, a user word address up to 0x3fff and N from 1 up"},
+      {"type=752,type=756", "'type' given more than once"},
+      {"rev=1,rev=1", "'rev' given more than once"},
+      {"chip=a,chip=b", "'chip' given more than once"},
+      {"strict,strict", "'strict' given more than once"},
+      {"absent,absent", "'absent' given more than once"},
+      {"ports=0,0,0,ports=0,0,0", "'ports' given more than once"},
+      {"log=a,log=b", "'log' given more than once"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(vp::configure(c.settings), c.reason) << c.settings;
+}
+
+TEST(Settings, RefusalLeavesNoProgrammer) {
+  ASSERT_EQ(vp::configure("rev=3"), "");
+  EXPECT_TRUE(vp::is_configured());
+  EXPECT_NE(vp::configure("rev=32"), "");
+  EXPECT_FALSE(vp::is_configured());
+}
+
+TEST(Settings, TheyShapeTheDevice) {
+  ASSERT_EQ(vp::configure("type=756,rev=0x1F"), "");
+  EXPECT_EQ(vp::id_word(), 0x01 << 5 | 31);
+  ASSERT_EQ(vp::configure("ports=0x3bc,0,888"), "");
+  uint16_t ports[3];
+  vp::port_table(ports);
+  EXPECT_EQ(ports[0], 0x3BC);
+  EXPECT_EQ(ports[1], 0);
+  EXPECT_EQ(ports[2], 0x378);
+}
+
+TEST(Settings, LogFileThatCannotBeOpened) {
+  std::string log = make_temp_dir() + "/missing/sim.log";
+  std::string reason = vp::configure("log=" + log);
+  EXPECT_EQ(reason, "log file " + log + ": No such file or directory");
+}

@@ -9,6 +9,10 @@ int64_t elapsed_microseconds(const struct time_reading *start, const struct time
   return milliseconds * 1000;
 }
 
+long mean_cycle_microseconds(const struct time_reading *start, const struct time_reading *end) {
+  return static_cast<long>(elapsed_microseconds(start, end) / TIMED_CYCLES);
+}
+
 long time_programming_cycles(void) {
   struct time_reading before;
   struct time_reading after;
@@ -17,5 +21,5 @@ long time_programming_cycles(void) {
   // Ends the last pulse; its echo does not matter here.
   send_command(CMD_RESET_ADDRESS);
   read_clock(&after);
-  return static_cast<long>(elapsed_microseconds(&before, &after) / TIMED_CYCLES);
+  return mean_cycle_microseconds(&before, &after);
 }

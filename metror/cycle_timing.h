@@ -13,6 +13,9 @@
 // any length still gives the right figure.
 int64_t elapsed_microseconds(const struct time_reading *start, const struct time_reading *end);
 
+// The figure metror prints: the elapsed time spread over TIMED_CYCLES, truncated.
+long mean_cycle_microseconds(const struct time_reading *start, const struct time_reading *end);
+
 // Runs TIMED_CYCLES begin-programming cycles and returns the mean microseconds of one,
 // truncated. The lines are taken as they are: the supply is neither switched on nor off.
 long time_programming_cycles(void);

@@ -1,0 +1,38 @@
+// The timing run's arithmetic: whole milliseconds from two clock readings, spread over the cycles.
+#include <gtest/gtest.h>
+
+#include "metror/cycle_timing.h"
+
+namespace {
+
+struct timing_case {
+  const char *name;
+  time_reading start;
+  time_reading end;
+  int64_t elapsed;
+  long figure;
+};
+
+const timing_case timing_cases[] = {
+    {"example", {1000, 900}, {1007, 100}, 6200000, 124},
+    {"below_50_ms_is_zero", {1000, 0}, {1000, 49}, 49000, 0},
+    {"exactly_50_ms", {1000, 975}, {1001, 25}, 50000, 1},
+    {"same_reading", {5, 500}, {5, 500}, 0, 0},
+    // Beyond 2147483 ms the product with 1000 leaves 32 bits.
+    {"an_hour", {0, 0}, {3600, 0}, 3600000000LL, 72000},
+    {"just_past_32_bits", {100, 0}, {2247, 484}, 2147484000LL, 42949},
+    {"a_month", {7, 250}, {2592007, 250}, 2592000000000LL, 51840000},
+};
+
+class timing_table : public testing::TestWithParam<timing_case> {};
+
+TEST_P(timing_table, elapsed_and_figure) {
+  const timing_case &c = GetParam();
+  EXPECT_EQ(elapsed_microseconds(&c.start, &c.end), c.elapsed);
+  EXPECT_EQ(mean_cycle_microseconds(&c.start, &c.end), c.figure);
+}
+
+INSTANTIATE_TEST_SUITE_P(cycle_timing, timing_table, testing::ValuesIn(timing_cases),
+                         [](const testing::TestParamInfo<timing_case> &info) { return info.param.name; });
+
+}  // namespace

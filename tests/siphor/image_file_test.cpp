@@ -1,0 +1,88 @@
+// The whole data file: both areas, the end-of-file line after any failure, the close.
+#include <gtest/gtest.h>
+
+#include "link/device_image.h"
+#include "siphor/hex_writer.h"
+#include "siphor/image_file.h"
+#include "tests/siphor/captured_stream.h"
+
+namespace {
+
+const std::string user_upper = ":020000040000FA\n";
+const std::string user_record = ":020000003412B8\n";
+const std::string config_upper = ":020000040001F9\n";
+const std::string config_record = ":02FC0000FEFF05\n";
+const std::string end_line = ":00000001FF\n";
+
+// The sum of a record's bytes, count to checksum, is 0 modulo 0x100.
+bool checksum_holds(const std::string &line) {
+  unsigned sum = 0;
+  for (size_t i = 1; i + 2 < line.size(); i += 2) sum += std::stoul(line.substr(i, 2), nullptr, 16);
+  return (sum & 0xFF) == 0;
+}
+
+TEST(image_file, erased_device_without_blanks_is_three_lines) {
+  erase_image();
+  captured_stream capture;
+  EXPECT_EQ(write_image_file(open_captured(&capture), 0), 0);
+  EXPECT_TRUE(capture.closed);
+  EXPECT_EQ(capture.received, user_upper + config_upper + end_line);
+}
+
+TEST(image_file, erased_device_with_blanks_is_2053_lines) {
+  erase_image();
+  captured_stream capture;
+  EXPECT_EQ(write_image_file(open_captured(&capture), 1), 0);
+  std::vector<std::string> lines = capture.lines();
+  ASSERT_EQ(lines.size(), 2053u);
+  EXPECT_EQ(lines[0], user_upper);
+  EXPECT_EQ(lines[0x801], config_upper);
+  EXPECT_EQ(lines[0x802], ":10FC0000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF04\n");
+  EXPECT_EQ(lines[0x803], ":10FC1000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF4\n");
+  EXPECT_EQ(lines[2052], end_line);
+  for (size_t i = 1; i <= 0x800; i++) {
+    EXPECT_EQ(lines[i].size(), 44u) << "line " << i;
+    EXPECT_TRUE(checksum_holds(lines[i])) << lines[i];
+  }
+}
+
+struct file_case {
+  const char *name;
+  std::set<int> failing_writes;  // unbuffered: one write per line
+  bool fail_at_close;            // buffered: every write fails, so only the close shows it
+  int result;
+  std::string kept;
+};
+
+// The image holds one user word and the configuration word, one record each: the lines are
+// written in the order user upper, user record, config upper, config record, end.
+const file_case file_cases[] = {
+    {"all_written", {}, false, 0, user_upper + user_record + config_upper + config_record + end_line},
+    {"user_area_fails_config_skipped", {2}, false, FILE_WRITE_ERROR, user_upper + end_line},
+    {"config_area_fails", {4}, false, FILE_WRITE_ERROR,
+     user_upper + user_record + config_upper + end_line},
+    {"end_line_alone_fails", {5}, false, FILE_WRITE_ERROR,
+     user_upper + user_record + config_upper + config_record},
+    {"failure_shows_only_at_close", {}, true, FILE_WRITE_ERROR, ""},
+};
+
+class file_table : public testing::TestWithParam<file_case> {};
+
+TEST_P(file_table, result_and_lines_kept) {
+  const file_case &c = GetParam();
+  erase_image();
+  user_data[0] = 0x1234;
+  config_data[0] = 0xFFFE;
+  captured_stream capture;
+  capture.failing_writes = c.failing_writes;
+  capture.fail_all = c.fail_at_close;
+  FILE *fp = open_captured(&capture, c.fail_at_close);
+  EXPECT_EQ(write_image_file(fp, 0), c.result);
+  EXPECT_TRUE(capture.closed);
+  EXPECT_EQ(capture.received, c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(image_file, file_table, testing::ValuesIn(file_cases),
+                         [](const testing::TestParamInfo<file_case> &info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,175 @@
+// build/sim/siphor from its command line to its exit status: console output, file, and what
+// the virtual programmer saw.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/tool_process.h"
+
+namespace {
+
+const std::string banner = "Program version 1.1\n";
+const std::string port_line = "Using LPT1 ( base address 0x0378 )\n";
+const std::string reading = "Reading device...\n";
+const std::string unknown_device = "Device ID = 0x0000\nDevice is of unknown type Revision code 0x000\n";
+const std::string pic17c756_rev3 = "Device ID = 0x0023\nDevice is a PIC17C756, Revision code 0x003\n";
+const std::string read_correctly = "Device Read correctly, writing file...\n";
+const std::string transmission_error = "Command or data transmission error\n";
+
+// One user word and a configuration word, as the virtual programmer keeps a device.
+const std::string chip_contents =
+    ":020000040000FA\n:020000003412B8\n:020000040001F9\n:02FC0000FEFF05\n:00000001FF\n";
+
+struct run {
+  tool_result result;
+  std::string log;
+};
+
+// Runs siphor on a device of type 756, revision 3 (the chip file when given), with the
+// virtual programmer's log, and collects that log.
+run run_siphor(const std::vector<std::string> &args, const std::string &settings, const std::string &dir) {
+  std::string log_path = dir + "/sim.log";
+  std::string all = "type=756,rev=3,log=" + log_path;
+  if (!settings.empty()) all += "," + settings;
+  tool_options options;
+  options.env = {"PIC17SIM=" + all};
+  run r{run_tool(sim_tool("siphor"), args, options), ""};
+  r.log = read_file(log_path);
+  return r;
+}
+
+void expect_clean_log(const std::string &log) {
+  EXPECT_NE(log.find("PIC17SIM summary: supply off,"), std::string::npos) << log;
+  EXPECT_NE(log.find(" 0 violations"), std::string::npos) << log;
+  EXPECT_EQ(log.find("PIC17SIM violation"), std::string::npos) << log;
+}
+
+struct start_up_case {
+  const char *name;
+  std::vector<std::string> args;  // the file name, if any, is replaced by one in the test's directory
+  std::string message;
+  int status;
+};
+
+const start_up_case start_up_cases[] = {
+    {"too_few_words", {"FILE", "1"}, "Error - usage is 'siphor filename lpt_number delay [ALL]'\n", 1},
+    {"wrong_keyword", {"FILE", "1", "0", "ALLX"}, "Argument 5 must be either the string 'ALL' or must be absent\n", 2},
+    {"no_such_port", {"FILE", "2", "0"}, "Er, Don't think you *have* a port 2\n", 3},
+};
+
+class start_up_table : public testing::TestWithParam<start_up_case> {};
+
+TEST_P(start_up_table, ends_before_reading) {
+  const start_up_case &c = GetParam();
+  std::string dir = make_temp_dir();
+  std::vector<std::string> args = c.args;
+  args[0] = dir + "/out.hex";
+  run r = run_siphor(args, "", dir);
+  EXPECT_EQ(r.result.out, banner + c.message);
+  EXPECT_EQ(r.result.err, "");
+  EXPECT_EQ(r.result.status, c.status);
+  EXPECT_FALSE(file_exists(dir + "/out.hex"));
+}
+
+INSTANTIATE_TEST_SUITE_P(siphor, start_up_table, testing::ValuesIn(start_up_cases),
+                         [](const testing::TestParamInfo<start_up_case> &info) { return info.param.name; });
+
+// Transfers towards the device, from 1: reset 1; then per user word its read and its
+// increment; the configuration area is addressed at 32770 and 32771, its word k incremented
+// at 32773 + 2k, and the identification location addressed at 32804 and 32805.
+struct read_failure_case {
+  const char *name;
+  std::string settings;
+  std::string error_line;
+  int status;
+};
+
+const read_failure_case read_failure_cases[] = {
+    {"reset", "fail=1", "Device read error at address 0x0000\n", 6},
+    {"no_programmer", "absent", "Device read error at address 0x0000\n", 6},
+    {"increment_after_user_word_1", "fail=5", "Device read error at address 0x0001\n", 6},
+    {"increment_after_last_user_word", "fail=32769", "Device read error at address 0x3fff\n", 6},
+    {"configuration_area_address", "fail=32770", "Device read error at config address 0x4000\n", 250},
+    {"increment_after_config_word_0", "fail=32773", "Device read error at config address 0x0000\n", 250},
+    {"increment_after_config_word_15", "fail=32803", "Device read error at config address 0x000f\n", 250},
+    {"identification_address", "fail=32805", "Device read error at config address 0x0010\n", 250},
+};
+
+class read_failure_table : public testing::TestWithParam<read_failure_case> {};
+
+TEST_P(read_failure_table, reports_and_leaves_the_file_alone) {
+  const read_failure_case &c = GetParam();
+  std::string dir = make_temp_dir();
+  std::string out = dir + "/out.hex";
+  write_file_bytes(out, "not to be touched\n");
+  run r = run_siphor({out, "1", "0"}, c.settings, dir);
+  EXPECT_EQ(r.result.out, banner + port_line + reading + unknown_device + c.error_line + transmission_error);
+  EXPECT_EQ(r.result.err, "");
+  EXPECT_EQ(r.result.status, c.status);
+  EXPECT_EQ(read_file(out), "not to be touched\n");
+  expect_clean_log(r.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(siphor, read_failure_table, testing::ValuesIn(read_failure_cases),
+                         [](const testing::TestParamInfo<read_failure_case> &info) { return info.param.name; });
+
+TEST(siphor, writes_the_device_as_crlf_hex) {
+  std::string dir = make_temp_dir();
+  write_file_bytes(dir + "/chip.hex", chip_contents);
+  std::string out = dir + "/out.hex";
+  write_file_bytes(out, std::string(5000, 'x'));  // truncated, not overwritten in place
+  run r = run_siphor({out, "1", "0"}, "chip=" + dir + "/chip.hex", dir);
+  EXPECT_EQ(r.result.out, banner + port_line + reading + pic17c756_rev3 + read_correctly + "File written correctly.\n");
+  EXPECT_EQ(r.result.err, "");
+  EXPECT_EQ(r.result.status, 0);
+  EXPECT_EQ(read_file(out),
+            ":020000040000FA\r\n:020000003412B8\r\n:020000040001F9\r\n:02FC0000FEFF05\r\n:00000001FF\r\n");
+  expect_clean_log(r.log);
+}
+
+TEST(siphor, erased_device_with_all_gives_2053_lines) {
+  std::string dir = make_temp_dir();
+  std::string out = dir + "/out.hex";
+  run r = run_siphor({out, "1", "0", "all"}, "", dir);
+  EXPECT_EQ(r.result.status, 0);
+  std::string file = read_file(out);
+  size_t lines = 0;
+  for (size_t at = 0; (at = file.find("\r\n", at)) != std::string::npos; at += 2) lines++;
+  EXPECT_EQ(lines, 2053u);
+  EXPECT_EQ(file.find('\n'), file.find("\r\n") + 1);
+  EXPECT_EQ(file.substr(0, 17), ":020000040000FA\r\n");
+  EXPECT_EQ(file.substr(file.size() - 13), ":00000001FF\r\n");
+  EXPECT_NE(file.find(":020000040001F9\r\n:10FC0000FFFF"), std::string::npos);
+}
+
+struct file_failure_case {
+  const char *name;
+  std::string file;  // "DIR/" stands for the test's directory
+  std::string message;
+  std::string error_output;
+  int status;
+};
+
+const file_failure_case file_failure_cases[] = {
+    {"cannot_create", "DIR/missing/out.hex", "", "Cannot create data file : No such file or directory\n", 2},
+    {"disk_full", "/dev/full", "File output error : File write error\n", "", 11},
+};
+
+class file_failure_table : public testing::TestWithParam<file_failure_case> {};
+
+TEST_P(file_failure_table, after_a_whole_read) {
+  const file_failure_case &c = GetParam();
+  std::string dir = make_temp_dir();
+  std::string file = c.file.rfind("DIR/", 0) == 0 ? dir + c.file.substr(3) : c.file;
+  run r = run_siphor({file, "1", "0"}, "", dir);
+  EXPECT_EQ(r.result.out, banner + port_line + reading + pic17c756_rev3 + read_correctly + c.message);
+  EXPECT_EQ(r.result.err, c.error_output);
+  EXPECT_EQ(r.result.status, c.status);
+  expect_clean_log(r.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(siphor, file_failure_table, testing::ValuesIn(file_failure_cases),
+                         [](const testing::TestParamInfo<file_failure_case> &info) { return info.param.name; });
+
+}  // namespace

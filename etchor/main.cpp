@@ -22,7 +22,6 @@ int main(int argc, char *argv[]) {
   int status = start_up(argc, argv, &etchor_command_line);
   if (status != 0) return status;
 
-  // Kept open until the tool ends.
   FILE *fp = text_open(argv[1], "r");
   if (fp == NULL) {
     perror("Cannot access data file ");
@@ -30,6 +29,8 @@ int main(int argc, char *argv[]) {
   }
   printf("Reading input file...\n");
   int result = load_file(fp);
+  // Read completely: nothing more comes from it while the device is programmed.
+  text_close(fp);
   if (result != 0) {
     printf("File input error : %s\n", file_errors[result]);
     return result;

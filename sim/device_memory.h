@@ -43,7 +43,6 @@ class device_memory {
   uint16_t config() const { return config_; }
   void set_config(uint16_t value);
   uint16_t id() const { return id_; }
-  void set_id(uint16_t value) { id_ = value; }
   bool code_protected() const { return (config_ & 0x8050) == 0; }
   void set_pulses_needed(uint16_t address, unsigned long pulses);
   unsigned long pulses_at(uint16_t address) const { return pulses_.empty() ? 0 : pulses_[address]; }

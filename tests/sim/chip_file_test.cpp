@@ -20,7 +20,7 @@ const char *const end_of_file = ":00000001FF\n";
 
 }  // namespace
 
-TEST(ChipFile, NewDeviceIsWrittenWhenTheSupplyGoesOff) {
+TEST(SimChipFile, NewDeviceIsWrittenWhenTheSupplyGoesOff) {
   std::string chip = make_temp_dir() + "/dev.hex";
   sim_start("chip=" + chip + ",type=752,rev=2");
   EXPECT_FALSE(file_exists(chip));
@@ -50,7 +50,7 @@ TEST(ChipFile, NewDeviceIsWrittenWhenTheSupplyGoesOff) {
   power_down();
 }
 
-TEST(ChipFile, WrittenWhenTheRunEnds) {
+TEST(SimChipFile, WrittenWhenTheRunEnds) {
   std::string chip = make_temp_dir() + "/dev.hex";
   sim_start("chip=" + chip);
   vp::set_stored_word(3, 0x0042);
@@ -60,7 +60,7 @@ TEST(ChipFile, WrittenWhenTheRunEnds) {
 }
 
 // A full device of varied words goes through the file unchanged, in records of at most 16 bytes.
-TEST(ChipFile, WholeDeviceRoundTrip) {
+TEST(SimChipFile, WholeDeviceRoundTrip) {
   std::string chip = make_temp_dir() + "/dev.hex";
   sim_start("chip=" + chip + ",type=756a,rev=7");
   auto pattern = [](uint32_t a) -> uint16_t {
@@ -89,7 +89,7 @@ TEST(ChipFile, WholeDeviceRoundTrip) {
 }
 
 // The file is only rewritten at supply off when the device changed; a read leaves it alone.
-TEST(ChipFile, ReadingRunLeavesTheFileAsItWas) {
+TEST(SimChipFile, ReadingRunLeavesTheFileAsItWas) {
   std::string chip = make_temp_dir() + "/dev.hex";
   std::string mine = std::string(upper_0) + ":020000001111DC\n" + upper_1 + ":02FBFE002001E4\n" + end_of_file;
   write_file_bytes(chip, mine);
@@ -101,7 +101,7 @@ TEST(ChipFile, ReadingRunLeavesTheFileAsItWas) {
 }
 
 // Empty file: a new blank device, as a missing one.
-TEST(ChipFile, EmptyFileIsABlankDevice) {
+TEST(SimChipFile, EmptyFileIsABlankDevice) {
   std::string chip = make_temp_dir() + "/dev.hex";
   write_file_bytes(chip, "");
   sim_start("chip=" + chip + ",type=762");
@@ -110,7 +110,7 @@ TEST(ChipFile, EmptyFileIsABlankDevice) {
   EXPECT_EQ(vp::config_word(), 0xFFFF);
 }
 
-TEST(ChipFile, UnusableFileIsRefused) {
+TEST(SimChipFile, UnusableFileIsRefused) {
   const struct {
     const char *text;
     const char *reason;
@@ -137,7 +137,7 @@ TEST(ChipFile, UnusableFileIsRefused) {
 }
 
 // What the file may hold besides plain data records.
-TEST(ChipFile, AcceptedFileForms) {
+TEST(SimChipFile, AcceptedFileForms) {
   const struct {
     const char *text;
     uint16_t word0;
@@ -157,7 +157,7 @@ TEST(ChipFile, AcceptedFileForms) {
   }
 }
 
-TEST(ChipFile, UnwritableFileIsReportedNotFatal) {
+TEST(SimChipFile, UnwritableFileIsReportedNotFatal) {
   std::string chip = make_temp_dir() + "/dev.hex";
   ASSERT_EQ(mkdir((chip + ".tmp").c_str(), 0700), 0);  // stands in its way, also for root
   sim_start("chip=" + chip);

@@ -36,7 +36,7 @@ std::string in_child(F body) {
 
 }  // namespace
 
-TEST(ChipLock, SecondUserOfTheSameChipIsRefused) {
+TEST(SimChipLock, SecondUserOfTheSameChipIsRefused) {
   std::string chip = make_temp_dir() + "/dev.hex";
   ASSERT_EQ(vp::configure("chip=" + chip), "");
   ASSERT_EQ(vp::acquire(), "");
@@ -72,7 +72,7 @@ TEST(ChipLock, SecondUserOfTheSameChipIsRefused) {
 }
 
 // What another process left in the file between configure and acquire is what counts.
-TEST(ChipLock, AcquireLoadsTheFileAgain) {
+TEST(SimChipLock, AcquireLoadsTheFileAgain) {
   std::string chip = make_temp_dir() + "/dev.hex";
   write_file_bytes(chip, ":020000001111DC\n:00000001FF\n");
   ASSERT_EQ(vp::configure("chip=" + chip), "");
@@ -91,7 +91,7 @@ TEST(ChipLock, AcquireLoadsTheFileAgain) {
   EXPECT_EQ(read_file(chip), "garbage\n") << "refused: the file is not ours to write";
 }
 
-TEST(ChipLock, NothingToLockWithoutAChipFile) {
+TEST(SimChipLock, NothingToLockWithoutAChipFile) {
   ASSERT_EQ(vp::configure(""), "");
   EXPECT_EQ(vp::acquire(), "");
   EXPECT_EQ(in_child([] {

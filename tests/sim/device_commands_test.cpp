@@ -9,7 +9,7 @@
 #include "tests/support/sim_harness.h"
 
 // The programming tool's loop over a few words, then a read of them from the start.
-TEST(DeviceCommands, ProgrammedWordsReadBack) {
+TEST(SimDeviceCommands, ProgrammedWordsReadBack) {
   sim_start("");
   const uint16_t words[] = {0x1234, 0x0000, 0xFFFF, 0xA5A5, 0x8001};
   power_up();
@@ -35,7 +35,7 @@ TEST(DeviceCommands, ProgrammedWordsReadBack) {
   EXPECT_FALSE(vp::in_programming_mode());
 }
 
-TEST(DeviceCommands, PointerFollowsResetIncrementAndLoadAddress) {
+TEST(SimDeviceCommands, PointerFollowsResetIncrementAndLoadAddress) {
   sim_start("");
   for (uint16_t a : {0x0000, 0x0001, 0x0100, 0x0101, 0x3FFF}) vp::set_stored_word(a, static_cast<uint16_t>(0x4000 ^ a));
   power_up();
@@ -61,7 +61,7 @@ TEST(DeviceCommands, PointerFollowsResetIncrementAndLoadAddress) {
 }
 
 // The loaded word stays for every pulse at the pointer, across the reads in between.
-TEST(DeviceCommands, LoadedWordServesEveryPulse) {
+TEST(SimDeviceCommands, LoadedWordServesEveryPulse) {
   sim_start("");
   power_up();
   load_address(0x0040);
@@ -78,7 +78,7 @@ TEST(DeviceCommands, LoadedWordServesEveryPulse) {
 }
 
 // A pulse takes effect when it ends: at end programming or at the next command's first bit.
-TEST(DeviceCommands, PulseTakesEffectWhenItEnds) {
+TEST(SimDeviceCommands, PulseTakesEffectWhenItEnds) {
   sim_start("");
   power_up();
   load_data(0x1200);
@@ -99,7 +99,7 @@ TEST(DeviceCommands, PulseTakesEffectWhenItEnds) {
   EXPECT_EQ(vp::pulses_at(1), 1u);
 }
 
-TEST(DeviceCommands, PulseCutBySupplyDropStoresNothing) {
+TEST(SimDeviceCommands, PulseCutBySupplyDropStoresNothing) {
   sim_start("");
   power_up();
   load_data(0x0000);
@@ -111,7 +111,7 @@ TEST(DeviceCommands, PulseCutBySupplyDropStoresNothing) {
 }
 
 // Pointer and loaded word are lost with programming mode.
-TEST(DeviceCommands, LeavingProgrammingModeForgetsPointerAndLoadedWord) {
+TEST(SimDeviceCommands, LeavingProgrammingModeForgetsPointerAndLoadedWord) {
   sim_start("");
   vp::set_stored_word(0, 0x1111);
   vp::set_stored_word(5, 0x5555);
@@ -128,7 +128,7 @@ TEST(DeviceCommands, LeavingProgrammingModeForgetsPointerAndLoadedWord) {
   EXPECT_EQ(vp::pulses_at(0), 1u);
 }
 
-TEST(DeviceCommands, CountsByCommandCode) {
+TEST(SimDeviceCommands, CountsByCommandCode) {
   sim_start("");
   power_up();
   reset_address_pointer();
@@ -153,7 +153,7 @@ TEST(DeviceCommands, CountsByCommandCode) {
 
 // The device only answers between the first falling clock edge after a read command and the
 // rising edge that ends its 16th bit; a word of zeros shows its bits against the pull-up.
-TEST(DeviceCommands, AnswerDrivesTheLineOnlyWhileItIsClockedOut) {
+TEST(SimDeviceCommands, AnswerDrivesTheLineOnlyWhileItIsClockedOut) {
   sim_start("");
   vp::set_stored_word(0, 0x0000);
   power_up();

@@ -12,7 +12,7 @@
 #include "tests/sim/sim_drive.h"
 #include "tests/support/sim_harness.h"
 
-TEST(FailSetting, CommandIsNotEchoed) {
+TEST(SimFailSetting, CommandIsNotEchoed) {
   sim_start("fail=2");
   power_up();
   EXPECT_EQ(reset_address_pointer(), 1);
@@ -22,7 +22,7 @@ TEST(FailSetting, CommandIsNotEchoed) {
   power_down();
 }
 
-TEST(FailSetting, DataWordIsNotEchoed) {
+TEST(SimFailSetting, DataWordIsNotEchoed) {
   sim_start("fail=3");
   power_up();
   EXPECT_EQ(reset_address_pointer(), 1);
@@ -34,7 +34,7 @@ TEST(FailSetting, DataWordIsNotEchoed) {
 
 // Only transfers in programming mode count, and a fault waiting for a transfer that never
 // began goes with the mode.
-TEST(FailSetting, NumbersTransfersInProgrammingModeOnly) {
+TEST(SimFailSetting, NumbersTransfersInProgrammingModeOnly) {
   sim_start("fail=1,fail=2");
   set_lines_low();
   for (int i = 0; i < 3; i++) send_command(6);  // unpowered, as the calibration tool's timing run
@@ -49,7 +49,7 @@ TEST(FailSetting, NumbersTransfersInProgrammingModeOnly) {
 }
 
 // Every bit of a word whose echo is good reaches the device whatever fail= holds for later.
-TEST(FailSetting, LaterFaultLeavesEarlierTransfersAlone) {
+TEST(SimFailSetting, LaterFaultLeavesEarlierTransfersAlone) {
   sim_start("fail=100");
   power_up();
   load_address(3);
@@ -64,7 +64,7 @@ std::vector<int> keys_pressed;
 void record_key(int key) { keys_pressed.push_back(key); }
 }  // namespace
 
-TEST(KeySetting, KeyArrivesRightAfterTheNthIncrement) {
+TEST(SimKeySetting, KeyArrivesRightAfterTheNthIncrement) {
   sim_start("key=2,key=4");
   keys_pressed.clear();
   vp::set_key_sink(record_key);
@@ -96,14 +96,14 @@ void timed_power_up(double supply_wait, double first_command_wait) {
 }
 }  // namespace
 
-class StrictSetting : public testing::Test {
+class SimStrictSetting : public testing::Test {
  protected:
   void SetUp() override { vp::set_time_source(fake_clock); }
   void TearDown() override { vp::set_time_source(nullptr); }
 };
 
 // At delay 0 every wait vanishes: the pulse takes no time at all.
-TEST_F(StrictSetting, PulseTooShortDoesNotProgram) {
+TEST_F(SimStrictSetting, PulseTooShortDoesNotProgram) {
   sim_start("strict");
   timed_power_up(3, 100);
   load_data(0x0000);
@@ -127,7 +127,7 @@ TEST_F(StrictSetting, PulseTooShortDoesNotProgram) {
   EXPECT_TRUE(violation_logged("programming pulse of 99.5 us at 0x0000, less than 100 us: not programmed"));
 }
 
-TEST_F(StrictSetting, PowerUpWaitsAreChecked) {
+TEST_F(SimStrictSetting, PowerUpWaitsAreChecked) {
   const struct {
     double supply_wait, first_command_wait;
     const char *violation;  // nullptr for none
@@ -153,7 +153,7 @@ TEST_F(StrictSetting, PowerUpWaitsAreChecked) {
 }
 
 // Without strict nothing looks at time.
-TEST_F(StrictSetting, OffByDefault) {
+TEST_F(SimStrictSetting, OffByDefault) {
   sim_start("");
   timed_power_up(0, 0);
   program_here(0x0000);
@@ -163,7 +163,7 @@ TEST_F(StrictSetting, OffByDefault) {
 }
 
 // The real clock: a pulse held for longer than 100 us by the monotonic clock programs.
-TEST(StrictSettingRealClock, LongPulseProgramsByTheMonotonicClock) {
+TEST(SimStrictSettingRealClock, LongPulseProgramsByTheMonotonicClock) {
   sim_start("strict");
   power_up();
   load_data(0x0000);

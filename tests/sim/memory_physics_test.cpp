@@ -9,7 +9,7 @@
 #include "tests/sim/sim_drive.h"
 #include "tests/support/sim_harness.h"
 
-TEST(MemoryPhysics, PulseStoresOldAndLoaded) {
+TEST(SimMemoryPhysics, PulseStoresOldAndLoaded) {
   sim_start("");
   vp::set_stored_word(7, 0xF0F0);
   power_up();
@@ -28,7 +28,7 @@ struct type_case {
   uint16_t id;
 };
 
-TEST(MemoryPhysics, EachTypeHasItsUserAreaAndIdentification) {
+TEST(SimMemoryPhysics, EachTypeHasItsUserAreaAndIdentification) {
   const type_case cases[] = {
       {"type=752", 0x2000, 0x15 << 5},
       {"type=756,rev=3", 0x4000, 0x01 << 5 | 3},
@@ -60,7 +60,7 @@ TEST(MemoryPhysics, EachTypeHasItsUserAreaAndIdentification) {
   }
 }
 
-TEST(MemoryPhysics, ConfigurationWordReadsOnlyAtItsFirstLocation) {
+TEST(SimMemoryPhysics, ConfigurationWordReadsOnlyAtItsFirstLocation) {
   sim_start("");
   vp::set_config_word(0x1234);
   power_up();
@@ -71,7 +71,7 @@ TEST(MemoryPhysics, ConfigurationWordReadsOnlyAtItsFirstLocation) {
 }
 
 // The way the programming tool clears configuration bits: a pulse at 0xFE00 + n for each.
-TEST(MemoryPhysics, PulseAtAConfigurationLocationClearsItsBit) {
+TEST(SimMemoryPhysics, PulseAtAConfigurationLocationClearsItsBit) {
   sim_start("");
   power_up();
   load_address(0xFE00);
@@ -87,7 +87,7 @@ TEST(MemoryPhysics, PulseAtAConfigurationLocationClearsItsBit) {
   EXPECT_EQ(vp::pulses_at(0xFE04), 0u);
 }
 
-TEST(MemoryPhysics, ProtectionNeedsBits4And6And15Clear) {
+TEST(SimMemoryPhysics, ProtectionNeedsBits4And6And15Clear) {
   const struct {
     uint16_t config;
     bool protects;
@@ -112,7 +112,7 @@ TEST(MemoryPhysics, ProtectionNeedsBits4And6And15Clear) {
 
 // Every user word of a protected device reads differently from its store, the same way
 // each time; the configuration and identification words are not scrambled.
-TEST(MemoryPhysics, ProtectedDeviceReadsScrambled) {
+TEST(SimMemoryPhysics, ProtectedDeviceReadsScrambled) {
   sim_start("type=756");
   for (uint32_t a = 0; a < 0x4000; a++) vp::set_stored_word(static_cast<uint16_t>(a), static_cast<uint16_t>(a * 0x0101u));
   vp::set_stored_word(0x3FFE, 0xFFFF);
@@ -148,7 +148,7 @@ struct hard_case {
   int stores_at;  // pulse that stores the word, 0 for never
 };
 
-TEST(MemoryPhysics, HardWordTakesItsPulses) {
+TEST(SimMemoryPhysics, HardWordTakesItsPulses) {
   const hard_case cases[] = {
       {"", 1}, {"hard=5:1", 1}, {"hard=5:3", 3}, {"hard=0x5:25", 25}, {"hard=5:26", 0}, {"hard=5:1000", 0},
       {"hard=4:9,hard=5:2", 2},

@@ -8,14 +8,14 @@
 #include "tests/sim/sim_drive.h"
 #include "tests/support/sim_harness.h"
 
-TEST(ProgrammerLines, RegistersBeforeTheToolWrites) {
+TEST(SimProgrammerLines, RegistersBeforeTheToolWrites) {
   sim_start("");
   EXPECT_EQ(vp::read_register(0), 0x00);
   EXPECT_EQ(vp::read_register(2), 0xCC) << "what the kernel leaves, bits 6 and 7 reading 1";
   EXPECT_EQ(vp::read_register(1), 0x87);
 }
 
-TEST(ProgrammerLines, DataReadsBackAndControlBits6And7ReadOne) {
+TEST(SimProgrammerLines, DataReadsBackAndControlBits6And7ReadOne) {
   sim_start("");
   for (int v : {0x00, 0x5A, 0xA5, 0xFF, 0x09}) {
     vp::write_register(0, static_cast<uint8_t>(v));
@@ -31,7 +31,7 @@ TEST(ProgrammerLines, DataReadsBackAndControlBits6And7ReadOne) {
 }
 
 // Status bit 6 is the data line while the programmer is powered; the other bits never move.
-TEST(ProgrammerLines, StatusShowsTheDataLine) {
+TEST(SimProgrammerLines, StatusShowsTheDataLine) {
   const struct {
     uint8_t data;
     bool line;
@@ -59,7 +59,7 @@ TEST(ProgrammerLines, StatusShowsTheDataLine) {
   }
 }
 
-TEST(ProgrammerLines, ProgrammingModeBeginsWhenBit0RisesWithBit3On) {
+TEST(SimProgrammerLines, ProgrammingModeBeginsWhenBit0RisesWithBit3On) {
   sim_start("");
   const struct {
     uint8_t data;
@@ -80,7 +80,7 @@ TEST(ProgrammerLines, ProgrammingModeBeginsWhenBit0RisesWithBit3On) {
 }
 
 // Nothing on the port: the line reads 1 whatever the PC does, and no device answers.
-TEST(ProgrammerLines, AbsentProgrammer) {
+TEST(SimProgrammerLines, AbsentProgrammer) {
   sim_start("absent");
   EXPECT_EQ(read_status_register(), 0xC7);
   power_up();
@@ -98,7 +98,7 @@ TEST(ProgrammerLines, AbsentProgrammer) {
   EXPECT_TRUE(vp::violations().empty());
 }
 
-TEST(ProgrammerLines, PortTableFromPortsSetting) {
+TEST(SimProgrammerLines, PortTableFromPortsSetting) {
   const struct {
     const char *settings;
     int16_t ports[3];

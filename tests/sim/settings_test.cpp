@@ -6,7 +6,7 @@
 #include "sim/virtual_programmer.h"
 #include "tests/support/tool_process.h"
 
-TEST(Settings, Accepted) {
+TEST(SimSettings, Accepted) {
   const char *const accepted[] = {
       "",
       ",",
@@ -28,7 +28,7 @@ TEST(Settings, Accepted) {
   for (const char *s : accepted) EXPECT_EQ(vp::configure(s), "") << s;
 }
 
-TEST(Settings, Refused) {
+TEST(SimSettings, Refused) {
   const struct {
     const char *settings;
     const char *reason;
@@ -71,14 +71,14 @@ TEST(Settings, Refused) {
   for (const auto &c : cases) EXPECT_EQ(vp::configure(c.settings), c.reason) << c.settings;
 }
 
-TEST(Settings, RefusalLeavesNoProgrammer) {
+TEST(SimSettings, RefusalLeavesNoProgrammer) {
   ASSERT_EQ(vp::configure("rev=3"), "");
   EXPECT_TRUE(vp::is_configured());
   EXPECT_NE(vp::configure("rev=32"), "");
   EXPECT_FALSE(vp::is_configured());
 }
 
-TEST(Settings, TheyShapeTheDevice) {
+TEST(SimSettings, TheyShapeTheDevice) {
   ASSERT_EQ(vp::configure("type=756,rev=0x1F"), "");
   EXPECT_EQ(vp::id_word(), 0x01 << 5 | 31);
   ASSERT_EQ(vp::configure("ports=0x3bc,0,888"), "");
@@ -89,7 +89,7 @@ TEST(Settings, TheyShapeTheDevice) {
   EXPECT_EQ(ports[2], 0x378);
 }
 
-TEST(Settings, LogFileThatCannotBeOpened) {
+TEST(SimSettings, LogFileThatCannotBeOpened) {
   std::string log = make_temp_dir() + "/missing/sim.log";
   std::string reason = vp::configure("log=" + log);
   EXPECT_EQ(reason, "log file " + log + ": No such file or directory");

@@ -18,7 +18,7 @@ tool_result metror_with(const std::string &settings, const std::vector<std::stri
 }  // namespace
 
 // Refused before the port is taken, so before any register is touched.
-TEST(ToolSettings, RefusedSettingsEndTheToolWithStatus3) {
+TEST(SimToolSettings, RefusedSettingsEndTheToolWithStatus3) {
   std::string dir = make_temp_dir();
   write_file_bytes(dir + "/bad.hex", "not hex\n");
   const struct {
@@ -38,7 +38,7 @@ TEST(ToolSettings, RefusedSettingsEndTheToolWithStatus3) {
   EXPECT_FALSE(file_exists(dir + "/sim.log"));
 }
 
-TEST(ToolSettings, ChipInUseIsRefusedAtStartUp) {
+TEST(SimToolSettings, ChipInUseIsRefusedAtStartUp) {
   std::string chip = make_temp_dir() + "/dev.hex";
   ASSERT_EQ(vp::configure("chip=" + chip), "");
   ASSERT_EQ(vp::acquire(), "");
@@ -53,7 +53,7 @@ TEST(ToolSettings, ChipInUseIsRefusedAtStartUp) {
 }
 
 // A tool that ends before it reaches the port leaves no chip file, lock or log behind.
-TEST(ToolSettings, UsageErrorTouchesNothing) {
+TEST(SimToolSettings, UsageErrorTouchesNothing) {
   std::string dir = make_temp_dir();
   tool_result r = metror_with("chip=" + dir + "/dev.hex,log=" + dir + "/sim.log", {});
   EXPECT_EQ(r.status, 1);

@@ -19,7 +19,7 @@ struct violation_case {
   std::vector<std::string> expected;  // in order
 };
 
-TEST(Violations, WhatTheModelReports) {
+TEST(SimViolations, WhatTheModelReports) {
   const violation_case cases[] = {
       {"a whole programming session",
        [] {
@@ -94,7 +94,7 @@ TEST(Violations, WhatTheModelReports) {
   }
 }
 
-TEST(Violations, LogLinesAndSummary) {
+TEST(SimViolations, LogLinesAndSummary) {
   std::string log = make_temp_dir() + "/sim.log";
   sim_start("log=" + log);
   set_lines_low();            // register accesses 1 to 3
@@ -121,7 +121,7 @@ TEST(Violations, LogLinesAndSummary) {
 }
 
 // The log is written as things happen, not held back until the end.
-TEST(Violations, LogLineIsOutAtOnce) {
+TEST(SimViolations, LogLineIsOutAtOnce) {
   std::string log = make_temp_dir() + "/sim.log";
   sim_start("log=" + log);
   write_data_register(0x01);

@@ -46,6 +46,7 @@ struct bench {
   std::string hex = dir + "/in.hex";
   std::string chip = dir + "/chip.hex";
   std::string log = dir + "/sim.log";
+  std::string delay = "0";
 
   std::vector<std::string> env(const std::string &settings) const {
     std::string value = "PIC17SIM=chip=" + chip + ",log=" + log;
@@ -55,7 +56,7 @@ struct bench {
   tool_result run(const std::string &file, const std::string &settings, bool config,
                   const std::string &input = "") const {
     write_file_bytes(hex, file);
-    std::vector<std::string> args = {hex, "1", "0"};
+    std::vector<std::string> args = {hex, "1", delay};
     if (config) args.push_back("CONFIG");
     tool_options options;
     options.env = env(settings);
@@ -185,6 +186,19 @@ TEST(Driver, ProgrammedWordsAndConfigurationLandOnTheChip) {
   EXPECT_EQ(chip[2], 0x0F0Fu);
   EXPECT_EQ(chip.count(3), 0u);
   EXPECT_EQ(chip[0xFE00], 0xBFE2u);
+  expect_clean_log(b);
+}
+
+// With real waits the virtual programmer checks the timing: the power-up, the 80 us before
+// the first command and every pulse. A delay constant of 2000 iterations per microsecond
+// is more than any machine needs, so every wait lasts at least as long as asked.
+TEST(Driver, RealTimeRunPassesTheStrictChecks) {
+  bench b;
+  b.delay = "2000";
+  tool_result r = b.run(three_words(0xBFE2), "strict", true);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(hex_words(read_file(b.chip))[1], 0x5A5Au);
+  EXPECT_EQ(hex_words(read_file(b.chip))[0xFE00], 0xBFE2u);
   expect_clean_log(b);
 }
 

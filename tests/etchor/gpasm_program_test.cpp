@@ -102,16 +102,16 @@ INSTANTIATE_TEST_SUITE_P(Devices, GpasmDevice, ::testing::ValuesIn(devices),
 
 // The example the README programs: its HEX is what its source assembles to, and it lands
 // on the device as it stands.
-TEST(Example, HexMatchesItsSourceAndProgramsAPic17c756) {
+TEST(Example, HexMatchesItsSourceAndProgramsAPic17c766) {
   REQUIRE_TOOLS();
   std::string dir = make_temp_dir();
-  std::string example = std::string(EXAMPLES_DIR) + "/blink_portb.hex";
+  std::string example = std::string(EXAMPLES_DIR) + "/blink.hex";
   tool_result assembled = run_tool(find_program("gpasm"),
-                                   {"-o", dir + "/rebuilt.hex", std::string(EXAMPLES_DIR) + "/blink_portb.asm"});
+                                   {"-o", dir + "/rebuilt.hex", std::string(EXAMPLES_DIR) + "/blink.asm"});
   ASSERT_EQ(assembled.status, 0) << assembled.out << assembled.err;
   EXPECT_EQ(same_contents(dir + "/rebuilt.hex", example).status, 0);
 
-  tool_result r = program_with_config(dir, example, "756");
+  tool_result r = program_with_config(dir, example, "766");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(same_contents(dir + "/chip.hex", example).status, 0);
   expect_clean_log(dir);

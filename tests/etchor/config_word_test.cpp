@@ -38,9 +38,9 @@ const config_case cases[] = {
 
 void PrintTo(const config_case &c, std::ostream *os) { *os << std::hex << c.word; }
 
-class ConfigWord : public ::testing::TestWithParam<config_case> {};
+class EtchorConfigWord : public ::testing::TestWithParam<config_case> {};
 
-TEST_P(ConfigWord, ValidityExpansionAndCodeProtection) {
+TEST_P(EtchorConfigWord, ValidityExpansionAndCodeProtection) {
   const config_case &c = GetParam();
   erase_image();
   config_data[0] = static_cast<uint16_t>(c.word);
@@ -56,7 +56,7 @@ TEST_P(ConfigWord, ValidityExpansionAndCodeProtection) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Words, ConfigWord, ::testing::ValuesIn(cases),
+INSTANTIATE_TEST_SUITE_P(etchor, EtchorConfigWord, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<config_case> &info) {
                            char name[16];
                            snprintf(name, sizeof name, "word_%04X", info.param.word);
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Words, ConfigWord, ::testing::ValuesIn(cases),
                          });
 
 // Only the configuration word may be given; any other location refuses the file unchanged.
-TEST(ConfigWordOtherLocations, AnyValueButErasedIsRefused) {
+TEST(EtchorConfigWordOtherLocations, AnyValueButErasedIsRefused) {
   for (int n = 1; n < CONFIG_WORDS; n++) {
     for (unsigned value : {0x0000u, 0xFFFEu, 0xFFFFu}) {
       erase_image();

@@ -137,9 +137,9 @@ const driver_row rows[] = {
 
 void PrintTo(const driver_row &row, std::ostream *os) { *os << row.name; }
 
-class DriverRow : public ::testing::TestWithParam<driver_row> {};
+class EtchorDriverRow : public ::testing::TestWithParam<driver_row> {};
 
-TEST_P(DriverRow, OutputAndStatus) {
+TEST_P(EtchorDriverRow, OutputAndStatus) {
   const driver_row &row = GetParam();
   bench b;
   tool_result r = b.run(row.file, row.settings, row.config);
@@ -153,7 +153,7 @@ TEST_P(DriverRow, OutputAndStatus) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, DriverRow, ::testing::ValuesIn(rows),
+INSTANTIATE_TEST_SUITE_P(etchor, EtchorDriverRow, ::testing::ValuesIn(rows),
                          [](const ::testing::TestParamInfo<driver_row> &info) {
                            std::string name;
                            for (const char *p = info.param.name; *p; p++)
@@ -161,13 +161,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, DriverRow, ::testing::ValuesIn(rows),
                            return name;
                          });
 
-TEST(Driver, StartUpFailureEndsBeforeTheFile) {
+TEST(EtchorDriver, StartUpFailureEndsBeforeTheFile) {
   tool_result r = run_tool(sim_tool("etchor"), {"only", "two"});
   EXPECT_EQ(r.out, "Program version 1.1\nError - usage is 'etchor filename lpt_number delay [CONFIG]'\n");
   EXPECT_EQ(r.status, 1);
 }
 
-TEST(Driver, MissingFileIsReportedOnStandardError) {
+TEST(EtchorDriver, MissingFileIsReportedOnStandardError) {
   bench b;
   tool_options options;
   options.env = b.env("");
@@ -177,7 +177,7 @@ TEST(Driver, MissingFileIsReportedOnStandardError) {
   EXPECT_EQ(r.status, 2);
 }
 
-TEST(Driver, ProgrammedWordsAndConfigurationLandOnTheChip) {
+TEST(EtchorDriver, ProgrammedWordsAndConfigurationLandOnTheChip) {
   bench b;
   ASSERT_EQ(b.run(three_words(0xBFE2), "", true).status, 0);
   auto chip = hex_words(read_file(b.chip));
@@ -192,7 +192,7 @@ TEST(Driver, ProgrammedWordsAndConfigurationLandOnTheChip) {
 // With real waits the virtual programmer checks the timing: the power-up, the 80 us before
 // the first command and every pulse. A delay constant of 2000 iterations per microsecond
 // is more than any machine needs, so every wait lasts at least as long as asked.
-TEST(Driver, RealTimeRunPassesTheStrictChecks) {
+TEST(EtchorDriver, RealTimeRunPassesTheStrictChecks) {
   bench b;
   b.delay = "2000";
   tool_result r = b.run(three_words(0xBFE2), "strict", true);
@@ -203,7 +203,7 @@ TEST(Driver, RealTimeRunPassesTheStrictChecks) {
 }
 
 // The chip already holds word 0x0123 with a bit programmed that the file wants erased.
-TEST(Driver, WordThatNeverReadsBackRight) {
+TEST(EtchorDriver, WordThatNeverReadsBackRight) {
   bench b;
   write_file_bytes(b.chip, linear_base(0) + word_record(0x0123, {0x5A4A}) + linear_base(1) +
                                word_record(0xFDFF, {0x0120}) + word_record(0xFE00, {0xFFFF}) + HEX_EOF);
@@ -219,7 +219,7 @@ TEST(Driver, WordThatNeverReadsBackRight) {
 // echoed, so the device never takes it: the first bit received is the inverted idle line
 // and the rest the idle line, 0xfffe. The device, out of step, logs the 16 clocks as two
 // unknown commands; the supply still ends off.
-TEST(Driver, VerifyFindsADifference) {
+TEST(EtchorDriver, VerifyFindsADifference) {
   bench b;
   tool_result r = b.run(three_words(), "fail=" + std::to_string(verify_reset(3) + 3), false);
   EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING +
@@ -233,7 +233,7 @@ TEST(Driver, VerifyFindsADifference) {
 
 const std::string PROTECTED = three_words(0x0000);
 
-TEST(Dialogue, RunsWithoutConfigAndDeclinesAtTheEndOfInput) {
+TEST(EtchorDialogue, RunsWithoutConfigAndDeclinesAtTheEndOfInput) {
   bench b;
   tool_result r = b.run(PROTECTED, "", false);
   EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + FIRST_QUESTION);
@@ -249,7 +249,7 @@ struct dialogue_row {
   int status;
 };
 
-TEST(Dialogue, Answers) {
+TEST(EtchorDialogue, Answers) {
   const dialogue_row table[] = {
       {"p declines", "p", "", FIRST_QUESTION, 4},
       {"P then R declines", "P", "R", FIRST_QUESTION + SECOND_QUESTION, 4},
@@ -305,7 +305,7 @@ tool_result run_with_keys_typed_during_the_read(const bench &b, const std::strin
   return s.finish();
 }
 
-TEST(Dialogue, KeysTypedAheadOfTheQuestionsAreThrownAway) {
+TEST(EtchorDialogue, KeysTypedAheadOfTheQuestionsAreThrownAway) {
   bench b;
   tool_result r = run_with_keys_typed_during_the_read(b, PROTECTED, "xr", true);
   EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + FIRST_QUESTION + SECOND_QUESTION + programming_to(2) +
@@ -313,7 +313,7 @@ TEST(Dialogue, KeysTypedAheadOfTheQuestionsAreThrownAway) {
   EXPECT_EQ(r.status, 0);
 }
 
-TEST(Dialogue, WithoutQuestionsKeysTypedDuringTheReadAbort) {
+TEST(EtchorDialogue, WithoutQuestionsKeysTypedDuringTheReadAbort) {
   bench b;
   tool_result r = run_with_keys_typed_during_the_read(b, three_words(), "kk", false);
   EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(2) + PROGRAMMING +
@@ -324,7 +324,7 @@ TEST(Dialogue, WithoutQuestionsKeysTypedDuringTheReadAbort) {
 }
 
 // On a terminal the answers are single keys, not lines, and are not echoed.
-TEST(Dialogue, OnATerminal) {
+TEST(EtchorDialogue, OnATerminal) {
   bench b;
   write_file_bytes(b.hex, PROTECTED);
   tool_session s(sim_tool("etchor"), {b.hex, "1", "0"}, b.env(""), true);

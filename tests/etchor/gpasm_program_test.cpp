@@ -25,9 +25,8 @@ std::string find_program(const std::string &name) {
   return "";
 }
 
-#define REQUIRE_TOOLS()                                                                       \
-  if (find_program("gpasm").empty() || find_program("srec_cmp").empty())                      \
-  GTEST_SKIP() << "gpasm (package gputils) and srec_cmp (package srecord) are needed"
+bool assembler_tools_missing() { return find_program("gpasm").empty() || find_program("srec_cmp").empty(); }
+const char *const TOOLS_NEEDED = "gpasm (package gputils) and srec_cmp (package srecord) are needed";
 
 // Program memory and the configuration word, as byte addresses.
 const std::vector<std::string> COMPARED = {"-crop", "0", "0x8000", "0x1FC00", "0x1FC02"};
@@ -71,10 +70,10 @@ const device devices[] = {
 
 void PrintTo(const device &d, std::ostream *os) { *os << d.processor; }
 
-class GpasmDevice : public ::testing::TestWithParam<device> {};
+class EtchorGpasmDevice : public ::testing::TestWithParam<device> {};
 
-TEST_P(GpasmDevice, ProgramsAndMatchesTheAssemblerOutput) {
-  REQUIRE_TOOLS();
+TEST_P(EtchorGpasmDevice, ProgramsAndMatchesTheAssemblerOutput) {
+  if (assembler_tools_missing()) GTEST_SKIP() << TOOLS_NEEDED;
   const device &d = GetParam();
   std::string dir = make_temp_dir();
   std::string hex = dir + "/counter.hex";
@@ -95,15 +94,15 @@ TEST_P(GpasmDevice, ProgramsAndMatchesTheAssemblerOutput) {
   expect_clean_log(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, GpasmDevice, ::testing::ValuesIn(devices),
+INSTANTIATE_TEST_SUITE_P(etchor, EtchorGpasmDevice, ::testing::ValuesIn(devices),
                          [](const ::testing::TestParamInfo<device> &info) {
                            return std::string("p") + info.param.processor;
                          });
 
 // The example the README programs: its HEX is what its source assembles to, and it lands
 // on the device as it stands.
-TEST(Example, HexMatchesItsSourceAndProgramsAPic17c766) {
-  REQUIRE_TOOLS();
+TEST(EtchorExample, HexMatchesItsSourceAndProgramsAPic17c766) {
+  if (assembler_tools_missing()) GTEST_SKIP() << TOOLS_NEEDED;
   std::string dir = make_temp_dir();
   std::string example = std::string(EXAMPLES_DIR) + "/blink.hex";
   tool_result assembled = run_tool(find_program("gpasm"),

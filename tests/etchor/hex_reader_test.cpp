@@ -123,9 +123,9 @@ std::vector<reader_case> cases() {
 
 void PrintTo(const reader_case &c, std::ostream *os) { *os << c.name; }
 
-class ReaderCase : public ::testing::TestWithParam<reader_case> {};
+class EtchorReaderFile : public ::testing::TestWithParam<reader_case> {};
 
-TEST_P(ReaderCase, CodeLastAddressAndImage) {
+TEST_P(EtchorReaderFile, CodeLastAddressAndImage) {
   const reader_case &c = GetParam();
   erase_image();
   datalength = 0;
@@ -142,10 +142,10 @@ std::string case_name(const ::testing::TestParamInfo<reader_case> &info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ReaderCase, ::testing::ValuesIn(cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(etchor, EtchorReaderFile, ::testing::ValuesIn(cases()), case_name);
 
 // What the text stream does for the reader: CR dropped anywhere, Ctrl-Z ends the data.
-TEST(ReaderTextStream, CrLfAndCtrlZ) {
+TEST(EtchorReaderTextStream, CrLfAndCtrlZ) {
   std::string lf = data_record(0x20, {0x34, 0x12, 0xCD, 0xAB}) + HEX_EOF;
   std::string crlf;
   for (char ch : lf) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
@@ -171,7 +171,7 @@ TEST(ReaderTextStream, CrLfAndCtrlZ) {
 }
 
 // The reader never clears the image: what start-up or an earlier read left stays.
-TEST(ReaderImage, OnlyAccumulatesAndRestartsTheLastAddress) {
+TEST(EtchorReaderImage, OnlyAccumulatesAndRestartsTheLastAddress) {
   erase_image();
   user_data[5] = 0x1234;
   config_data[3] = 0x0000;

@@ -82,9 +82,9 @@ const failure_row rows[] = {
 
 void PrintTo(const failure_row &row, std::ostream *os) { *os << row.name; }
 
-class SequenceFailure : public ::testing::TestWithParam<failure_row> {};
+class EtchorSequenceFailure : public ::testing::TestWithParam<failure_row> {};
 
-TEST_P(SequenceFailure, ResultAddressDataReadAndSupplyOff) {
+TEST_P(EtchorSequenceFailure, ResultAddressDataReadAndSupplyOff) {
   const failure_row &row = GetParam();
   start(row.settings, row.config);
   config_data[1] = 0x0000;
@@ -99,7 +99,7 @@ TEST_P(SequenceFailure, ResultAddressDataReadAndSupplyOff) {
   drain_keys();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SequenceFailure, ::testing::ValuesIn(rows),
+INSTANTIATE_TEST_SUITE_P(etchor, EtchorSequenceFailure, ::testing::ValuesIn(rows),
                          [](const ::testing::TestParamInfo<failure_row> &info) {
                            std::string name;
                            for (const char *p = info.param.name; *p; p++)
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SequenceFailure, ::testing::ValuesIn(rows),
                            return name;
                          });
 
-TEST(SequenceStart, LastAddressOutsideTheUserAreaTouchesNothing) {
+TEST(EtchorSequenceStart, LastAddressOutsideTheUserAreaTouchesNothing) {
   for (int16_t last : {int16_t(-1), int16_t(0x4000), int16_t(0x7FFF)}) {
     start("");
     EXPECT_EQ(program(user_data, last, config_data), 1) << last;
@@ -118,7 +118,7 @@ TEST(SequenceStart, LastAddressOutsideTheUserAreaTouchesNothing) {
 }
 
 // Word 0 alone is something to program; an erased word 0 with a last address of 0 is not.
-TEST(SequenceStart, LastAddressZero) {
+TEST(EtchorSequenceStart, LastAddressZero) {
   start("");
   user_data[0] = ERASED;
   EXPECT_EQ(program(user_data, 0, config_data), 1);
@@ -132,7 +132,7 @@ TEST(SequenceStart, LastAddressZero) {
   EXPECT_TRUE(vp::supply_off());
 }
 
-TEST(SequencePulses, TrialAndEndTerminatedPulses) {
+TEST(EtchorSequencePulses, TrialAndEndTerminatedPulses) {
   struct {
     const char *settings;
     int result;
@@ -154,7 +154,7 @@ TEST(SequencePulses, TrialAndEndTerminatedPulses) {
   }
 }
 
-TEST(SequenceSuccess, ProgramsVerifiesAndReportsEachPass) {
+TEST(EtchorSequenceSuccess, ProgramsVerifiesAndReportsEachPass) {
   start("");
   testing::internal::CaptureStdout();
   EXPECT_EQ(program(user_data, LAST, config_data), 0);
@@ -174,7 +174,7 @@ TEST(SequenceSuccess, ProgramsVerifiesAndReportsEachPass) {
 }
 
 // Without CONFIG the configuration image is never looked at, whatever it holds.
-TEST(SequenceConfiguration, WithoutConfigNothingIsProgrammed) {
+TEST(EtchorSequenceConfiguration, WithoutConfigNothingIsProgrammed) {
   start("", 0);
   for (int n = 0; n < CONFIG_WORDS; n++) config_data[n] = 0x0000;
   EXPECT_EQ(program(user_data, LAST, config_data), 0);
@@ -182,7 +182,7 @@ TEST(SequenceConfiguration, WithoutConfigNothingIsProgrammed) {
   EXPECT_EQ(vp::get_counts().commands[CMD_LOAD_ADDRESS], 0u);
 }
 
-TEST(SequenceConfiguration, ProgramsTheLocationsThatHoldZero) {
+TEST(EtchorSequenceConfiguration, ProgramsTheLocationsThatHoldZero) {
   start("", 1);
   const int zero[] = {0, 2, 3, 4, 14};  // the expansion of 0xBFE2
   for (int n : zero) config_data[n] = 0x0000;
@@ -206,7 +206,7 @@ TEST(SequenceConfiguration, ProgramsTheLocationsThatHoldZero) {
   EXPECT_TRUE(vp::violations().empty());
 }
 
-TEST(SequenceConfiguration, AllErasedStillWalksTheSixteenLocations) {
+TEST(EtchorSequenceConfiguration, AllErasedStillWalksTheSixteenLocations) {
   start("", 1);
   EXPECT_EQ(program(user_data, LAST, config_data), 0);
   EXPECT_EQ(vp::config_word(), 0xFFFF);
@@ -215,7 +215,7 @@ TEST(SequenceConfiguration, AllErasedStillWalksTheSixteenLocations) {
   EXPECT_EQ(vp::get_counts().commands[CMD_LOAD_DATA], LAST + 1u);
 }
 
-TEST(SequenceConfiguration, UnexpectedValueIsReportedAndSkipped) {
+TEST(EtchorSequenceConfiguration, UnexpectedValueIsReportedAndSkipped) {
   start("", 1);
   config_data[3] = 0x0001;
   config_data[4] = 0x0000;
@@ -231,7 +231,7 @@ TEST(SequenceConfiguration, UnexpectedValueIsReportedAndSkipped) {
 }
 
 // The verify pass does not look at the keyboard: the key stays for the driver.
-TEST(SequenceKeys, KeyDuringVerifyWithoutConfig) {
+TEST(EtchorSequenceKeys, KeyDuringVerifyWithoutConfig) {
   start("key=" + std::to_string(LAST + 2), 0);
   EXPECT_EQ(program(user_data, LAST, config_data), 0);
   EXPECT_TRUE(kbhit());

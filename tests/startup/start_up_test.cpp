@@ -1,0 +1,139 @@
+// The start-up in-process against the recording fake: what it leaves behind, that it never
+// touches a register, and how it reads its numbers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "link/device_image.h"
+#include "link/start_up.h"
+#include "tests/support/fake_port.h"
+
+namespace {
+
+const char banner[] = "Program version 1.1\n";
+
+struct outcome {
+  int status;
+  std::string out;
+};
+
+// Runs the start-up with these words (the tool's name first) over a dirty image and flags
+// left from a previous run, so that every effect shows.
+outcome run_start_up(const tool_command_line &tool, std::vector<std::string> words, uint16_t lpt1,
+                     uint16_t lpt2 = 0, uint16_t lpt3 = 0) {
+  fake::reset();
+  fake::set_port_table(lpt1, lpt2, lpt3);
+  for (auto &w : user_data) w = 0x1234;
+  for (auto &w : config_data) w = 0x0000;
+  do_config = auto_config = write_all_to_file = 0;
+  prog_loop_count = 1000;
+  std::vector<char *> argv;
+  for (auto &w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  testing::internal::CaptureStdout();
+  int status = start_up(static_cast<int>(words.size()), argv.data(), &tool);
+  return {status, testing::internal::GetCapturedStdout()};
+}
+
+bool image_erased() {
+  for (auto w : user_data)
+    if (w != 0xFFFF) return false;
+  for (auto w : config_data)
+    if (w != 0xFFFF) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST(StartUp, RefusedCommandLinesTouchNoRegisterButEraseTheImage) {
+  struct row {
+    const tool_command_line *tool;
+    std::vector<std::string> words;
+    uint16_t lpt1;
+    const char *message;
+    int status;
+  } rows[] = {
+      {&etchor_command_line, {"etchor", "f", "1"}, 0x378,
+       "Error - usage is 'etchor filename lpt_number delay [CONFIG]'\n", 1},
+      {&metror_command_line, {"metror", "1", "100", "AUTO", "x"}, 0x378,
+       "Error - usage is 'metror lpt_number delay [AUTO]'\n", 1},
+      {&etchor_command_line, {"etchor", "f", "9", "100", "CONFIGX"}, 0x378,
+       "Argument 5 must be either the string 'CONFIG' or must be absent\n", 2},
+      {&siphor_command_line, {"siphor", "f", "9", "-1"}, 0x378, "Error - delay must be a number from 0 to 32767\n", 1},
+      {&metror_command_line, {"metror", "4", "100"}, 0x378, "Error - LPT port must be a number from 1 to 3\n", 1},
+      {&siphor_command_line, {"siphor", "f", "1", "100"}, 0x0400, "Er, Don't think you *have* a port 1\n", 3},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.message);
+    outcome o = run_start_up(*r.tool, r.words, r.lpt1);
+    EXPECT_EQ(o.status, r.status);
+    EXPECT_EQ(o.out, std::string(banner) + r.message);
+    EXPECT_TRUE(fake::accesses().empty());
+    EXPECT_EQ(fake::acquire_calls(), 0);
+    EXPECT_TRUE(image_erased());
+  }
+}
+
+TEST(StartUp, PortThatCannotBeTakenIsRefusedUntouched) {
+  fake::reset();
+  fake::refuse_acquire("/dev/parport0: Device or resource busy");
+  testing::internal::CaptureStdout();
+  std::vector<std::string> words = {"metror", "1", "100"};
+  char *argv[] = {words[0].data(), words[1].data(), words[2].data(), nullptr};
+  int status = start_up(3, argv, &metror_command_line);
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            std::string(banner) +
+                "Error - cannot use LPT1 ( base address 0x0378 ): /dev/parport0: Device or resource busy\n");
+  EXPECT_TRUE(fake::accesses().empty());
+}
+
+TEST(StartUp, AcceptedCommandLinesSetTheStateAndTouchNoRegister) {
+  struct row {
+    const tool_command_line *tool;
+    std::vector<std::string> words;
+    uint16_t lpt[3];
+    int16_t delay_constant;
+    const int16_t *flag;  // the keyword's flag, expected 1; the others stay 0
+    const char *port_line;
+  } rows[] = {
+      {&siphor_command_line, {"siphor", "f", "1", "1000", "all"}, {0x378, 0, 0}, 1000, &write_all_to_file,
+       "Using LPT1 ( base address 0x0378 )\n"},
+      {&etchor_command_line, {"etchor", "f", "1", "70000", "Config"}, {0x3BC, 0x378, 0x278}, 4464, &do_config,
+       "Using LPT1 ( base address 0x03bc )\n"},
+      {&metror_command_line, {"metror", "65537", "abc", "aUtO"}, {0x0100, 0, 0}, 0, &auto_config,
+       "Using LPT1 ( base address 0x0100 )\n"},
+      {&etchor_command_line, {"etchor", "f", "  +2", "32767"}, {0x378, 0x278, 0}, 32767, nullptr,
+       "Using LPT2 ( base address 0x0278 )\n"},
+      {&siphor_command_line, {"siphor", "f", "3", "0"}, {0, 0, 0x03FF}, 0, nullptr,
+       "Using LPT3 ( base address 0x03ff )\n"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.port_line);
+    outcome o = run_start_up(*r.tool, r.words, r.lpt[0], r.lpt[1], r.lpt[2]);
+    ASSERT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(o.out, std::string(banner) + r.port_line);
+    EXPECT_EQ(prog_loop_count, r.delay_constant);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(static_cast<uint16_t>(baseports[i]), r.lpt[i]);
+    EXPECT_EQ(static_cast<uint16_t>(lpt_base), fake::acquired_base());
+    for (const int16_t *flag : {&do_config, &auto_config, &write_all_to_file})
+      EXPECT_EQ(*flag, flag == r.flag ? 1 : 0);
+    EXPECT_TRUE(fake::accesses().empty());
+    EXPECT_EQ(fake::acquire_calls(), 1);
+    EXPECT_TRUE(image_erased());
+  }
+}
+
+TEST(StartUp, DecimalArgumentsKeepTheLowSixteenBitsAsSigned) {
+  struct row {
+    const char *word;
+    int16_t value;
+  } rows[] = {
+      {"1000", 1000},   {"  +2", 2},      {" \t\n\v\f\r7", 7}, {"-1", -1},       {"0x1", 0},
+      {"abc", 0},       {"", 0},          {"12abc", 12},       {"+-1", 0},       {"- 1", 0},
+      {"65537", 1},     {"70000", 4464},  {"40000", -25536},   {"32767", 32767}, {"32768", -32768},
+      {"-32768", -32768}, {"-65535", 1},  {"4294967297", 1},   {"007", 7},
+  };
+  for (const auto &r : rows) EXPECT_EQ(decimal_argument(r.word), r.value) << '"' << r.word << '"';
+}

@@ -1,0 +1,131 @@
+// The start-up through the built tools on the virtual programmer: exact output and exit
+// status of every refusal, and the two start-up lines of an accepted command line. What a
+// tool does after them is its own business (and takes long at a large delay constant), so
+// it is stopped once they are out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/tool_process.h"
+
+namespace {
+
+const std::string banner = "Program version 1.1\n";
+const std::string no_port = "Error - LPT port must be a number from 1 to 3\n";
+const std::string bad_delay = "Error - delay must be a number from 0 to 32767\n";
+
+const int accepted = -1;
+
+struct tool_layout {
+  const char *name;
+  bool has_file;  // etchor and siphor take a file name before the port number
+  const char *keyword;
+  std::string usage;
+  std::string keyword_message;
+};
+
+const tool_layout tools[] = {
+    {"etchor", true, "CONFIG", "Error - usage is 'etchor filename lpt_number delay [CONFIG]'\n",
+     "Argument 5 must be either the string 'CONFIG' or must be absent\n"},
+    {"siphor", true, "ALL", "Error - usage is 'siphor filename lpt_number delay [ALL]'\n",
+     "Argument 5 must be either the string 'ALL' or must be absent\n"},
+    {"metror", false, "AUTO", "Error - usage is 'metror lpt_number delay [AUTO]'\n",
+     "Argument 3 must be either the string 'AUTO' or must be absent\n"},
+};
+
+// The words after the tool's name: file name (if any), port, delay, then `more`. The file
+// lies in a directory of its own, for siphor writes it once it gets that far.
+std::vector<std::string> words(const tool_layout &tool, const std::string &port, const std::string &delay,
+                               std::vector<std::string> more = {}) {
+  std::vector<std::string> out;
+  if (tool.has_file) out.push_back(make_temp_dir() + "/out.hex");
+  out.push_back(port);
+  out.push_back(delay);
+  out.insert(out.end(), more.begin(), more.end());
+  return out;
+}
+
+// `status` accepted: `expected` is the port line and only the start of the output counts.
+void check(const tool_layout &tool, const std::vector<std::string> &args, const std::string &ports,
+           const std::string &expected, int status) {
+  std::string shown = tool.name;
+  for (const auto &a : args) shown += " '" + a + "'";
+  SCOPED_TRACE(shown + "  [ports=" + ports + "]");
+  std::vector<std::string> env = {"PIC17SIM=ports=" + ports};
+  if (status == accepted) {
+    tool_session session(sim_tool(tool.name), args, env, false);
+    EXPECT_TRUE(session.wait_for_output(banner + expected, 60));
+    EXPECT_EQ(session.output().substr(0, banner.size() + expected.size()), banner + expected) << session.output();
+    return;
+  }
+  tool_options options;
+  options.env = env;
+  options.timeout_seconds = 60;
+  tool_result r = run_tool(sim_tool(tool.name), args, options);
+  ASSERT_EQ(r.signal, 0);
+  EXPECT_EQ(r.out, banner + expected);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, status);
+}
+
+}  // namespace
+
+TEST(ToolStartUp, WordCountAndKeyword) {
+  for (const auto &tool : tools) {
+    std::string kw = tool.keyword;
+    std::string lower;
+    for (char c : kw) lower += static_cast<char>(c - 'A' + 'a');
+    std::string mixed = lower;
+    mixed[0] = kw[0];
+    std::vector<std::string> full = words(tool, "1", "100");
+    std::vector<std::string> short_by_one(full.begin(), full.end() - 1);
+    std::vector<std::string> one_too_many = words(tool, "1", "100", {kw, kw});
+    // Every tool name alone, and one word short or over.
+    check(tool, {}, "0x378,0,0", tool.usage, 1);
+    check(tool, short_by_one, "0x378,0,0", tool.usage, 1);
+    check(tool, one_too_many, "0x378,0,0", tool.usage, 1);
+    // Any case of the keyword, nothing before or after it.
+    for (const std::string &good : {kw, lower, mixed})
+      check(tool, words(tool, "1", "100", {good}), "0x378,0,0", "Using LPT1 ( base address 0x0378 )\n", accepted);
+    for (const std::string &bad : {kw + "X", " " + kw, kw + " ", kw.substr(0, kw.size() - 1), std::string()})
+      check(tool, words(tool, "1", "100", {bad}), "0x378,0,0", tool.keyword_message, 2);
+    // The keyword is checked before the delay and the port.
+    check(tool, words(tool, "9", "-1", {kw + "X"}), "0,0,0", tool.keyword_message, 2);
+  }
+}
+
+TEST(ToolStartUp, DelayAndPortWords) {
+  struct row {
+    const char *port, *delay, *ports;
+    std::string expected;
+    int status;
+  } rows[] = {
+      {"0", "100", "0x378,0,0", no_port, 1},
+      {"4", "100", "0x378,0x278,0x3BC", no_port, 1},
+      {"-1", "100", "0x378,0,0", no_port, 1},
+      {"0x1", "100", "0x378,0,0", no_port, 1},  // reads as 0
+      {"", "100", "0x378,0,0", no_port, 1},
+      {"65537", "100", "0x378,0,0", "Using LPT1 ( base address 0x0378 )\n", accepted},
+      {"  +2", "100", "0x378,0x278,0", "Using LPT2 ( base address 0x0278 )\n", accepted},
+      {"3", "100", "0,0,0x3BC", "Using LPT3 ( base address 0x03bc )\n", accepted},
+      // Only the low 16 bits of the delay count, as a signed number.
+      {"1", "70000", "0x378,0,0", "Using LPT1 ( base address 0x0378 )\n", accepted},
+      {"1", "32767", "0x378,0,0", "Using LPT1 ( base address 0x0378 )\n", accepted},
+      {"1", "abc", "0x378,0,0", "Using LPT1 ( base address 0x0378 )\n", accepted},
+      {"1", "40000", "0x378,0,0", bad_delay, 1},
+      {"1", "-1", "0x378,0,0", bad_delay, 1},
+      {"9", "-1", "0,0,0", bad_delay, 1},  // before the port check
+      // The base address must lie in 0x0100 to 0x03FF.
+      {"1", "100", "0x3BC,0,0", "Using LPT1 ( base address 0x03bc )\n", accepted},
+      {"1", "100", "0x0100,0,0", "Using LPT1 ( base address 0x0100 )\n", accepted},
+      {"1", "100", "0x03FF,0,0", "Using LPT1 ( base address 0x03ff )\n", accepted},
+      {"1", "100", "0x00FF,0,0", "Er, Don't think you *have* a port 1\n", 3},
+      {"1", "100", "0x0400,0,0", "Er, Don't think you *have* a port 1\n", 3},
+      {"1", "100", "0x8000,0,0", "Er, Don't think you *have* a port 1\n", 3},
+      {"1", "100", "0,0x378,0x278", "Er, Don't think you *have* a port 1\n", 3},
+      {"2", "100", "0x378,0,0", "Er, Don't think you *have* a port 2\n", 3},
+  };
+  for (const auto &tool : tools)
+    for (const auto &r : rows) check(tool, words(tool, r.port, r.delay), r.ports, r.expected, r.status);
+}

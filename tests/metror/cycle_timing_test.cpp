@@ -13,6 +13,8 @@ struct timing_case {
   long figure;
 };
 
+void PrintTo(const timing_case &c, std::ostream *os) { *os << c.name; }
+
 const timing_case timing_cases[] = {
     {"example", {1000, 900}, {1007, 100}, 6200000, 124},
     {"below_50_ms_is_zero", {1000, 0}, {1000, 49}, 49000, 0},

@@ -39,6 +39,8 @@ struct declined_case {
   std::string input;
 };
 
+void PrintTo(const declined_case &c, std::ostream *os) { *os << c.name; }
+
 const declined_case declined_cases[] = {
     {"letter", {"1", "0"}, "x"},
     {"line_end_with_auto", {"1", "0", "AUTO"}, "\n "},

@@ -64,6 +64,8 @@ struct failure_case {
   unsigned config_words_read;
 };
 
+void PrintTo(const failure_case &c, std::ostream *os) { *os << c.name; }
+
 const failure_case failure_cases[] = {
     {"reset", reset_transfer, 6, 0, 0, 0},
     {"increment_after_user_word_0", user_increment_transfer(0), 6, 0, 1, 0},

@@ -21,6 +21,8 @@ struct record_case {
   std::vector<std::string> lines;  // without their "\n"
 };
 
+void PrintTo(const record_case &c, std::ostream *os) { *os << c.name; }
+
 const record_case record_cases[] = {
     {"size_zero", {{0, 0x1234}}, 0x0000, 0, 0, {":020000040000FA"}},
     {"all_erased", {}, 0x0000, 16, 0, {":020000040000FA"}},
@@ -93,6 +95,8 @@ struct failure_case {
   std::vector<std::string> kept;  // lines the stream received
   int attempts;                   // lines tried, the failing one included
 };
+
+void PrintTo(const failure_case &c, std::ostream *os) { *os << c.name; }
 
 const failure_case failure_cases[] = {
     {"upper_address_line", {1}, {}, 1},

@@ -14,6 +14,8 @@ struct id_case {
   const char *second_line;
 };
 
+void PrintTo(const id_case &c, std::ostream *os) { *os << std::hex << c.id << std::dec; }
+
 const id_case id_cases[] = {
     {0x0000, "Device ID = 0x0000\n", "Device is of unknown type Revision code 0x000\n"},
     {0x001F, "Device ID = 0x001f\n", "Device is of unknown type Revision code 0x01f\n"},

@@ -54,6 +54,8 @@ struct file_case {
   std::string kept;
 };
 
+void PrintTo(const file_case &c, std::ostream *os) { *os << c.name; }
+
 // The image holds one user word and the configuration word, one record each: the lines are
 // written in the order user upper, user record, config upper, config record, end.
 const file_case file_cases[] = {

@@ -40,6 +40,8 @@ struct device_case {
   const char *identification;
 };
 
+void PrintTo(const device_case &c, std::ostream *os) { *os << c.type; }
+
 const device_case device_cases[] = {
     {"752", "17c752", 0x2000, "0xBFE2", 1, "Device ID = 0x02a1\nDevice is a PIC17C752, Revision code 0x001\n"},
     {"756", "17c756", 0x4000, "0xFFFE", 2, "Device ID = 0x0022\nDevice is a PIC17C756, Revision code 0x002\n"},

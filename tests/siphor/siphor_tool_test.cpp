@@ -52,6 +52,8 @@ struct start_up_case {
   int status;
 };
 
+void PrintTo(const start_up_case &c, std::ostream *os) { *os << c.name; }
+
 const start_up_case start_up_cases[] = {
     {"too_few_words", {"FILE", "1"}, "Error - usage is 'siphor filename lpt_number delay [ALL]'\n", 1},
     {"wrong_keyword", {"FILE", "1", "0", "ALLX"}, "Argument 5 must be either the string 'ALL' or must be absent\n", 2},
@@ -84,6 +86,8 @@ struct read_failure_case {
   std::string error_line;
   int status;
 };
+
+void PrintTo(const read_failure_case &c, std::ostream *os) { *os << c.name; }
 
 const read_failure_case read_failure_cases[] = {
     {"reset", "fail=1", "Device read error at address 0x0000\n", 6},
@@ -150,6 +154,8 @@ struct file_failure_case {
   std::string error_output;
   int status;
 };
+
+void PrintTo(const file_failure_case &c, std::ostream *os) { *os << c.name; }
 
 const file_failure_case file_failure_cases[] = {
     {"cannot_create", "DIR/missing/out.hex", "", "Cannot create data file : No such file or directory\n", 2},

@@ -11,7 +11,8 @@
 // is refused with EISDIR.
 FILE *text_open(const char *path, const char *mode);
 
-// Closes the stream; EOF when a write that only shows at close failed, else 0.
+// Closes the stream; EOF when the close failed (a write that only shows at close) or an
+// earlier read or write on the stream had failed, else 0.
 int text_close(FILE *stream);
 
 #endif

@@ -1,0 +1,13 @@
+// Where LPT1 to LPT3 are on Linux: the base addresses of the kernel's parport0 to parport2,
+// as /proc/sys/dev/parport/parportN/base-addr gives them.
+#ifndef PLATFORM_PROC_PORT_TABLE_H
+#define PLATFORM_PROC_PORT_TABLE_H
+
+// The directory that holds parport0, parport1, ...; /proc/sys/dev/parport unless a test
+// points it at a fixture.
+void set_port_table_root(const char *root);
+
+// Base address of parport<n>, or 0 when it is absent, unreadable or not a 16-bit number.
+unsigned parport_base(int n);
+
+#endif

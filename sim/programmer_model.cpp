@@ -40,7 +40,13 @@ uint8_t programmer_model::read(unsigned reg) {
       if (settings_.absent) return STATUS_PATTERN | STATUS_LINE;
       if ((data_ & VDD) == 0) return STATUS_PATTERN;  // the input buffer is unpowered
       bool line = line_level();
-      if (echo_inverted()) line = !line;
+      if (programming_ && protocol_.waiting_for_first_bit()) {
+        // The echo of a transfer's first bit: a transfer attempt. One that was checked and
+        // then given up without a clock edge was still sent, and counts.
+        if (attempt_open_) attempt_abandoned();
+        attempt_open_ = true;
+        if (echo_inverted()) line = !line;
+      }
       return static_cast<uint8_t>(STATUS_PATTERN | (line ? STATUS_LINE : 0));
     }
     case 2:
@@ -131,6 +137,7 @@ void programmer_model::leave_programming() {
   programming_ = false;
   contending_ = false;
   protocol_.leave();
+  if (attempt_open_) attempt_abandoned();
   // A fault that waited for a transfer that never began is used up with the mode.
   const auto &fails = settings_.fail_transfers;
   if (next_fail_ < fails.size() && fails[next_fail_] == tally_.transfers + 1) next_fail_++;
@@ -162,7 +169,13 @@ void programmer_model::check_contention() {
 
 void programmer_model::violation(const std::string &what) { log_.report(what, access_number()); }
 
+void programmer_model::attempt_abandoned() {
+  attempt_open_ = false;
+  transfer_started();
+}
+
 void programmer_model::transfer_started() {
+  attempt_open_ = false;
   tally_.transfers++;
   const auto &fails = settings_.fail_transfers;
   while (next_fail_ < fails.size() && fails[next_fail_] <= tally_.transfers) next_fail_++;

@@ -52,6 +52,7 @@ class programmer_model : private device_events {
 
   // device_events
   void transfer_started() override;
+  void attempt_abandoned();
   void increment_decoded() override;
   void unknown_command(unsigned code) override;
   void pulse_started() override;
@@ -75,6 +76,8 @@ class programmer_model : private device_events {
   bool told_clock_unpowered_ = false;
   bool told_drive_unpowered_ = false;
   size_t next_fail_ = 0;  // index into settings_.fail_transfers
+  // A transfer's first echo has been read and its first bit not yet clocked in.
+  bool attempt_open_ = false;
   size_t next_key_ = 0;   // index into settings_.key_increments
 
   // Real-time stamps in microseconds, taken only under strict.

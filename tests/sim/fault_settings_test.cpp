@@ -18,7 +18,8 @@ TEST(SimFailSetting, CommandIsNotEchoed) {
   EXPECT_EQ(reset_address_pointer(), 1);
   EXPECT_EQ(increment_address(), 0) << "transfer 2";
   EXPECT_EQ(vp::get_counts().commands[6], 0u) << "not a bit of it reached the device";
-  EXPECT_EQ(increment_address(), 0) << "the device still waits for the first bit of transfer 2";
+  EXPECT_EQ(increment_address(), 1) << "the lost transfer was sent all the same: this is transfer 3";
+  EXPECT_EQ(vp::get_counts().transfers, 3u);
   power_down();
 }
 
@@ -32,20 +33,36 @@ TEST(SimFailSetting, DataWordIsNotEchoed) {
   EXPECT_EQ(vp::stored_word(0), 0xFFFF);
 }
 
-// Only transfers in programming mode count, and a fault waiting for a transfer that never
-// began goes with the mode.
+// Only transfers in programming mode count; one given up at its first bit counts when the
+// supply goes off, and a fault waiting for a transfer that never began goes with the mode.
 TEST(SimFailSetting, NumbersTransfersInProgrammingModeOnly) {
-  sim_start("fail=1,fail=2");
+  sim_start("fail=1,fail=3");
   set_lines_low();
   for (int i = 0; i < 3; i++) send_command(6);  // unpowered, as the calibration tool's timing run
   v_prog(1);
-  EXPECT_EQ(reset_address_pointer(), 0);
+  EXPECT_EQ(reset_address_pointer(), 0) << "transfer 1";
+  v_prog(0);
+  EXPECT_EQ(vp::get_counts().transfers, 1u);
+  v_prog(1);
+  EXPECT_EQ(reset_address_pointer(), 1) << "transfer 2";
   v_prog(0);
   v_prog(1);
-  EXPECT_EQ(reset_address_pointer(), 1) << "transfer 1 again, its fault used up";
-  EXPECT_EQ(increment_address(), 0) << "transfer 2";
+  EXPECT_EQ(reset_address_pointer(), 1) << "fault 3 went with the mode before its transfer began";
   power_down();
-  EXPECT_EQ(vp::get_counts().transfers, 1u);
+  EXPECT_EQ(vp::get_counts().transfers, 3u);
+}
+
+// A read whose command was lost still clocks 16 bits: the device takes them as commands, and
+// the fault does not spill over onto the transfers after it.
+TEST(SimFailSetting, LostReadCommandIsOneFault) {
+  sim_start("fail=2,log=/dev/null");
+  power_up();
+  EXPECT_EQ(reset_address_pointer(), 1);
+  EXPECT_EQ(read_cycle(), 0xFFFF) << "nobody drives the line";
+  EXPECT_EQ(increment_address(), 1);
+  EXPECT_EQ(read_cycle(), 0xFFFF);
+  EXPECT_EQ(vp::get_counts().commands[6], 1u);
+  power_down();
 }
 
 // Every bit of a word whose echo is good reaches the device whatever fail= holds for later.

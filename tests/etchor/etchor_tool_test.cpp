@@ -216,14 +216,13 @@ TEST(EtchorDriver, WordThatNeverReadsBackRight) {
 }
 
 // A word that reads back wrong in the verify pass. The read command of word 1 is not
-// echoed, so the device never takes it: the first bit received is the inverted idle line
-// and the rest the idle line, 0xfffe. The device, out of step, logs the 16 clocks as two
-// unknown commands; the supply still ends off.
+// echoed, so the device never takes it and the receive reads the idle line, 0xffff; the
+// device, out of step, logs those 16 clocks as two unknown commands.
 TEST(EtchorDriver, VerifyFindsADifference) {
   bench b;
   tool_result r = b.run(three_words(), "fail=" + std::to_string(verify_reset(3) + 3), false);
   EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING +
-                       "Program error at address 0x0001\nData value 0x5a5a, PIC17C766 data value 0xfffe\n"
+                       "Program error at address 0x0001\nData value 0x5a5a, PIC17C766 data value 0xffff\n"
                        "Program data verification failed\n");
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(b.summary().find("PIC17SIM summary: supply off, "), std::string::npos);

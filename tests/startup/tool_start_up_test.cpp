@@ -4,6 +4,7 @@
 // it is stopped once they are out.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,18 @@ const tool_layout tools[] = {
      "Argument 3 must be either the string 'AUTO' or must be absent\n"},
 };
 
-// The words after the tool's name: file name (if any), port, delay, then `more`. The file
-// lies in a directory of its own, for siphor writes it once it gets that far.
+// siphor writes its file once it gets that far: into a directory of this test's own.
+struct scratch_dir {
+  std::string path = make_temp_dir();
+  ~scratch_dir() { std::filesystem::remove_all(path); }
+};
+
+// The words after the tool's name: file name (if any), port, delay, then `more`.
 std::vector<std::string> words(const tool_layout &tool, const std::string &port, const std::string &delay,
                                std::vector<std::string> more = {}) {
+  static scratch_dir dir;
   std::vector<std::string> out;
-  if (tool.has_file) out.push_back(make_temp_dir() + "/out.hex");
+  if (tool.has_file) out.push_back(dir.path + "/out.hex");
   out.push_back(port);
   out.push_back(delay);
   out.insert(out.end(), more.begin(), more.end());

@@ -1,0 +1,236 @@
+// Text-mode files: what fgets sees of a DOS text file, and what fputs leaves in one.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/text_file.h"
+#include "platform/text_file_io.h"
+#include "tests/support/tool_process.h"
+
+namespace {
+
+class TextFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = make_temp_dir();
+    saved_ = text_file_io;
+  }
+  void TearDown() override {
+    text_file_io = saved_;
+    std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(system(command.c_str()), 0);
+  }
+  std::string path(const char *name) const { return dir_ + "/" + name; }
+
+  std::string dir_;
+  text_file_calls saved_;
+};
+
+struct read_outcome {
+  std::vector<std::string> lines;
+  bool eof_after_last = false;  // feof right after the last line was read
+  bool eof = false, error = false;
+};
+
+// Reads as the HEX reader does: fgets into 128 bytes until it gives nothing.
+read_outcome read_lines(FILE *fp) {
+  read_outcome r;
+  char line[128];
+  while (fgets(line, sizeof line, fp) != nullptr) {
+    r.lines.push_back(line);
+    r.eof_after_last = feof(fp) != 0;
+  }
+  r.eof = feof(fp) != 0;
+  r.error = ferror(fp) != 0;
+  return r;
+}
+
+struct read_case {
+  const char *name;
+  std::string bytes;
+  std::vector<std::string> lines;
+  bool eof_after_last;
+};
+
+std::vector<read_case> read_cases() {
+  std::string x126(126, 'x'), x127(127, 'x'), x128(128, 'x');
+  return {
+      {"crlf", "a1\r\nb2\r\n", {"a1\n", "b2\n"}, false},
+      {"lf", "a1\nb2\n", {"a1\n", "b2\n"}, false},
+      {"cr_anywhere", "\ra\rb\r\r\n\r", {"ab\n"}, false},
+      {"ctrl_z_ends_the_data", "a\r\n\x1A:00000001FF\r\n", {"a\n"}, false},
+      {"ctrl_z_mid_line", "ab\x1A" "cd\n", {"ab"}, true},
+      {"last_line_without_newline", "a\nb", {"a\n", "b"}, true},
+      {"127_with_newline_is_one_read", x126 + "\r\n", {x126 + "\n"}, false},
+      {"128_leaves_the_newline", x127 + "\r\n", {x127, "\n"}, false},
+      {"129_leaves_one_character", x128 + "\r\n", {x127, "x\n"}, false},
+      // More CRs than stdio reads at once: a block of nothing but CRs is not the end.
+      {"block_of_only_crs", std::string(20000, '\r') + "x\r\n", {"x\n"}, false},
+      {"empty", "", {}, false},
+      {"only_ctrl_z", "\x1A", {}, false},
+  };
+}
+
+TEST_F(TextFile, ReadingDropsCrAndEndsAtCtrlZ) {
+  for (const read_case &c : read_cases()) {
+    SCOPED_TRACE(c.name);
+    write_file_bytes(path("in.hex"), c.bytes);
+    FILE *fp = text_open(path("in.hex").c_str(), "r");
+    ASSERT_NE(fp, nullptr);
+    read_outcome r = read_lines(fp);
+    EXPECT_EQ(r.lines, c.lines);
+    if (!c.lines.empty()) {
+      EXPECT_EQ(r.eof_after_last, c.eof_after_last);
+    }
+    EXPECT_TRUE(r.eof);
+    EXPECT_FALSE(r.error);
+    // Past a Ctrl-Z or the end, further reads still give nothing.
+    char line[128];
+    EXPECT_EQ(fgets(line, sizeof line, fp), nullptr);
+    EXPECT_EQ(text_close(fp), 0);
+  }
+}
+
+TEST_F(TextFile, ReadingAWholeFileLosesNothingAcrossBlocks) {
+  std::string file, expected;
+  for (int i = 0; i < 3000; i++) {
+    std::string record = ":10" + std::to_string(1000 + i) + "00000102030405060708090A0B0C0D0E0F10";
+    file += record + "\r\n";
+    expected += record + "\n";
+  }
+  write_file_bytes(path("big.hex"), file);
+  FILE *fp = text_open(path("big.hex").c_str(), "r");
+  ASSERT_NE(fp, nullptr);
+  std::string got;
+  for (const std::string &line : read_lines(fp).lines) got += line;
+  EXPECT_EQ(got, expected);
+  text_close(fp);
+}
+
+ssize_t read_then_fail(int fd, void *buffer, size_t size) {
+  static int calls = 0;
+  if (calls++ == 0) return read(fd, buffer, size < 4 ? size : 4);
+  errno = EIO;
+  return -1;
+}
+
+TEST_F(TextFile, ReadErrorSetsTheErrorIndicator) {
+  write_file_bytes(path("in.hex"), "ab\ncdef\n");
+  text_file_io.read_bytes = read_then_fail;
+  FILE *fp = text_open(path("in.hex").c_str(), "r");
+  ASSERT_NE(fp, nullptr);
+  read_outcome r = read_lines(fp);
+  EXPECT_EQ(r.lines, std::vector<std::string>{"ab\n"});
+  EXPECT_TRUE(r.error);
+  EXPECT_FALSE(r.eof);
+  EXPECT_EQ(text_close(fp), EOF);
+}
+
+TEST_F(TextFile, OpenRefusals) {
+  ASSERT_EQ(mkdir(path("dir").c_str(), 0777), 0);
+  struct refusal {
+    std::string file;
+    const char *mode;
+    int error;
+  };
+  const refusal cases[] = {
+      {path("dir"), "r", EISDIR},
+      {path("dir"), "w", EISDIR},
+      {path("missing.hex"), "r", ENOENT},
+      {path("missing/out.hex"), "w", ENOENT},
+      {path("dir"), "a", EINVAL},
+  };
+  for (const refusal &c : cases) {
+    SCOPED_TRACE(c.file + " " + c.mode);
+    errno = 0;
+    EXPECT_EQ(text_open(c.file.c_str(), c.mode), nullptr);
+    EXPECT_EQ(errno, c.error);
+  }
+}
+
+TEST_F(TextFile, WritingStoresCrLfAndEachLineAtOnce) {
+  FILE *fp = text_open(path("out.hex").c_str(), "w");
+  ASSERT_NE(fp, nullptr);
+  ASSERT_NE(fputs(":020000040000FA\n", fp), EOF);
+  // Unbuffered: the line is in the file before the stream is closed.
+  EXPECT_EQ(read_file(path("out.hex")), ":020000040000FA\r\n");
+  ASSERT_NE(fputs("\n\nno end", fp), EOF);
+  ASSERT_GT(fprintf(fp, "%s\n", ":00000001FF"), 0);
+  EXPECT_EQ(text_close(fp), 0);
+  EXPECT_EQ(read_file(path("out.hex")), ":020000040000FA\r\n\r\n\r\nno end:00000001FF\r\n");
+}
+
+TEST_F(TextFile, WritingALongTextConvertsEveryNewline) {
+  std::string text, stored;
+  for (int i = 0; i < 2000; i++) {
+    text += std::string(i % 7, 'A') + "\n";
+    stored += std::string(i % 7, 'A') + "\r\n";
+  }
+  FILE *fp = text_open(path("out.hex").c_str(), "w");
+  ASSERT_NE(fp, nullptr);
+  ASSERT_NE(fputs(text.c_str(), fp), EOF);
+  EXPECT_EQ(text_close(fp), 0);
+  EXPECT_EQ(read_file(path("out.hex")), stored);
+}
+
+ssize_t write_one_byte(int fd, const void *buffer, size_t size) {
+  return write(fd, buffer, size > 0 ? 1 : 0);
+}
+
+TEST_F(TextFile, ShortWritesAreCompleted) {
+  text_file_io.write_bytes = write_one_byte;
+  FILE *fp = text_open(path("out.hex").c_str(), "w");
+  ASSERT_NE(fp, nullptr);
+  ASSERT_NE(fputs("ab\ncd\n", fp), EOF);
+  EXPECT_EQ(text_close(fp), 0);
+  EXPECT_EQ(read_file(path("out.hex")), "ab\r\ncd\r\n");
+}
+
+TEST_F(TextFile, CreatesWithTheUmaskAndTruncates) {
+  write_file_bytes(path("out.hex"), "old contents that are longer\r\n");
+  mode_t old_mask = umask(027);
+  FILE *created = text_open(path("new.hex").c_str(), "w");
+  FILE *truncated = text_open(path("out.hex").c_str(), "w");
+  umask(old_mask);
+  ASSERT_NE(created, nullptr);
+  ASSERT_NE(truncated, nullptr);
+  fputs("x\n", truncated);
+  EXPECT_EQ(text_close(created), 0);
+  EXPECT_EQ(text_close(truncated), 0);
+  struct stat st;
+  ASSERT_EQ(stat(path("new.hex").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(read_file(path("out.hex")), "x\r\n");
+}
+
+TEST_F(TextFile, FailedWriteFailsItsLine) {
+  FILE *fp = text_open("/dev/full", "w");
+  ASSERT_NE(fp, nullptr);
+  errno = 0;
+  EXPECT_EQ(fputs(":00000001FF\n", fp), EOF);
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_TRUE(ferror(fp));
+  EXPECT_EQ(text_close(fp), EOF);
+}
+
+int close_fails(int fd) {
+  close(fd);
+  errno = EIO;
+  return -1;
+}
+
+TEST_F(TextFile, FailureThatShowsOnlyAtCloseIsReported) {
+  text_file_io.close_file = close_fails;
+  FILE *fp = text_open(path("out.hex").c_str(), "w");
+  ASSERT_NE(fp, nullptr);
+  ASSERT_NE(fputs(":00000001FF\n", fp), EOF);
+  EXPECT_FALSE(ferror(fp));
+  EXPECT_EQ(text_close(fp), EOF);
+}
+
+}  // namespace

@@ -13,8 +13,10 @@ namespace {
 // Transfers towards the device, counted from 1: the reset is 1; each user word costs its
 // read command and its increment; a load address is its command and its word.
 const unsigned long reset_transfer = 1;
+unsigned long user_read_transfer(unsigned k) { return 2 + 2ul * k; }
 unsigned long user_increment_transfer(unsigned k) { return 3 + 2ul * k; }
 const unsigned long config_load_transfer = 1 + 2ul * USER_WORDS + 1;
+unsigned long config_read_transfer(unsigned k) { return config_load_transfer + 2 + 2ul * k; }
 unsigned long config_increment_transfer(unsigned k) { return config_load_transfer + 3 + 2ul * k; }
 const unsigned long id_load_transfer = config_increment_transfer(CONFIG_WORDS - 1) + 1;
 
@@ -77,6 +79,11 @@ const failure_case failure_cases[] = {
     {"increment_after_config_word_15", config_increment_transfer(15), -6, 15, USER_WORDS, 16},
     {"load_id_address_command", id_load_transfer, -6, 0x10, USER_WORDS, 16},
     {"load_id_address_word", id_load_transfer + 1, -6, 0x10, USER_WORDS, 16},
+    // A read command that is not echoed is a failure too: its word is not stored.
+    {"read_of_user_word_0", user_read_transfer(0), 6, 0, 0, 0},
+    {"read_of_user_word_5", user_read_transfer(5), 6, 5, 5, 0},
+    {"read_of_config_word_3", config_read_transfer(3), -6, 3, USER_WORDS, 3},
+    {"read_of_id_word", id_load_transfer + 2, -6, 0x10, USER_WORDS, 16},
 };
 
 class failure_table : public testing::TestWithParam<failure_case> {};

@@ -98,6 +98,8 @@ const read_failure_case read_failure_cases[] = {
     {"increment_after_config_word_0", "fail=32773", "Device read error at config address 0x0000\n", 250},
     {"increment_after_config_word_15", "fail=32803", "Device read error at config address 0x000f\n", 250},
     {"identification_address", "fail=32805", "Device read error at config address 0x0010\n", 250},
+    {"read_of_user_word_2", "fail=6", "Device read error at address 0x0002\n", 6},
+    {"read_of_identification_word", "fail=32806", "Device read error at config address 0x0010\n", 250},
 };
 
 class read_failure_table : public testing::TestWithParam<read_failure_case> {};

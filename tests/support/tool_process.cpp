@@ -1,6 +1,7 @@
 #include "tests/support/tool_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -44,7 +45,10 @@ std::vector<std::string> child_environment(const std::vector<std::string> &extra
 }
 
 [[noreturn]] void exec_child(const std::string &path, const std::vector<std::string> &args,
-                             const std::vector<std::string> &env, const std::string &cwd) {
+                             const std::vector<std::string> &env, const std::string &cwd,
+                             int uid = -1, int gid = -1) {
+  if (gid >= 0 && (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0)) _exit(126);
+  if (uid >= 0 && setresuid(uid, uid, uid) != 0) _exit(126);
   if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
   std::vector<std::string> argv_s;
   argv_s.push_back(path);
@@ -80,6 +84,8 @@ bool drain(int fd, std::string &out) {
 
 }  // namespace
 
+bool can_run_as_other_user() { return geteuid() == 0; }
+
 std::string hardware_tool(const std::string &name) { return std::string(TOOLS_BINARY_DIR) + "/" + name; }
 std::string sim_tool(const std::string &name) { return std::string(TOOLS_BINARY_DIR) + "/sim/" + name; }
 
@@ -94,7 +100,7 @@ tool_result run_tool(const std::string &path, const std::vector<std::string> &ar
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    exec_child(path, args, options.env, options.cwd);
+    exec_child(path, args, options.env, options.cwd, options.run_as_uid, options.run_as_gid);
   }
   close(in[0]);
   close(out[1]);

@@ -18,7 +18,14 @@ struct tool_options {
   std::string input;             // written to standard input, which is then closed
   std::string cwd;               // working directory, or "" for the test's
   double timeout_seconds = 120;  // the tool is killed after this long
+  // Run as this user and group instead of the test's own (e.g. 65534, nobody), so that
+  // permission checks apply when the tests run as root. -1: unchanged.
+  int run_as_uid = -1;
+  int run_as_gid = -1;
 };
+
+// True when the test runs as root and can run a tool as another user.
+bool can_run_as_other_user();
 
 // Path of build/NAME or build/sim/NAME.
 std::string hardware_tool(const std::string &name);

@@ -35,8 +35,8 @@ int backend_acquire(int, unsigned base, char *reason, size_t reason_size) {
     in_use = way::ppdev;
     return 0;
   }
-  // A port that another program has is not taken from under it by direct I/O.
-  if (outcome == PPDEV_IN_USE) {
+  // A port that ppdev would not give (another program has it) is not taken by direct I/O.
+  if (outcome == PPDEV_REFUSED) {
     snprintf(reason, reason_size, "%s", ppdev_reason);
     return -1;
   }

@@ -61,7 +61,7 @@ ppdev_outcome ppdev_claim(int n, char *reason, size_t reason_size) {
   if (fd < 0) {
     int error = errno;
     snprintf(reason, reason_size, "%s: %s%s", node.c_str(), strerror(error), open_hint(error));
-    return error == EBUSY ? PPDEV_IN_USE : PPDEV_UNAVAILABLE;
+    return error == EBUSY ? PPDEV_REFUSED : PPDEV_UNAVAILABLE;
   }
   // Exclusive first: without it a claim would wait for the other user to let go, and the
   // two tools would take turns on one programmer.
@@ -69,7 +69,7 @@ ppdev_outcome ppdev_claim(int n, char *reason, size_t reason_size) {
     int error = errno;
     linux_port.close_node(fd);
     snprintf(reason, reason_size, "%s: PPEXCL: %s", node.c_str(), strerror(error));
-    return PPDEV_IN_USE;
+    return PPDEV_REFUSED;
   }
   if (linux_port.ioctl_node(fd, PPCLAIM, nullptr) != 0) {
     int error = errno;
@@ -80,7 +80,7 @@ ppdev_outcome ppdev_claim(int n, char *reason, size_t reason_size) {
     } else {
       snprintf(reason, reason_size, "%s: PPCLAIM: %s", node.c_str(), strerror(error));
     }
-    return PPDEV_IN_USE;
+    return PPDEV_REFUSED;
   }
   port_fd = fd;
   return PPDEV_CLAIMED;

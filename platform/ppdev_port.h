@@ -12,7 +12,8 @@ void set_parport_dev_root(const char *root);
 enum ppdev_outcome {
   PPDEV_CLAIMED,
   PPDEV_UNAVAILABLE,  // no node this process can use: another way to the port may be tried
-  PPDEV_IN_USE,       // the port is there but someone else has it: it must not be touched
+  PPDEV_REFUSED,      // the node is there but would not give the port, most often because
+                      // someone else has it: going round ppdev could disturb that user
 };
 
 // Opens parport<n>, asks for it exclusively and claims it. The reason names the node, the

@@ -5,6 +5,7 @@
 
 #include "platform/port_backend.h"
 #include "platform/port_registers.h"
+#include "platform/privileges.h"
 #include "platform/run_guard.h"
 
 namespace {
@@ -24,11 +25,16 @@ void port_table_read(uint16_t ports[3]) { backend_port_table(ports); }
 
 int port_acquire(int lpt_number, unsigned base, char *reason, size_t reason_size) {
   int result = backend_acquire(lpt_number, base, reason, reason_size);
-  if (result == 0) {
-    acquired = true;
-    acquired_base = base;
+  if (result != 0) return result;
+  // Before the tool opens any file the user named.
+  char why[160];
+  if (drop_privileges(why, sizeof why) != 0) {
+    snprintf(reason, reason_size, "cannot give up root after taking the port: %s", why);
+    return -1;
   }
-  return result;
+  acquired = true;
+  acquired_base = base;
+  return 0;
 }
 
 uint8_t port_read_byte(unsigned io_address) {

@@ -107,9 +107,10 @@ void port_access_failed(const char *what, int error_number) {
 void platform_begin(void) {
   // Prompts must be out before the tool waits for a key, also on a pipe.
   setvbuf(stdout, nullptr, _IOLBF, 0);
-  keyboard_begin();
+  // Handlers first: a signal that comes while the modes change is then still acted on.
   for (int sig : terminating_signals) install(sig, on_terminating_signal);
   install(SIGTSTP, on_stop_signal);
   install(SIGCONT, on_continue);
   atexit(at_exit);
+  keyboard_begin();
 }

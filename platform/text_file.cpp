@@ -69,11 +69,12 @@ ssize_t write_text(void *cookie, const char *bytes, size_t size) {
     if (bytes[i] == '\n') block[used++] = '\r';
     block[used++] = bytes[i];
     if (used >= sizeof block - 1) {
-      if (!write_all(stream->fd, block, used)) return -1;
+      if (!write_all(stream->fd, block, used)) return 0;
       used = 0;
     }
   }
-  if (used > 0 && !write_all(stream->fd, block, used)) return -1;
+  // A cookie writer reports failure as 0, never as a negative count.
+  if (used > 0 && !write_all(stream->fd, block, used)) return 0;
   return static_cast<ssize_t>(size);
 }
 

@@ -4,10 +4,6 @@
 
 #include "platform/keyboard.h"
 
-void drain_keyboard(void) {
-  while (kbhit()) getch();
-}
-
 int confirm_code_protection(void) {
   drain_keyboard();
   printf("WARNING - config data implies code protected!\n");

@@ -2,9 +2,6 @@
 #ifndef ETCHOR_CONFIRMATION_H
 #define ETCHOR_CONFIRMATION_H
 
-// Reads and throws away every key that is waiting.
-void drain_keyboard(void);
-
 // Asks for 'P', then for 'r', draining typed-ahead keys before each question.
 // 1 when both were given, 0 at the first other key (or at the end of input).
 int confirm_code_protection(void);

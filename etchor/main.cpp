@@ -9,6 +9,7 @@
 #include "link/device_image.h"
 #include "link/port_lines.h"
 #include "link/start_up.h"
+#include "platform/keyboard.h"
 #include "platform/run_guard.h"
 #include "platform/text_file.h"
 

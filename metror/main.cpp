@@ -6,7 +6,6 @@
 #include "link/port_lines.h"
 #include "link/start_up.h"
 #include "metror/cycle_timing.h"
-#include "metror/keyboard_drain.h"
 #include "metror/trigger_loop.h"
 #include "platform/keyboard.h"
 #include "platform/run_guard.h"

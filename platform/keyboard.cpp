@@ -146,3 +146,7 @@ void keyboard_reapply(void) {
   if (tcgetpgrp(STDIN_FILENO) == getpgrp() && set_modes(&tool_modes) == 0) tool_modes_on = 1;
   errno = error;
 }
+
+void drain_keyboard(void) {
+  while (kbhit()) getch();
+}

@@ -9,6 +9,8 @@
 int kbhit(void);
 // Reads one key without echo, waiting for it; NO_KEY at the end of input.
 int getch(void);
+// Reads and throws away every key that is waiting, so none answers a later question.
+void drain_keyboard(void);
 
 // On a terminal: non-canonical, no echo, signals kept. Called by platform_begin.
 void keyboard_begin(void);

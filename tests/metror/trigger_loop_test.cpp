@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "link/device_commands.h"
-#include "metror/keyboard_drain.h"
+#include "platform/keyboard.h"
 #include "metror/trigger_loop.h"
 #include "platform/keyboard.h"
 #include "sim/virtual_programmer.h"

@@ -82,16 +82,10 @@ bool drain(int fd, std::string &out) {
   return false;  // end of file, or EIO on a pty whose last user closed it
 }
 
-}  // namespace
-
-bool can_run_as_other_user() { return geteuid() == 0; }
-
-std::string hardware_tool(const std::string &name) { return std::string(TOOLS_BINARY_DIR) + "/" + name; }
-std::string sim_tool(const std::string &name) { return std::string(TOOLS_BINARY_DIR) + "/sim/" + name; }
-
-tool_result run_tool(const std::string &path, const std::vector<std::string> &args,
-                     const tool_options &options) {
-  int in[2], out[2], err[2];
+// Starts the tool with its standard streams on three new pipes; the parent keeps in[1],
+// out[0] and err[0].
+pid_t spawn_with_pipes(const std::string &path, const std::vector<std::string> &args,
+                       const tool_options &options, int in[2], int out[2], int err[2]) {
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
@@ -105,7 +99,21 @@ tool_result run_tool(const std::string &path, const std::vector<std::string> &ar
   close(in[0]);
   close(out[1]);
   close(err[1]);
+  return pid;
+}
+
+}  // namespace
+
+bool can_run_as_other_user() { return geteuid() == 0; }
+
+std::string hardware_tool(const std::string &name) { return std::string(TOOLS_BINARY_DIR) + "/" + name; }
+std::string sim_tool(const std::string &name) { return std::string(TOOLS_BINARY_DIR) + "/sim/" + name; }
+
+tool_result run_tool(const std::string &path, const std::vector<std::string> &args,
+                     const tool_options &options) {
   signal(SIGPIPE, SIG_IGN);
+  int in[2], out[2], err[2];
+  pid_t pid = spawn_with_pipes(path, args, options, in, out, err);
   // Small inputs fit the pipe; the tests never send more than that.
   if (!options.input.empty()) {
     ssize_t ignored = write(in[1], options.input.data(), options.input.size());
@@ -147,20 +155,10 @@ tool_session::tool_session(const std::string &path, const std::vector<std::strin
     pty_ = master;
     return;
   }
+  tool_options options;
+  options.env = env;
   int in[2], out[2], err[2];
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    exec_child(path, args, env, "");
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
+  pid_t pid = spawn_with_pipes(path, args, options, in, out, err);
   pid_ = pid;
   in_ = in[1];
   outfd_ = out[0];

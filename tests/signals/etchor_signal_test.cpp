@@ -1,0 +1,141 @@
+// Signals that reach build/sim/etchor while the programming supply is on: the tool ends by
+// that very signal, the supply is switched off first (which also writes the chip), the chip
+// holds what was programmed up to then, and the terminal gets back the modes it had.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/chip_file.h"
+#include "sim/device_memory.h"
+#include "tests/etchor/hex_records.h"
+#include "tests/signals/terminal_run.h"
+
+namespace {
+
+// Distinct and never erased, so a word stored at the wrong place or not at all shows.
+uint16_t word_at(unsigned address) { return static_cast<uint16_t>(0xA000 | address); }
+
+std::string program_file(unsigned words, int config_word) {
+  std::string file;
+  for (unsigned first = 0; first < words; first += 8) {
+    std::vector<unsigned> row;
+    for (unsigned a = first; a < first + 8 && a < words; a++) row.push_back(word_at(a));
+    file += word_record(first, row);
+  }
+  if (config_word >= 0) file += config_word_records(static_cast<unsigned>(config_word));
+  return file + HEX_EOF;
+}
+
+// Where the signal falls. Each pass takes seconds at its delay, against the few milliseconds
+// the test needs to send the signal once the pass's line is out.
+struct phase {
+  const char *waited_line;           // without its line end, which a terminal makes CR LF
+  unsigned words;
+  const char *delay;
+  int config_word;                   // -1: none, and no CONFIG on the command line
+  std::vector<uint16_t> config_steps;  // the configuration word after each location programmed
+  std::string output;                // everything printed up to the signal
+};
+
+const std::string start =
+    "Program version 1.1\nUsing LPT1 ( base address 0x0378 )\nReading input file...\n";
+
+// 8192 words at about 1 ms each (delay 2000) on a fast machine.
+const phase programming_pass = {
+    "Programming user data area...", 0x2000, "2000", -1, {0xFFFF},
+    start + "File read, programming to address 0x1fff\n"
+            "To abort printing, hit any key.\nProgramming user data area...\n"};
+
+// 0xBF40: no code protection; locations 0 to 4 and 14 get 100 pulses each, about half a
+// second apiece at delay 20000.
+const phase config_pass = {
+    "Programming config data...", 4, "20000", 0xBF40,
+    {0xFFFF, 0xFFFE, 0xFFFC, 0xFFF8, 0xFFF0, 0xFFE0, 0xBFE0},
+    start + "File read, programming to address 0x0003\n"
+            "To abort printing, hit any key.\nProgramming user data area...\n"
+            "Verifying user data area...\nProgramming config data...\n"};
+
+struct signal_case {
+  const char *name;
+  const phase *when;
+  int sig;
+  const char *typed;  // the key that raises it through the terminal, or nullptr to send it
+};
+
+void PrintTo(const signal_case &c, std::ostream *os) { *os << c.name; }
+
+const signal_case signal_cases[] = {
+    {"ctrl_c_while_programming", &programming_pass, SIGINT, "\x03"},
+    {"sigint_while_programming", &programming_pass, SIGINT, nullptr},
+    {"sigterm_while_programming", &programming_pass, SIGTERM, nullptr},
+    {"sighup_while_programming", &programming_pass, SIGHUP, nullptr},
+    {"ctrl_backslash_while_programming", &programming_pass, SIGQUIT, "\x1c"},
+    {"sigpipe_while_programming", &programming_pass, SIGPIPE, nullptr},
+    {"sigterm_while_configuring", &config_pass, SIGTERM, nullptr},
+    {"ctrl_c_while_configuring", &config_pass, SIGINT, "\x03"},
+};
+
+// The user words as the chip file holds them: a run of the program's words from 0, then
+// erased words only; the whole program when the signal came after the verify pass.
+void expect_chip_holds_what_was_programmed(const std::string &chip, const phase &when) {
+  vp::device_memory memory;
+  ASSERT_EQ(vp::load_chip_file(chip, vp::default_device_type(), 0, memory), "") << "chip file " << chip;
+  unsigned stored = 0;
+  while (stored < when.words && memory.stored(static_cast<uint16_t>(stored)) == word_at(stored)) stored++;
+  for (unsigned a = stored; a < 0x4000; a++) {
+    if (memory.stored(static_cast<uint16_t>(a)) != vp::erased_word) {
+      ADD_FAILURE() << "word " << a << " holds " << memory.stored(static_cast<uint16_t>(a)) << " after "
+                    << stored << " words programmed";
+      break;
+    }
+  }
+  if (when.config_word >= 0) {
+    EXPECT_EQ(stored, when.words);
+  }
+  bool config_as_programmed = false;
+  for (uint16_t step : when.config_steps) config_as_programmed |= memory.config() == step;
+  EXPECT_TRUE(config_as_programmed) << "configuration word " << std::hex << memory.config();
+}
+
+class signal_table : public testing::TestWithParam<signal_case> {
+ protected:
+  // SIGQUIT's default action dumps core; the test wants its status, not the file.
+  static void SetUpTestSuite() {
+    struct rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+  }
+};
+
+TEST_P(signal_table, ends_by_it_with_supply_off_chip_written_and_terminal_restored) {
+  const signal_case &c = GetParam();
+  const phase &when = *c.when;
+  std::string dir = make_temp_dir();
+  std::string hex = dir + "/program.hex", chip = dir + "/chip.hex", log = dir + "/sim.log";
+  write_file_bytes(hex, program_file(when.words, when.config_word));
+  std::vector<std::string> args = {hex, "1", when.delay};
+  if (when.config_word >= 0) args.push_back("CONFIG");
+
+  terminal_run run(sim_tool("etchor"), args, {"PIC17SIM=chip=" + chip + ",log=" + log});
+  ASSERT_TRUE(run.session().wait_for_output(when.waited_line)) << run.session().output();
+  struct termios running = run.raw_modes();
+  EXPECT_EQ(running.c_lflag & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ISIG)) << run.modes();
+  if (c.typed != nullptr) run.type(c.typed);
+  else run.session().send_signal(c.sig);
+
+  tool_result r = run.session().finish(60);
+  EXPECT_EQ(r.signal, c.sig) << "status " << r.status;
+  EXPECT_EQ(without_carriage_returns(r.out), when.output);
+  expect_supply_off_and_no_violation(log);
+  expect_chip_holds_what_was_programmed(chip, when);
+  EXPECT_EQ(run.modes(), modes_before_the_tool());
+}
+
+INSTANTIATE_TEST_SUITE_P(etchor, signal_table, testing::ValuesIn(signal_cases),
+                         [](const testing::TestParamInfo<signal_case> &info) { return info.param.name; });
+
+}  // namespace

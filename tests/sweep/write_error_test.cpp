@@ -1,0 +1,195 @@
+// Files that cannot be written or read: siphor on a full disk and where it may not create its
+// file, etchor on a file it may not read and on a directory. Exact reports and statuses.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/support/tool_process.h"
+#include "tests/sweep/tool_batch.h"
+
+namespace {
+
+const std::string STARTUP = "Program version 1.1\nUsing LPT1 ( base address 0x0378 )\n";
+const std::string READ_756_REV3 =
+    "Reading device...\nDevice ID = 0x0023\nDevice is a PIC17C756, Revision code 0x003\n"
+    "Device Read correctly, writing file...\n";
+const std::string WRITE_ERROR = "File output error : File write error\n";
+const std::string EOF_LINE = ":00000001FF\r\n";
+const int NOBODY = 65534;
+
+// A directory other users can reach, with the tool's log in a place they may write.
+struct scratch {
+  std::string dir = make_temp_dir();
+  std::string logs;
+  scratch() {
+    chmod(dir.c_str(), 0755);
+    logs = dir + "/logs";
+    mkdir(logs.c_str(), 0777);
+    chmod(logs.c_str(), 0777);
+  }
+  std::string settings(const std::string &name) const { return "type=756,rev=3,log=" + logs + "/" + name; }
+  void expect_supply_off(const std::string &name) const {
+    std::string log = read_file(logs + "/" + name);
+    EXPECT_NE(log.find("PIC17SIM summary: supply off, "), std::string::npos) << log;
+  }
+};
+
+// Under root the tool runs as nobody, so that permissions apply to it. Otherwise they apply
+// to us, unless `path` can be opened with `flags` all the same.
+bool permissions_apply(tool_options &options, const std::string &path, int flags) {
+  if (can_run_as_other_user()) {
+    options.run_as_uid = NOBODY;
+    options.run_as_gid = NOBODY;
+    return true;
+  }
+  int fd = open(path.c_str(), flags, 0644);
+  if (fd < 0) return true;
+  close(fd);
+  if (flags & O_CREAT) unlink(path.c_str());
+  return false;
+}
+
+// --- siphor, the whole (blank) device read with ALL, so the file runs to 2053 lines.
+
+struct full_disk_case {
+  const char *name;
+  bool dev_full;         // to /dev/full; else a file with room for only part of the HEX
+  long room_short_of;    // the room: the whole file less this many bytes
+  long room = -1;        // or this many bytes
+};
+
+void PrintTo(const full_disk_case &c, std::ostream *os) { *os << c.name; }
+
+const full_disk_case full_disk_cases[] = {
+    {"at_the_first_line", true, 0},
+    {"within_a_user_area_record", false, 0, 1000},
+    {"at_the_end_of_file_line_alone", false, static_cast<long>(EOF_LINE.size())},
+};
+
+class siphor_full_disk : public testing::TestWithParam<full_disk_case> {};
+
+TEST_P(siphor_full_disk, reports_a_write_error_and_keeps_what_was_written) {
+  const full_disk_case &c = GetParam();
+  scratch s;
+  batch_run whole{sim_tool("siphor"), {s.dir + "/whole.hex", "1", "0", "ALL"}, s.settings("whole"), s.dir};
+  ASSERT_EQ(run_batch({whole}, 1)[0].status, 0);
+  const std::string reference = read_file(s.dir + "/whole.hex");
+  ASSERT_EQ(reference.substr(reference.size() - EOF_LINE.size()), EOF_LINE);
+
+  std::string out = c.dev_full ? "/dev/full" : s.dir + "/part.hex";
+  batch_run run{sim_tool("siphor"), {out, "1", "0", "ALL"}, s.settings("part"), s.dir};
+  long room = c.room >= 0 ? c.room : static_cast<long>(reference.size()) - c.room_short_of;
+  if (!c.dev_full) run.file_size_limit = room;
+  tool_result r = run_batch({run}, 1)[0];
+
+  EXPECT_EQ(r.out, STARTUP + READ_756_REV3 + WRITE_ERROR);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 11);
+  EXPECT_EQ(r.signal, 0);
+  // Not removed: it holds every byte that fitted, the line that did not fit begun.
+  if (!c.dev_full) {
+    EXPECT_EQ(read_file(out), reference.substr(0, static_cast<size_t>(room)));
+  }
+  s.expect_supply_off("part");
+}
+
+INSTANTIATE_TEST_SUITE_P(sweep, siphor_full_disk, testing::ValuesIn(full_disk_cases),
+                         [](const testing::TestParamInfo<full_disk_case> &info) { return info.param.name; });
+
+// --- siphor where it may not create its file: found only after the whole read.
+
+struct no_permission_case {
+  const char *name;
+  bool existing;  // an earlier read-only file; else a new file in a read-only directory
+};
+
+void PrintTo(const no_permission_case &c, std::ostream *os) { *os << c.name; }
+
+const no_permission_case no_permission_cases[] = {
+    {"new_file_in_a_read_only_directory", false},
+    {"read_only_file", true},
+};
+
+class siphor_no_permission : public testing::TestWithParam<no_permission_case> {};
+
+TEST_P(siphor_no_permission, reads_the_device_then_cannot_create_the_file) {
+  const no_permission_case &c = GetParam();
+  scratch s;
+  std::string dir = s.dir + "/target";
+  mkdir(dir.c_str(), 0777);
+  std::string out = dir + "/out.hex";
+  const std::string earlier = ":020000040000FA\r\nan earlier read\r\n";
+  if (c.existing) {
+    chmod(dir.c_str(), 0777);
+    write_file_bytes(out, earlier);
+    chmod(out.c_str(), 0444);
+  } else {
+    chmod(dir.c_str(), 0555);
+  }
+  tool_options options;
+  if (!permissions_apply(options, out, O_WRONLY | O_CREAT | O_TRUNC))
+    GTEST_SKIP() << "permissions do not apply to this user, and it cannot run a tool as another";
+  options.env = {"PIC17SIM=" + s.settings("read")};
+
+  tool_result r = run_tool(sim_tool("siphor"), {out, "1", "0"}, options);
+  EXPECT_EQ(r.out, STARTUP + READ_756_REV3);
+  EXPECT_EQ(r.err, "Cannot create data file : Permission denied\n");
+  EXPECT_EQ(r.status, 2);
+  if (c.existing) {
+    EXPECT_EQ(read_file(out), earlier);
+  } else {
+    EXPECT_FALSE(file_exists(out));
+  }
+  s.expect_supply_off("read");
+}
+
+INSTANTIATE_TEST_SUITE_P(sweep, siphor_no_permission, testing::ValuesIn(no_permission_cases),
+                         [](const testing::TestParamInfo<no_permission_case> &info) { return info.param.name; });
+
+// --- etchor on a data file it cannot open: refused before anything is read or programmed.
+
+struct cannot_open_case {
+  const char *name;
+  bool directory;  // the name of a directory; else a file only its owner may read
+  std::string reason;
+};
+
+void PrintTo(const cannot_open_case &c, std::ostream *os) { *os << c.name; }
+
+const cannot_open_case cannot_open_cases[] = {
+    {"unreadable_file", false, "Permission denied"},
+    {"directory", true, "Is a directory"},
+};
+
+class etchor_cannot_open : public testing::TestWithParam<cannot_open_case> {};
+
+TEST_P(etchor_cannot_open, reports_the_reason_with_status_2) {
+  const cannot_open_case &c = GetParam();
+  scratch s;
+  std::string file = s.dir + "/program.hex";
+  tool_options options;
+  if (c.directory) {
+    mkdir(file.c_str(), 0755);
+  } else {
+    write_file_bytes(file, ":020000003412B8\n:00000001FF\n");
+    chmod(file.c_str(), 0600);
+    if (!permissions_apply(options, file, O_RDONLY))
+      GTEST_SKIP() << "permissions do not apply to this user, and it cannot run a tool as another";
+  }
+  options.env = {"PIC17SIM=" + s.settings("program")};
+
+  tool_result r = run_tool(sim_tool("etchor"), {file, "1", "0", "CONFIG"}, options);
+  EXPECT_EQ(r.out, STARTUP);
+  EXPECT_EQ(r.err, "Cannot access data file : " + c.reason + "\n");
+  EXPECT_EQ(r.status, 2);
+  s.expect_supply_off("program");
+}
+
+INSTANTIATE_TEST_SUITE_P(sweep, etchor_cannot_open, testing::ValuesIn(cannot_open_cases),
+                         [](const testing::TestParamInfo<cannot_open_case> &info) { return info.param.name; });
+
+}  // namespace

@@ -43,7 +43,9 @@ uint8_t port_read_byte(unsigned io_address) {
     port_access_failed("read outside the acquired port", EINVAL);
     return 0xFF;
   }
+  run_guard_inside_access(true);
   uint8_t value = backend_read(static_cast<unsigned>(reg));
+  run_guard_inside_access(false);
   run_guard_checkpoint();
   return value;
 }
@@ -58,7 +60,9 @@ void port_write_byte(unsigned io_address, uint8_t value) {
   // and lowered only after both are off.
   bool supply = (value & 0x09) != 0;
   if (reg == 0 && supply) run_guard_note_supply(true);
+  run_guard_inside_access(true);
   backend_write(static_cast<unsigned>(reg), value);
+  run_guard_inside_access(false);
   if (reg == 0 && !supply) run_guard_note_supply(false);
   run_guard_checkpoint();
 }

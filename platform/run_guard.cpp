@@ -14,7 +14,8 @@ namespace {
 volatile sig_atomic_t pending_signal = 0;
 volatile sig_atomic_t supply_may_be_on = 0;
 volatile sig_atomic_t shutting_down = 0;
-bool made_safe = false;
+volatile sig_atomic_t inside_access = 0;
+volatile sig_atomic_t made_safe = 0;
 void (*power_down_hook)(void) = nullptr;
 
 const int terminating_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
@@ -43,8 +44,12 @@ void install(int sig, void (*handler)(int)) {
 // virtual programmer is ordinary C++ that must not be re-entered from a handler.
 void on_terminating_signal(int sig) {
   if (pending_signal != 0 || shutting_down) {
-    // Asked twice (or while shutting down): the first request is stuck somewhere that has no
-    // checkpoint, such as a blocked write. Leave with what is safe here.
+    // Asked twice: the first request is stuck where there is no checkpoint, such as a write
+    // to a stopped terminal. Inside a register access the checkpoint that ends it comes
+    // within microseconds. Between accesses the lines and the backend are in a settled
+    // state, so the supply is switched off from here before leaving.
+    if (inside_access) return;
+    if (!shutting_down) run_guard_make_safe();
     keyboard_restore();
     die_by(sig);
   }
@@ -75,11 +80,13 @@ void port_set_power_down(void (*power_down)(void)) { power_down_hook = power_dow
 
 void run_guard_note_supply(bool may_be_on) { supply_may_be_on = may_be_on ? 1 : 0; }
 
+void run_guard_inside_access(bool inside) { inside_access = inside ? 1 : 0; }
+
 bool run_guard_shutting_down(void) { return shutting_down != 0; }
 
 void run_guard_make_safe(void) {
   if (made_safe) return;
-  made_safe = true;
+  made_safe = 1;
   shutting_down = 1;
   if (supply_may_be_on && power_down_hook != nullptr) power_down_hook();
   keyboard_restore();

@@ -15,6 +15,8 @@ bool run_guard_shutting_down(void);
 
 // Used by the port layer: the data register last written holds a supply line.
 void run_guard_note_supply(bool may_be_on);
+// Used by the port layer around each backend access.
+void run_guard_inside_access(bool inside);
 
 // Runs the registered power-down (if the supply may be on), restores the terminal and
 // releases the backend. Safe to call more than once.

@@ -231,9 +231,7 @@ TEST_F(stuck_in_a_write, second_signal_ends_it_at_once_and_restores_the_terminal
   EXPECT_EQ(run.modes(), modes_before_the_tool());
 }
 
-// Not yet so: the escape leaves without the power-down, so the supply stays on (the log has
-// no summary line at all). To be enabled once the escape switches the supply off.
-TEST_F(stuck_in_a_write, DISABLED_second_signal_switches_the_supply_off_first) {
+TEST_F(stuck_in_a_write, second_signal_switches_the_supply_off_first) {
   terminal_run run(sim_tool("etchor"), args, env);
   tool_result r = signal_twice(run, hang_in_a_write(run));
   EXPECT_EQ(r.signal, SIGINT) << "status " << r.status;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,9 +89,11 @@ struct sweep_result {
 
 class checker {
  public:
-  checker(sweep_result &tally, std::string name) : tally_(tally), name_(std::move(name)) {}
+  // is_run: false for a check across runs, which is no run of its own.
+  checker(sweep_result &tally, std::string name, bool is_run = true)
+      : tally_(tally), name_(std::move(name)), is_run_(is_run) {}
   ~checker() {
-    tally_.runs++;
+    if (is_run_) tally_.runs++;
     if (!problems_.empty()) tally_.mismatches++;
     if (!problems_.empty() && tally_.mismatches <= 40)
       fprintf(stderr, "MISMATCH %s:%s\n", name_.c_str(), problems_.c_str());
@@ -102,6 +105,7 @@ class checker {
  private:
   sweep_result &tally_;
   std::string name_;
+  bool is_run_;
   std::string problems_;
 };
 
@@ -196,6 +200,18 @@ void check_read_file(checker &c, const std::string &path, bool existed, const ex
   for (const auto &w : words) c.expect(w.second == 0xFFFF, "word 0x" + hex4(w.first) + " in the file");
 }
 
+// The model's count of a clean run holds: losing its last transfer fails the run, losing one
+// more does not.
+void check_clean_count(sweep_result &tally, const std::string &tool, unsigned long transfers,
+                       const std::vector<long> &faults, const std::vector<tool_result> &results) {
+  checker c(tally, tool + " clean run of " + std::to_string(transfers) + " transfers", false);
+  const long last = static_cast<long>(transfers);
+  for (size_t i = 0; i < faults.size(); i++) {
+    if (faults[i] == last) c.expect(results[i].status != 0, "losing the last transfer went unnoticed");
+    if (faults[i] == last + 1) c.expect(results[i].status == 0, "a transfer past the last was lost");
+  }
+}
+
 // --- the two sweeps
 
 struct planned {
@@ -240,6 +256,7 @@ void sweep_etchor(const std::string &base, unsigned at_once, sweep_result &tally
     plans.push_back({"etchor " + fault_setting(lost), etchor_with_lost_transfer(image, lost < 0 ? 1 : lost)});
   }
   std::vector<tool_result> results = run_batch(runs, at_once);
+  check_clean_count(tally, "etchor", transfers, faults, results);
   for (size_t i = 0; i < runs.size(); i++) {
     checker c(tally, plans[i].name);
     check_console(c, results[i], plans[i].expected);
@@ -272,7 +289,8 @@ void sweep_siphor(const std::string &base, unsigned at_once, sweep_result &tally
   std::vector<batch_run> runs;
   std::vector<planned> plans;
   unsigned k = 0;
-  for (long lost : siphor_faults(places)) {
+  const std::vector<long> faults = siphor_faults(places);
+  for (long lost : faults) {
     std::string dir = make_dir(run_dir(base, "siphor", lost));
     write_file_bytes(dir + "/chip.hex", chip);  // each run takes its own chip file's lock
     // Pairs of runs in turn without and with an earlier file, so reads and increments get both.
@@ -284,9 +302,11 @@ void sweep_siphor(const std::string &base, unsigned at_once, sweep_result &tally
     run.settings = "chip=" + dir + "/chip.hex,log=" + dir + "/sim.log," + fault_setting(lost);
     run.dir = dir;
     runs.push_back(run);
-    plans.push_back({"siphor " + fault_setting(lost), siphor_with_lost_transfer(lost < 0 ? 1 : lost, READ_ID), existing});
+    plans.push_back(
+        {"siphor " + fault_setting(lost), siphor_with_lost_transfer(lost < 0 ? 1 : lost, READ_ID), existing});
   }
   std::vector<tool_result> results = run_batch(runs, at_once);
+  check_clean_count(tally, "siphor", places.size(), faults, results);
   for (size_t i = 0; i < runs.size(); i++) {
     checker c(tally, plans[i].name);
     check_console(c, results[i], plans[i].expected);

@@ -42,6 +42,7 @@ void device_memory::start_blank(const device_type &type, unsigned rev) {
   type_ = &type;
   user_.assign(USER_AREA_OF_LARGEST, erased_word);
   needed_.assign(USER_AREA_OF_LARGEST, 1);
+  weak_.assign(USER_AREA_OF_LARGEST, false);
   pulses_.assign(0x10000, 0);
   id_ = static_cast<uint16_t>(type.code << 5 | (rev & 0x1F));
   config_ = erased_word;
@@ -61,6 +62,10 @@ void device_memory::set_stored(uint16_t address, uint16_t value) {
 void device_memory::set_config(uint16_t value) {
   config_ = value;
   changed_ = true;
+}
+
+void device_memory::set_weak(uint16_t address) {
+  if (address < weak_.size()) weak_[address] = true;
 }
 
 void device_memory::set_pulses_needed(uint16_t address, unsigned long pulses) {

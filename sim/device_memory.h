@@ -45,6 +45,10 @@ class device_memory {
   uint16_t id() const { return id_; }
   bool code_protected() const { return (config_ & 0x8050) == 0; }
   void set_pulses_needed(uint16_t address, unsigned long pulses);
+  // A weak word reads as stored only straight after a pulse at it; any later read finds the
+  // charge gone and gives the erased value.
+  void set_weak(uint16_t address);
+  bool weak(uint16_t address) const { return address < weak_.size() && weak_[address]; }
   unsigned long pulses_at(uint16_t address) const { return pulses_.empty() ? 0 : pulses_[address]; }
 
   // Whether anything was stored since the last mark_saved.
@@ -57,6 +61,7 @@ class device_memory {
   std::vector<uint16_t> user_;    // user area of the largest type
   std::vector<uint32_t> needed_;  // pulses each user word takes
   std::vector<uint32_t> pulses_;  // completed pulses by pointer value
+  std::vector<bool> weak_;        // by user word address
   uint16_t id_ = 0;
   uint16_t config_ = erased_word;
   bool changed_ = false;

@@ -9,6 +9,7 @@ void device_protocol::enter() {
   pointer_ = 0;
   latch_ = erased_word;
   pulse_running_ = false;
+  pulsed_here_ = false;
 }
 
 void device_protocol::leave() {
@@ -24,6 +25,7 @@ void device_protocol::end_pulse() {
   if (!events_.pulse_long_enough(pulse_address_)) return;
   tally_.pulses++;
   memory_.complete_pulse(pulse_address_, pulse_word_);
+  pulsed_here_ = true;
 }
 
 void device_protocol::rising_edge(bool line) {
@@ -45,8 +47,12 @@ void device_protocol::rising_edge(bool line) {
       if (bits_ == 0) events_.transfer_started();
       if (line) shift_ |= 1u << bits_;
       if (++bits_ == 16) {
-        if (word_use_ == word_use::data) latch_ = static_cast<uint16_t>(shift_);
-        else pointer_ = static_cast<uint16_t>(shift_);
+        if (word_use_ == word_use::data) {
+          latch_ = static_cast<uint16_t>(shift_);
+        } else {
+          pointer_ = static_cast<uint16_t>(shift_);
+          pulsed_here_ = false;
+        }
         phase_ = phase::command;
         bits_ = 0;
         shift_ = 0;
@@ -74,17 +80,19 @@ void device_protocol::decode(unsigned code) {
   switch (code) {
     case 0x00:
       pointer_ = 0;
+      pulsed_here_ = false;
       break;
     case 0x02:
       phase_ = phase::word;
       word_use_ = word_use::data;
       break;
     case 0x04:
-      answer_ = memory_.read(pointer_);
+      answer_ = memory_.weak(pointer_) && !pulsed_here_ ? erased_word : memory_.read(pointer_);
       phase_ = phase::answer_due;
       break;
     case 0x06:
       pointer_++;
+      pulsed_here_ = false;
       events_.increment_decoded();
       break;
     case 0x08:

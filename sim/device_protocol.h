@@ -60,6 +60,7 @@ class device_protocol {
   uint16_t pointer_ = 0;
   uint16_t latch_ = erased_word;
   bool pulse_running_ = false;
+  bool pulsed_here_ = false;  // a pulse completed at the pointer since it last moved
   uint16_t pulse_address_ = 0;
   uint16_t pulse_word_ = 0;
 };

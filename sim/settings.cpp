@@ -57,9 +57,9 @@ void add_sorted(std::vector<unsigned long> &list, unsigned long n) {
 std::string parse_settings(const std::string &text, sim_settings &out) {
   out = sim_settings{};
   out.type = &default_device_type();
-  const std::set<std::string> repeatable = {"fail", "hard", "key"};
+  const std::set<std::string> repeatable = {"fail", "hard", "key", "weak"};
   const std::set<std::string> flags = {"absent", "strict"};
-  const std::set<std::string> valued = {"chip", "type", "rev", "ports", "fail", "hard", "key", "log"};
+  const std::set<std::string> valued = {"chip", "type", "rev", "ports", "fail", "hard", "key", "weak", "log"};
   std::set<std::string> seen;
 
   std::vector<std::string> items = split_at_commas(text);
@@ -114,6 +114,9 @@ std::string parse_settings(const std::string &text, sim_settings &out) {
           !parse_number(value.substr(colon + 1), 0xFFFFFFFFul, n) || n == 0)
         return bad_value(item, "expected hard=ADDR:N, a user word address up to 0x3fff and N from 1 up");
       out.hard_words.push_back({static_cast<uint16_t>(address), n});
+    } else if (name == "weak") {
+      if (!parse_number(value, 0x3FFF, n)) return bad_value(item, "expected weak=ADDR, a user word address up to 0x3fff");
+      out.weak_words.push_back(static_cast<uint16_t>(n));
     }
   }
   return "";

@@ -24,6 +24,7 @@ struct sim_settings {
   bool strict = false;
   std::vector<unsigned long> fail_transfers;  // ascending, no repeats
   std::vector<hard_word> hard_words;
+  std::vector<uint16_t> weak_words;
   std::vector<unsigned long> key_increments;  // ascending, no repeats
   std::string log_path;
 };

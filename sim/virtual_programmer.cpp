@@ -37,6 +37,7 @@ std::string load_device(instance &in) {
     if (!error.empty()) return "chip file " + s.chip_path + ": " + error;
   }
   for (const hard_word &h : s.hard_words) in.memory.set_pulses_needed(h.address, h.pulses);
+  for (uint16_t w : s.weak_words) in.memory.set_weak(w);
   return "";
 }
 

@@ -228,6 +228,18 @@ TEST(EtchorDriver, VerifyFindsADifference) {
   EXPECT_NE(b.summary().find("PIC17SIM summary: supply off, "), std::string::npos);
 }
 
+// The same report for a word that programmed too weakly to hold, with nothing lost on the
+// line: the protocol stays clean.
+TEST(EtchorDriver, VerifyFindsAWeakWord) {
+  bench b;
+  tool_result r = b.run(three_words(), "weak=1", false);
+  EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING +
+                       "Program error at address 0x0001\nData value 0x5a5a, PIC17C766 data value 0xffff\n"
+                       "Program data verification failed\n");
+  EXPECT_EQ(r.status, 3);
+  expect_clean_log(b);
+}
+
 // ---- The code-protect dialogue ----
 
 const std::string PROTECTED = three_words(0x0000);

@@ -143,6 +143,24 @@ TEST(SimMemoryPhysics, ProtectedDeviceReadsScrambled) {
   EXPECT_EQ(vp::stored_word(5), 0x0505) << "the store itself is intact";
 }
 
+// Right straight after its pulse, erased at any later read: the verify pass is what finds it.
+TEST(SimMemoryPhysics, WeakWordReadsRightOnlyAfterItsPulse) {
+  sim_start("weak=5");
+  power_up();
+  load_address(5);
+  program_here(0x1234);
+  EXPECT_EQ(read_cycle(), 0x1234) << "the read-back that follows the pulse";
+  EXPECT_EQ(read_cycle(), 0x1234) << "the pointer has not moved";
+  increment_address();
+  load_address(5);
+  EXPECT_EQ(read_cycle(), 0xFFFF) << "after the pointer moved";
+  EXPECT_EQ(read_at(4), 0xFFFF);
+  program_here(0x0000);
+  EXPECT_EQ(read_cycle(), 0x0000) << "other words hold";
+  EXPECT_EQ(read_at(4), 0x0000);
+  power_down();
+}
+
 struct hard_case {
   const char *settings;
   int stores_at;  // pulse that stores the word, 0 for never

@@ -23,6 +23,7 @@ TEST(SimSettings, Accepted) {
       "fail=1,fail=0x10,fail=1",
       "hard=0:1,hard=0x3FFF:26,hard=0:4",
       "key=1,key=2",
+      "weak=0,weak=0x3fff",
       "type=762,rev=5,absent,strict,ports=0x3bc,0x378,0x278,key=4",
   };
   for (const char *s : accepted) EXPECT_EQ(vp::configure(s), "") << s;
@@ -55,6 +56,7 @@ TEST(SimSettings, Refused) {
       {"fail=x", "bad value in 'fail=x': expected a number from 1 up"},
       {"fail=99999999999999999999", "bad value in 'fail=99999999999999999999': expected a number from 1 up"},
       {"key=0", "bad value in 'key=0': expected a number from 1 up"},
+      {"weak=0x4000", "bad value in 'weak=0x4000': expected weak=ADDR, a user word address up to 0x3fff"},
       {"hard=5", "bad value in 'hard=5': expected hard=ADDR:N, a user word address up to 0x3fff and N from 1 up"},
       {"hard=5:0", "bad value in 'hard=5:0': expected hard=ADDR:N, a user word address up to 0x3fff and N from 1 up"},
       {"hard=:3", "bad value in 'hard=:3': expected hard=ADDR:N, a user word address up to 0x3fff and N from 1 up"},

@@ -7,18 +7,6 @@
 
 namespace {
 
-// File error codes, indexes into file_errors.
-const int READ_ERROR = 1;
-const int NO_START_CODE = 2;
-const int LINE_TOO_SHORT = 3;
-const int EOF_RECORD_LENGTH = 4;
-const int DATA_RECORD_LENGTH = 5;
-const int DATA_CHECKSUM = 6;
-const int EOF_CHECKSUM = 7;
-const int UNKNOWN_RECORD = 8;
-const int ADDRESS_OUT_OF_RANGE = 9;
-const int NON_HEX = 10;
-
 // One line as the text stream hands it over: at most 127 characters, up to and including a
 // newline. Counted here rather than with strlen, so a NUL byte in the file is a character
 // like any other (and so not a hex digit).
@@ -39,7 +27,7 @@ int read_line(FILE *fp, char *line) {
 int read_byte(const char *line, int pos, int *value) {
   int high = hexconv(line[pos]);
   int low = hexconv(line[pos + 1]);
-  if (high < 0 || low < 0) return NON_HEX;
+  if (high < 0 || low < 0) return NON_HEX_CHARACTER;
   *value = high * 16 + low;
   return 0;
 }
@@ -115,11 +103,11 @@ int load_file(FILE *fp) {
 
   for (;;) {
     int len = read_line(fp, line);
-    if (len == 0 || ferror(fp)) return READ_ERROR;
+    if (len == 0 || ferror(fp)) return FILE_READ_ERROR;
     if (len < HEX_MIN_LINE) return LINE_TOO_SHORT;
     if (line[0] != ':') return NO_START_CODE;
     for (int i = 1; i <= len - 2; i++)
-      if (hexconv(line[i]) < 0) return NON_HEX;
+      if (hexconv(line[i]) < 0) return NON_HEX_CHARACTER;
     int end = line[len - 1] == '\n' ? len - 1 : len;
 
     // Positions 1 to 10 lie within the scan of every line of 12 characters or more.
@@ -154,6 +142,6 @@ int load_file(FILE *fp) {
     if (result != 0) return result;
     // Set only when the line just handled ran into the end of the file: no end-of-file
     // record can follow it.
-    if (feof(fp) || ferror(fp)) return READ_ERROR;
+    if (feof(fp) || ferror(fp)) return FILE_READ_ERROR;
   }
 }

@@ -15,7 +15,7 @@
 
 // Exit statuses of the driver's own refusals.
 #define CANNOT_OPEN_FILE 2
-#define NOTHING_TO_PROGRAM 3
+#define EMPTY_FILE 3
 #define CONFIGURATION_REFUSED 4
 
 int main(int argc, char *argv[]) {
@@ -39,7 +39,7 @@ int main(int argc, char *argv[]) {
   // A last address of 0 with word 0 programmed is a file of one word, not an empty one.
   if (datalength == 0 && user_data[0] == ERASED) {
     printf("File read but nothing to program - data file is empty!\n");
-    return NOTHING_TO_PROGRAM;
+    return EMPTY_FILE;
   }
   if (!interpret_config_data()) {
     printf("Warning - Configuration values NOT VALID !\n");
@@ -54,6 +54,6 @@ int main(int argc, char *argv[]) {
   result = program(user_data, datalength, config_data);
   set_lines_low();
   // Only an abort in the user area eats its key; after a configuration-area abort it waits.
-  if (result == 5) drain_keyboard();
+  if (result == USER_ABORT) drain_keyboard();
   return report_program_result(result);
 }

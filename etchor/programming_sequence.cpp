@@ -9,12 +9,6 @@
 
 namespace {
 
-const int NOTHING_TO_PROGRAM = 1;
-const int REPROGRAM_EXCEEDED = 2;
-const int VERIFY_FAILED = 3;
-const int USER_ABORT = 5;
-const int TRANSMISSION_ERROR = 6;
-
 // Every way out after the supply went on passes here.
 int supply_off_with(int result) {
   v_prog(0);
@@ -22,7 +16,7 @@ int supply_off_with(int result) {
 }
 
 // Trial pulses, each read back at once, until the word reads right; then three times as
-// many end-terminated pulses. 0, or REPROGRAM_EXCEEDED after the last trial.
+// many end-terminated pulses. 0, or REPROGRAM_LOOP_EXCEEDED after the last trial.
 int program_word(uint16_t word) {
   int n = 0;
   for (;;) {
@@ -31,7 +25,7 @@ int program_word(uint16_t word) {
     data_read = read_cycle();
     n++;
     if (data_read == word) break;
-    if (n == MAX_TRIAL_PULSES) return REPROGRAM_EXCEEDED;
+    if (n == MAX_TRIAL_PULSES) return REPROGRAM_LOOP_EXCEEDED;
   }
   for (n = OVERPROGRAM_FACTOR * n; n > 0; n--) program_cycle(1);
   return 0;
@@ -86,8 +80,8 @@ int program_config_area(const uint16_t *c_data) {
 
 int program(uint16_t *u_data, int16_t datalength, uint16_t *c_data) {
   // A last address of 0 is a file with word 0 alone when that word is not erased.
-  if (datalength < 0 || datalength > LAST_USER_ADDRESS) return NOTHING_TO_PROGRAM;
-  if (datalength == 0 && u_data[0] == ERASED) return NOTHING_TO_PROGRAM;
+  if (datalength < 0 || datalength > LAST_USER_ADDRESS) return NO_DATA_TO_PROGRAM;
+  if (datalength == 0 && u_data[0] == ERASED) return NO_DATA_TO_PROGRAM;
 
   set_lines_low();
   v_prog(1);

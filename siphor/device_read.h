@@ -4,9 +4,6 @@
 
 #include <cstdint>
 
-// Index of "Command or data transmission error" in program_errors.
-#define TRANSMISSION_ERROR 6
-
 // Reads the 0x4000 user words into u_data, the 16 configuration words into c_data and the
 // identification word into device_id. 0 on success; 6 when a command (a read command
 // included) failed before or in the user area, -6 in the configuration area or at the

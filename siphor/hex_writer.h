@@ -5,9 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 
-// Index of "File write error" in file_errors.
-#define FILE_WRITE_ERROR 11
-
 // One 04 record for the buffer, then a data record for each block of 8 words that holds a
 // word to write (every word with include_blanks, else those not ERASED). `offset` is the
 // device word address of data[0]; the whole buffer takes the upper address of that word.

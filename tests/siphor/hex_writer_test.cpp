@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "link/device_image.h"
 #include "siphor/hex_writer.h"
 #include "tests/siphor/captured_stream.h"
 

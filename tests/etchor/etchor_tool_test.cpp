@@ -215,29 +215,29 @@ TEST(EtchorDriver, WordThatNeverReadsBackRight) {
   expect_clean_log(b);
 }
 
-// A word that reads back wrong in the verify pass. The read command of word 1 is not
-// echoed, so the device never takes it and the receive reads the idle line, 0xffff; the
-// device, out of step, logs those 16 clocks as two unknown commands.
+// A word that reads back wrong in the verify pass, two ways. A weak word reads right only
+// straight after its pulse. A lost read command: the device never takes it and the receive
+// reads the idle line, 0xffff; the device, out of step, logs those 16 clocks as two unknown
+// commands, so only the weak word leaves a clean protocol.
 TEST(EtchorDriver, VerifyFindsADifference) {
-  bench b;
-  tool_result r = b.run(three_words(), "fail=" + std::to_string(verify_reset(3) + 3), false);
-  EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING +
-                       "Program error at address 0x0001\nData value 0x5a5a, PIC17C766 data value 0xffff\n"
-                       "Program data verification failed\n");
-  EXPECT_EQ(r.status, 3);
-  EXPECT_NE(b.summary().find("PIC17SIM summary: supply off, "), std::string::npos);
-}
-
-// The same report for a word that programmed too weakly to hold, with nothing lost on the
-// line: the protocol stays clean.
-TEST(EtchorDriver, VerifyFindsAWeakWord) {
-  bench b;
-  tool_result r = b.run(three_words(), "weak=1", false);
-  EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING +
-                       "Program error at address 0x0001\nData value 0x5a5a, PIC17C766 data value 0xffff\n"
-                       "Program data verification failed\n");
-  EXPECT_EQ(r.status, 3);
-  expect_clean_log(b);
+  const struct {
+    std::string settings;
+    bool clean_protocol;
+  } causes[] = {
+      {"weak=1", true},
+      {"fail=" + std::to_string(verify_reset(3) + 3), false},
+  };
+  for (const auto &cause : causes) {
+    SCOPED_TRACE(cause.settings);
+    bench b;
+    tool_result r = b.run(three_words(), cause.settings, false);
+    EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING +
+                         "Program error at address 0x0001\nData value 0x5a5a, PIC17C766 data value 0xffff\n"
+                         "Program data verification failed\n");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(b.summary().find("PIC17SIM summary: supply off, "), std::string::npos);
+    if (cause.clean_protocol) expect_clean_log(b);
+  }
 }
 
 // ---- The code-protect dialogue ----

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/etchor/hex_records.h"
+#include "tests/support/sim_log.h"
 #include "tests/support/tool_process.h"
 
 namespace {
@@ -66,12 +67,7 @@ struct bench {
   std::string summary() const { return read_file(log); }
 };
 
-void expect_clean_log(const bench &b) {
-  std::string log = b.summary();
-  EXPECT_NE(log.find("PIC17SIM summary: supply off, "), std::string::npos) << log;
-  EXPECT_NE(log.find(" 0 violations"), std::string::npos) << log;
-  EXPECT_EQ(log.find("PIC17SIM violation"), std::string::npos) << log;
-}
+void expect_clean_log(const bench &b) { expect_clean_sim_log(b.summary()); }
 
 struct driver_row {
   const char *name;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/sim_log.h"
 #include "tests/support/tool_process.h"
 
 namespace {
@@ -46,11 +47,7 @@ tool_result program_with_config(const std::string &dir, const std::string &hex, 
   return run_tool(sim_tool("etchor"), {hex, "1", "0", "CONFIG"}, options);
 }
 
-void expect_clean_log(const std::string &dir) {
-  std::string log = read_file(dir + "/sim.log");
-  EXPECT_NE(log.find("PIC17SIM summary: supply off, "), std::string::npos) << log;
-  EXPECT_NE(log.find(" 0 violations"), std::string::npos) << log;
-}
+void expect_clean_log(const std::string &dir) { expect_clean_sim_log(read_file(dir + "/sim.log")); }
 
 struct device {
   const char *processor;  // gpasm's name

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sim_log.h"
 #include "tests/support/tool_process.h"
 
 namespace {
@@ -26,12 +27,7 @@ std::string summary(const std::string &dir) {
   return at == std::string::npos ? log : log.substr(at);
 }
 
-void expect_supply_off_and_no_violation(const std::string &dir) {
-  std::string log = read_file(dir + "/sim.log");
-  EXPECT_NE(log.find("PIC17SIM summary: supply off,"), std::string::npos) << log;
-  EXPECT_NE(log.find(" 0 violations"), std::string::npos) << log;
-  EXPECT_EQ(log.find("PIC17SIM violation"), std::string::npos) << log;
-}
+void expect_supply_off_and_no_violation(const std::string &dir) { expect_clean_sim_log(read_file(dir + "/sim.log")); }
 
 struct declined_case {
   const char *name;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/sim_log.h"
 #include "tests/support/tool_process.h"
 
 #ifndef ROUND_TRIP_SOURCE
@@ -59,9 +60,8 @@ tool_result run_sim(const std::string &tool, const std::vector<std::string> &arg
 }
 
 void expect_clean_log(const std::string &path) {
-  std::string log = read_file(path);
-  EXPECT_NE(log.find("PIC17SIM summary: supply off,"), std::string::npos) << path << ": " << log;
-  EXPECT_EQ(log.find("PIC17SIM violation"), std::string::npos) << path << ": " << log;
+  SCOPED_TRACE(path);
+  expect_clean_sim_log(read_file(path));
 }
 
 TEST_P(round_trip, programs_reads_and_reprograms_alike) {

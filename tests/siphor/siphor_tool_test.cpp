@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sim_log.h"
 #include "tests/support/tool_process.h"
 
 namespace {
@@ -39,11 +40,7 @@ run run_siphor(const std::vector<std::string> &args, const std::string &settings
   return r;
 }
 
-void expect_clean_log(const std::string &log) {
-  EXPECT_NE(log.find("PIC17SIM summary: supply off,"), std::string::npos) << log;
-  EXPECT_NE(log.find(" 0 violations"), std::string::npos) << log;
-  EXPECT_EQ(log.find("PIC17SIM violation"), std::string::npos) << log;
-}
+void expect_clean_log(const std::string &log) { expect_clean_sim_log(log); }
 
 struct start_up_case {
   const char *name;

@@ -1,22 +1,18 @@
 // etchor: programs a PIC17C7xx from an Intel HEX file.
 #include <cstdio>
 
+#include "etchor/command_line.h"
 #include "etchor/config_word.h"
 #include "etchor/confirmation.h"
+#include "etchor/exit_status.h"
 #include "etchor/hex_reader.h"
 #include "etchor/programming_sequence.h"
 #include "etchor/result_report.h"
 #include "link/device_image.h"
 #include "link/port_lines.h"
-#include "link/start_up.h"
 #include "platform/keyboard.h"
 #include "platform/run_guard.h"
 #include "platform/text_file.h"
-
-// Exit statuses of the driver's own refusals.
-#define CANNOT_OPEN_FILE 2
-#define EMPTY_FILE 3
-#define CONFIGURATION_REFUSED 4
 
 int main(int argc, char *argv[]) {
   platform_begin();
@@ -26,7 +22,7 @@ int main(int argc, char *argv[]) {
   FILE *fp = text_open(argv[1], "r");
   if (fp == NULL) {
     perror("Cannot access data file ");
-    return CANNOT_OPEN_FILE;
+    return ETCHOR_CANNOT_OPEN_FILE;
   }
   printf("Reading input file...\n");
   int result = load_file(fp);
@@ -34,21 +30,21 @@ int main(int argc, char *argv[]) {
   text_close(fp);
   if (result != 0) {
     printf("File input error : %s\n", file_errors[result]);
-    return result;
+    return result;  // the file error code itself
   }
   // A last address of 0 with word 0 programmed is a file of one word, not an empty one.
   if (datalength == 0 && user_data[0] == ERASED) {
     printf("File read but nothing to program - data file is empty!\n");
-    return EMPTY_FILE;
+    return ETCHOR_NOTHING_TO_PROGRAM;
   }
   if (!interpret_config_data()) {
     printf("Warning - Configuration values NOT VALID !\n");
     printf("Device will not be programmed\n");
-    return CONFIGURATION_REFUSED;
+    return ETCHOR_CONFIGURATION_REFUSED;
   }
   // Asked whether or not CONFIG is given: the file says what the device is meant to hold.
   if (config_data[CODE_PROTECT_LOCATION] != ERASED && !confirm_code_protection())
-    return CONFIGURATION_REFUSED;
+    return ETCHOR_CONFIGURATION_REFUSED;
 
   printf("File read, programming to address 0x%4.4x\n", static_cast<unsigned>(datalength));
   result = program(user_data, datalength, config_data);

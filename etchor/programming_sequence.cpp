@@ -9,12 +9,6 @@
 
 namespace {
 
-// Every way out after the supply went on passes here.
-int supply_off_with(int result) {
-  v_prog(0);
-  return result;
-}
-
 // Trial pulses, each read back at once, until the word reads right; then three times as
 // many end-terminated pulses. 0, or REPROGRAM_LOOP_EXCEEDED after the last trial.
 int program_word(uint16_t word) {
@@ -91,5 +85,6 @@ int program(uint16_t *u_data, int16_t datalength, uint16_t *c_data) {
   int result = program_user_area(u_data, datalength);
   if (result == 0) result = verify_user_area(u_data, datalength);
   if (result == 0 && do_config == 1) result = program_config_area(c_data);
+  // Every way out after the supply went on passes here.
   return supply_off_with(result);
 }

@@ -40,6 +40,14 @@ uint16_t read_cycle(void) {
   return read_data();
 }
 
+// A read whose command was not echoed gets no answer: what would come back is the idle
+// line, not the device's word.
+int read_cycle_checked(uint16_t *word) {
+  if (send_command(CMD_READ_DATA) == 0) return 0;
+  *word = read_data();
+  return 1;
+}
+
 // The pulse lasts the 100 us wait; without code 14 the next command ends it.
 int program_cycle(int send_end) {
   if (send_command(CMD_BEGIN_PROGRAMMING) == 0) return 0;

@@ -19,6 +19,9 @@ int load_address(uint16_t address);
 uint16_t read_address(void);
 int load_data(uint16_t data);
 uint16_t read_cycle(void);
+// read_cycle with the echo of code 4 checked: 0 when it failed (the word is then neither
+// received nor stored), else 1 with the word received.
+int read_cycle_checked(uint16_t *word);
 int program_cycle(int send_end);
 int program_cycle_ignore_errors(int send_end);
 

@@ -4,19 +4,11 @@
 
 #include <cstdint>
 
-typedef int BOOLEAN;
-
 #define ERASED 0xFFFFu
 #define USER_WORDS 0x4000
 #define CONFIG_WORDS 16
 #define CONFIG_BASE_ADDRESS 0xFE00u
 #define ID_ADDRESS 0xFDFFu
-
-// A word of the image seen as its two bytes, low byte first.
-union hilow_ {
-  uint16_t word;
-  uint8_t byte[2];
-};
 
 extern uint16_t user_data[USER_WORDS];
 extern uint16_t config_data[CONFIG_WORDS];

@@ -23,7 +23,7 @@ void usec_delay(int16_t microseconds) {
 // Clock at rest, control bits 1 to 4 kept, 5 to 7 cleared.
 static void rest_clock(void) {
   uint8_t c = port_read_byte(CONTROL_REGISTER(lpt_base));
-  port_write_byte(CONTROL_REGISTER(lpt_base), static_cast<uint8_t>((c & 0x1F) | CONTROL_CLOCK));
+  port_write_byte(CONTROL_REGISTER(lpt_base), static_cast<uint8_t>((c & CONTROL_KEEP) | CONTROL_CLOCK));
 }
 
 void set_lines_low(void) {
@@ -44,4 +44,9 @@ void v_prog(int state) {
     usec_delay(5);
     port_write_byte(DATA_REGISTER(lpt_base), 0x00);
   }
+}
+
+int supply_off_with(int result) {
+  v_prog(0);
+  return result;
 }

@@ -13,6 +13,26 @@
 #define CONTROL_CLOCK 0x01
 #define STATUS_DATA_IN 0x40
 
+// The two supply lines: either on means the programmer may be powered.
+#define DATA_SUPPLY_LINES (DATA_VDD | DATA_VPP)
+
+// Masks over a register value just read. Each keeps what the step must not disturb.
+// Sending: the data register without drive and data out (the supply lines and the unused
+// bits ride along), so each bit sets only those two.
+#define DATA_KEEP_BUT_SERIAL_OUT 0xF9
+// Receiving: the data register with the drive let go, so the device can answer.
+#define DATA_KEEP_BUT_DRIVE 0xFD
+// Control bits 1 to 4 as found, bits 5 to 7 cleared (bit 5 would reverse the data port and
+// stop driving the supply lines); with the clock bit cleared for clock 0 ...
+#define CONTROL_KEEP_CLOCK_LOW 0x1E
+// ... and kept, to be set, for the clock at rest.
+#define CONTROL_KEEP 0x1F
+// Receiving forms the control values from the data-register value instead: its bits 2 to 5
+// pass, bits 6 and 7 are cleared; with bit 0 (the clock) cleared for clock 0 ...
+#define RECEIVE_CONTROL_CLOCK_LOW 0x3E
+// ... and kept, to be set, for the clock at rest (bit 1, the drive, is already clear).
+#define RECEIVE_CONTROL_KEEP 0x3F
+
 #define DATA_REGISTER(base) ((unsigned)(uint16_t)(base))
 #define STATUS_REGISTER(base) ((unsigned)(uint16_t)(base) + 1u)
 #define CONTROL_REGISTER(base) ((unsigned)(uint16_t)(base) + 2u)
@@ -23,5 +43,7 @@ void usec_delay(int16_t microseconds);
 void null_call(void);
 void set_lines_low(void);
 void v_prog(int state);
+// Switches the supply off and passes `result` on: the way out of every powered sequence.
+int supply_off_with(int result);
 
 #endif

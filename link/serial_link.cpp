@@ -13,15 +13,15 @@ static uint8_t data_out(uint8_t y, int bit) {
 // The bit is put out and checked while the clock is at rest, then clocked in.
 int send_command(uint16_t command) {
   uint8_t x = port_read_byte(CONTROL_REGISTER(lpt_base));
-  uint8_t y = port_read_byte(DATA_REGISTER(lpt_base)) & 0xF9;
+  uint8_t y = port_read_byte(DATA_REGISTER(lpt_base)) & DATA_KEEP_BUT_SERIAL_OUT;
   for (int i = 0; i < 8; i++) {
     int bit = command & 1;
     port_write_byte(DATA_REGISTER(lpt_base), data_out(y, bit));
     usec_delay(1);
     if (echo_bit() != bit) return 0;
-    port_write_byte(CONTROL_REGISTER(lpt_base), x & 0x1E);
+    port_write_byte(CONTROL_REGISTER(lpt_base), x & CONTROL_KEEP_CLOCK_LOW);
     usec_delay(1);
-    port_write_byte(CONTROL_REGISTER(lpt_base), static_cast<uint8_t>((x & 0x1F) | CONTROL_CLOCK));
+    port_write_byte(CONTROL_REGISTER(lpt_base), static_cast<uint8_t>((x & CONTROL_KEEP) | CONTROL_CLOCK));
     command = static_cast<uint16_t>(command >> 1);
     usec_delay(1);
   }
@@ -31,16 +31,16 @@ int send_command(uint16_t command) {
 // Here the clock goes low first and the bit is put out and checked while it is low.
 int send_data(uint16_t data) {
   uint8_t x = port_read_byte(CONTROL_REGISTER(lpt_base));
-  uint8_t y = port_read_byte(DATA_REGISTER(lpt_base)) & 0xF9;
+  uint8_t y = port_read_byte(DATA_REGISTER(lpt_base)) & DATA_KEEP_BUT_SERIAL_OUT;
   usec_delay(40);
   for (int i = 0; i < 16; i++) {
     int bit = data & 1;
     usec_delay(1);
-    port_write_byte(CONTROL_REGISTER(lpt_base), x & 0x1E);
+    port_write_byte(CONTROL_REGISTER(lpt_base), x & CONTROL_KEEP_CLOCK_LOW);
     port_write_byte(DATA_REGISTER(lpt_base), data_out(y, bit));
     usec_delay(1);
     if (echo_bit() != bit) return 0;
-    port_write_byte(CONTROL_REGISTER(lpt_base), static_cast<uint8_t>((x & 0x1F) | CONTROL_CLOCK));
+    port_write_byte(CONTROL_REGISTER(lpt_base), static_cast<uint8_t>((x & CONTROL_KEEP) | CONTROL_CLOCK));
     data = static_cast<uint16_t>(data >> 1);
     usec_delay(1);
   }
@@ -52,16 +52,16 @@ int send_data(uint16_t data) {
 // the control register; the last one stays behind for the next transfer.
 uint16_t read_data(void) {
   usec_delay(1);
-  uint8_t port = port_read_byte(DATA_REGISTER(lpt_base)) & 0xFD;
+  uint8_t port = port_read_byte(DATA_REGISTER(lpt_base)) & DATA_KEEP_BUT_DRIVE;
   port_write_byte(DATA_REGISTER(lpt_base), port);
   usec_delay(60);
   uint16_t word = 0;
   for (int i = 0; i < 16; i++) {
-    port_write_byte(CONTROL_REGISTER(lpt_base), port & 0x3E);
+    port_write_byte(CONTROL_REGISTER(lpt_base), port & RECEIVE_CONTROL_CLOCK_LOW);
     usec_delay(1);
     uint16_t in = (port_read_byte(STATUS_REGISTER(lpt_base)) & STATUS_DATA_IN) ? 0x8000 : 0;
     word = static_cast<uint16_t>(in | (word >> 1));
-    port_write_byte(CONTROL_REGISTER(lpt_base), static_cast<uint8_t>((port & 0x3F) | CONTROL_CLOCK));
+    port_write_byte(CONTROL_REGISTER(lpt_base), static_cast<uint8_t>((port & RECEIVE_CONTROL_KEEP) | CONTROL_CLOCK));
     usec_delay(1);
   }
   usec_delay(40);

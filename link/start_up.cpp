@@ -6,24 +6,6 @@
 #include "link/port_lines.h"
 #include "platform/port_registers.h"
 
-int16_t write_all_to_file = 0;
-
-const struct tool_command_line etchor_command_line = {
-    4, 2, 3, "CONFIG", &do_config,
-    "Error - usage is 'etchor filename lpt_number delay [CONFIG]'\n",
-    "Argument 5 must be either the string 'CONFIG' or must be absent\n",
-};
-const struct tool_command_line siphor_command_line = {
-    4, 2, 3, "ALL", &write_all_to_file,
-    "Error - usage is 'siphor filename lpt_number delay [ALL]'\n",
-    "Argument 5 must be either the string 'ALL' or must be absent\n",
-};
-const struct tool_command_line metror_command_line = {
-    3, 1, 2, "AUTO", &auto_config,
-    "Error - usage is 'metror lpt_number delay [AUTO]'\n",
-    "Argument 3 must be either the string 'AUTO' or must be absent\n",
-};
-
 int16_t decimal_argument(const char *word) {
   const char *p = word;
   while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') p++;
@@ -45,6 +27,7 @@ static bool keyword_matches(const char *word, const char *keyword) {
   }
 }
 
+// What the run guard runs when the tool is stopped with the supply possibly on.
 static void power_down_and_idle(void) {
   v_prog(0);
   set_lines_low();
@@ -56,12 +39,12 @@ int start_up(int argc, char *argv[], const struct tool_command_line *tool) {
 
   if (argc != tool->words_without_keyword && argc != tool->words_without_keyword + 1) {
     printf("%s", tool->usage_message);
-    return 1;
+    return START_UP_BAD_ARGUMENTS;
   }
   if (argc == tool->words_without_keyword + 1) {
     if (!keyword_matches(argv[argc - 1], tool->keyword)) {
       printf("%s", tool->keyword_message);
-      return 2;
+      return START_UP_BAD_KEYWORD;
     }
     *tool->keyword_flag = 1;
   }
@@ -70,13 +53,13 @@ int start_up(int argc, char *argv[], const struct tool_command_line *tool) {
   // A negative constant would make every wait vanish and the failure show only later.
   if (prog_loop_count < 0) {
     printf("Error - delay must be a number from 0 to 32767\n");
-    return 1;
+    return START_UP_BAD_ARGUMENTS;
   }
 
   int n = decimal_argument(argv[tool->lpt_word]);
   if (n < 1 || n > 3) {
     printf("Error - LPT port must be a number from 1 to 3\n");
-    return 1;
+    return START_UP_BAD_ARGUMENTS;
   }
 
   getports(baseports);
@@ -84,15 +67,15 @@ int start_up(int argc, char *argv[], const struct tool_command_line *tool) {
   unsigned base = static_cast<uint16_t>(lpt_base);
   if (base < 0x0100 || base > 0x03FF) {
     printf("Er, Don't think you *have* a port %d\n", n);
-    return 3;
+    return START_UP_NO_PORT;
   }
 
   char reason[256];
   if (port_acquire(n, base, reason, sizeof reason) != 0) {
     printf("Error - cannot use LPT%d ( base address 0x%4.4x ): %s\n", n, base, reason);
-    return 3;
+    return START_UP_NO_PORT;
   }
-  port_set_power_down(power_down_and_idle);
+  port_set_supply(DATA_SUPPLY_LINES, power_down_and_idle);
 
   printf("Using LPT%d ( base address 0x%4.4x )\n", n, base);
   return 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+// What a tool's command line looks like; each tool defines its own.
 struct tool_command_line {
   int words_without_keyword;  // word count, the tool's own name counted as word 1
   int lpt_word;               // index into argv of the lpt_number word
@@ -14,12 +15,12 @@ struct tool_command_line {
   const char *keyword_message;
 };
 
-extern const struct tool_command_line etchor_command_line;
-extern const struct tool_command_line siphor_command_line;
-extern const struct tool_command_line metror_command_line;
-
-// siphor's own flag, set by its keyword ALL.
-extern int16_t write_all_to_file;
+// Exit statuses of the start-up, shared by the three tools (and with some of each tool's own).
+enum {
+  START_UP_BAD_ARGUMENTS = 1,  // word count, delay or port number
+  START_UP_BAD_KEYWORD = 2,
+  START_UP_NO_PORT = 3,        // none in the table, or it cannot be used
+};
 
 // 0 when the tool may go on, else the exit status; the message has been printed.
 int start_up(int argc, char *argv[], const struct tool_command_line *tool);

@@ -4,8 +4,9 @@
 
 #include "link/device_image.h"
 #include "link/port_lines.h"
-#include "link/start_up.h"
+#include "metror/command_line.h"
 #include "metror/cycle_timing.h"
+#include "metror/exit_status.h"
 #include "metror/trigger_loop.h"
 #include "platform/keyboard.h"
 #include "platform/run_guard.h"
@@ -19,7 +20,7 @@ int main(int argc, char *argv[]) {
   printf("Hit space to start, any other key to abort...\n");
   // A key typed ahead is the answer; only what follows it is drained.
   i = getch();
-  if (i != ' ') return 2;
+  if (i != ' ') return METROR_START_DECLINED;
   drain_keyboard();
 
   if (auto_config) {
@@ -32,6 +33,5 @@ int main(int argc, char *argv[]) {
     drain_keyboard();
   }
   set_lines_low();
-  // The space that started the run: 32.
-  return i;
+  return METROR_RUN_COMPLETED;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/linux_port_calls.h"
+#include "platform/proc_port_table.h"
 
 namespace {
 
@@ -21,25 +22,34 @@ const char *ioperm_hint(int error) {
   }
 }
 
-}  // namespace
-
-int direct_io_claim(unsigned base, char *reason, size_t reason_size) {
+int direct_io_acquire(int, unsigned base, char *reason, size_t reason_size) {
   if (linux_port.ioperm_range(base, 3, 1) != 0) {
     int error = errno;
     snprintf(reason, reason_size, "direct I/O: %s%s", strerror(error), ioperm_hint(error));
-    return -1;
+    return PORT_UNAVAILABLE;
   }
   claimed_base = base;
-  return 0;
+  return PORT_ACQUIRED;
+}
+
+// Once the range is let go an inb or outb would fault, or reach whatever sits at the low
+// addresses: refused instead.
+int let_go(const char **call) {
+  *call = "direct I/O after the port was let go";
+  return EBADF;
 }
 
 // inb and outb cannot fail once ioperm has granted the range.
-uint8_t direct_io_read(unsigned reg) {
-  return linux_port.in_byte(static_cast<uint16_t>(claimed_base + reg));
+int direct_io_read(unsigned reg, uint8_t *value, const char **call) {
+  if (claimed_base == 0) return let_go(call);
+  *value = linux_port.in_byte(static_cast<uint16_t>(claimed_base + reg));
+  return 0;
 }
 
-void direct_io_write(unsigned reg, uint8_t value) {
+int direct_io_write(unsigned reg, uint8_t value, const char **call) {
+  if (claimed_base == 0) return let_go(call);
   linux_port.out_byte(value, static_cast<uint16_t>(claimed_base + reg));
+  return 0;
 }
 
 void direct_io_release(void) {
@@ -47,3 +57,8 @@ void direct_io_release(void) {
   (void)linux_port.ioperm_range(claimed_base, 3, 0);
   claimed_base = 0;
 }
+
+}  // namespace
+
+const struct port_interface direct_io_port = {"direct I/O", read_port_table_from_proc, direct_io_acquire,
+                                              direct_io_read, direct_io_write, direct_io_release};

@@ -3,13 +3,10 @@
 #ifndef PLATFORM_DIRECT_IO_PORT_H
 #define PLATFORM_DIRECT_IO_PORT_H
 
-#include <cstddef>
-#include <cstdint>
+#include "platform/port_interface.h"
 
-// 0, or -1 with the reason ("direct I/O: ...").
-int direct_io_claim(unsigned base, char *reason, size_t reason_size);
-uint8_t direct_io_read(unsigned reg);
-void direct_io_write(unsigned reg, uint8_t value);
-void direct_io_release(void);
+// Acquire asks for the three registers at the base; unavailable, with the reason
+// ("direct I/O: ..."), when the kernel will not give them.
+extern const struct port_interface direct_io_port;
 
 #endif

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/run_guard.h"
+#include "platform/signal_checkpoint.h"
 
 namespace {
 
@@ -16,6 +16,8 @@ struct termios saved_modes;
 struct termios tool_modes;
 volatile sig_atomic_t have_terminal = 0;
 volatile sig_atomic_t tool_modes_on = 0;
+// The run is ending: the modes are put back for good.
+volatile sig_atomic_t run_ending = 0;
 
 // A byte taken off standard input by kbhit, handed out by the next getch.
 int peeked = NO_KEY;
@@ -63,14 +65,14 @@ bool wait_for_input() {
   const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   for (int sig : signals) sigaddset(&terminating, sig);
   sigprocmask(SIG_BLOCK, &terminating, &before);
-  run_guard_checkpoint();
+  signal_checkpoint();
   struct pollfd input = {STDIN_FILENO, POLLIN, 0};
   int result = ppoll(&input, 1, nullptr, &before);
   int error = errno;
   sigprocmask(SIG_SETMASK, &before, nullptr);
   if (result < 0) {
     if (error == EINTR) {
-      run_guard_checkpoint();
+      signal_checkpoint();
     } else {
       input_ended = true;
     }
@@ -138,10 +140,15 @@ void keyboard_restore(void) {
   errno = error;
 }
 
+void keyboard_end(void) {
+  run_ending = 1;
+  keyboard_restore();
+}
+
 void keyboard_reapply(void) {
   // Not once the tool is on its way out, and not from the background: changing the modes
   // there would stop the process again (SIGTTOU) and upset the shell in the foreground.
-  if (!have_terminal || tool_modes_on || run_guard_shutting_down()) return;
+  if (!have_terminal || tool_modes_on || run_ending) return;
   int error = errno;
   if (tcgetpgrp(STDIN_FILENO) == getpgrp() && set_modes(&tool_modes) == 0) tool_modes_on = 1;
   errno = error;

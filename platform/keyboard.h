@@ -16,6 +16,8 @@ void drain_keyboard(void);
 void keyboard_begin(void);
 // Puts the terminal back as it was found. Async-signal-safe; safe to call more than once.
 void keyboard_restore(void);
+// Puts the terminal back for good: the run is ending. Async-signal-safe.
+void keyboard_end(void);
 // Applies the tool's terminal modes again (after the process was stopped and continued).
 void keyboard_reapply(void);
 

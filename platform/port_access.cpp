@@ -1,40 +1,70 @@
-// The tools' register access: checks the address, hands the byte to the linked backend and
-// keeps the one fact a shutdown needs, whether the supply may be on.
+// The tools' register access: checks the address, hands the byte to the instance that
+// acquired the port and keeps the one fact a shutdown needs, whether the supply may be on.
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
-#include "platform/port_backend.h"
+#include "platform/port_interface.h"
 #include "platform/port_registers.h"
 #include "platform/privileges.h"
 #include "platform/run_guard.h"
 
 namespace {
 
-bool acquired = false;
+const port_interface *port_in_use = &no_port;
 unsigned acquired_base = 0;
+uint8_t supply_mask = 0;
 
 // Register index for an I/O address, or -1 when it is not a register of the acquired port.
 int register_of(unsigned io_address) {
-  if (!acquired || io_address < acquired_base || io_address > acquired_base + 2) return -1;
+  if (port_in_use == &no_port || io_address < acquired_base || io_address > acquired_base + 2) return -1;
   return static_cast<int>(io_address - acquired_base);
+}
+
+// Every way tried leaves its reason, "; " between them.
+void add_reason(char *reason, size_t reason_size, const char *why) {
+  size_t used = strlen(reason);
+  if (used >= reason_size) return;
+  snprintf(reason + used, reason_size - used, "%s%s", used == 0 ? "" : "; ", why);
 }
 
 }  // namespace
 
-void port_table_read(uint16_t ports[3]) { backend_port_table(ports); }
+void port_table_read(uint16_t ports[3]) { linked_ports[0]->read_port_table(ports); }
 
 int port_acquire(int lpt_number, unsigned base, char *reason, size_t reason_size) {
-  int result = backend_acquire(lpt_number, base, reason, reason_size);
-  if (result != 0) return result;
+  if (reason_size == 0) return -1;
+  reason[0] = '\0';
+  const port_interface *taken = nullptr;
+  for (const port_interface *const *way = linked_ports; *way != nullptr && taken == nullptr; way++) {
+    char why[256] = "";
+    int outcome = (*way)->acquire(lpt_number, base, why, sizeof why);
+    if (outcome == PORT_ACQUIRED) {
+      taken = *way;
+      break;
+    }
+    add_reason(reason, reason_size, why);
+    if (outcome == PORT_REFUSED) return -1;
+  }
+  if (taken == nullptr) return -1;
+  // From here on the run guard lets the port go on every way out.
+  run_guard_note_port(taken);
   // Before the tool opens any file the user named.
   char why[160];
   if (drop_privileges(why, sizeof why) != 0) {
     snprintf(reason, reason_size, "cannot give up root after taking the port: %s", why);
     return -1;
   }
-  acquired = true;
+  port_in_use = taken;
   acquired_base = base;
   return 0;
+}
+
+const port_interface *port_acquired(void) { return port_in_use; }
+
+void port_set_supply(uint8_t supply_lines, void (*power_down)(void)) {
+  supply_mask = supply_lines;
+  run_guard_set_power_down(power_down);
 }
 
 uint8_t port_read_byte(unsigned io_address) {
@@ -43,9 +73,15 @@ uint8_t port_read_byte(unsigned io_address) {
     port_access_failed("read outside the acquired port", EINVAL);
     return 0xFF;
   }
+  uint8_t value = 0xFF;
+  const char *call = "";
   run_guard_inside_access(true);
-  uint8_t value = backend_read(static_cast<unsigned>(reg));
+  int error = port_in_use->read(static_cast<unsigned>(reg), &value, &call);
   run_guard_inside_access(false);
+  if (error != 0) {
+    port_access_failed(call, error);
+    return 0xFF;
+  }
   run_guard_checkpoint();
   return value;
 }
@@ -56,13 +92,17 @@ void port_write_byte(unsigned io_address, uint8_t value) {
     port_access_failed("write outside the data and control registers", EINVAL);
     return;
   }
-  // Data bits 0 and 3 are the two supply lines; the flag is raised before a line goes on
-  // and lowered only after both are off.
-  bool supply = (value & 0x09) != 0;
+  // The flag is raised before a supply line goes on and lowered only after all are off.
+  bool supply = (value & supply_mask) != 0;
   if (reg == 0 && supply) run_guard_note_supply(true);
+  const char *call = "";
   run_guard_inside_access(true);
-  backend_write(static_cast<unsigned>(reg), value);
+  int error = port_in_use->write(static_cast<unsigned>(reg), value, &call);
   run_guard_inside_access(false);
+  if (error != 0) {
+    port_access_failed(call, error);
+    return;
+  }
   if (reg == 0 && !supply) run_guard_note_supply(false);
   run_guard_checkpoint();
 }

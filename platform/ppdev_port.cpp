@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/linux_port_calls.h"
-#include "platform/port_backend.h"
+#include "platform/proc_port_table.h"
 
 namespace {
 
@@ -42,26 +42,34 @@ const char *open_hint(int error) {
   }
 }
 
-bool call_register(const register_call &call, unsigned char *value) {
+// 0, or the errno with *failed naming the ioctl.
+int call_register(const register_call &call, unsigned char *value, const char **failed) {
+  if (port_fd < 0) {
+    *failed = "ppdev port not claimed";
+    return EBADF;
+  }
   while (linux_port.ioctl_node(port_fd, call.request, value) != 0) {
     if (errno == EINTR) continue;
-    port_access_failed(call.name, errno);
-    return false;
+    *failed = call.name;
+    return errno;
   }
-  return true;
+  return 0;
 }
 
-}  // namespace
+// The parportN that the port table took this base from.
+int parport_with_base(unsigned base) {
+  for (int n = 0; n < 3; n++)
+    if (parport_base(n) == base) return n;
+  return -1;
+}
 
-void set_parport_dev_root(const char *root) { dev_root = root; }
-
-ppdev_outcome ppdev_claim(int n, char *reason, size_t reason_size) {
+int ppdev_claim(int n, char *reason, size_t reason_size) {
   std::string node = dev_root + "/parport" + std::to_string(n);
   int fd = linux_port.open_node(node.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
     snprintf(reason, reason_size, "%s: %s%s", node.c_str(), strerror(error), open_hint(error));
-    return error == EBUSY ? PPDEV_REFUSED : PPDEV_UNAVAILABLE;
+    return error == EBUSY ? PORT_REFUSED : PORT_UNAVAILABLE;
   }
   // Exclusive first: without it a claim would wait for the other user to let go, and the
   // two tools would take turns on one programmer.
@@ -69,7 +77,7 @@ ppdev_outcome ppdev_claim(int n, char *reason, size_t reason_size) {
     int error = errno;
     linux_port.close_node(fd);
     snprintf(reason, reason_size, "%s: PPEXCL: %s", node.c_str(), strerror(error));
-    return PPDEV_REFUSED;
+    return PORT_REFUSED;
   }
   if (linux_port.ioctl_node(fd, PPCLAIM, nullptr) != 0) {
     int error = errno;
@@ -80,25 +88,37 @@ ppdev_outcome ppdev_claim(int n, char *reason, size_t reason_size) {
     } else {
       snprintf(reason, reason_size, "%s: PPCLAIM: %s", node.c_str(), strerror(error));
     }
-    return PPDEV_REFUSED;
+    return PORT_REFUSED;
   }
   port_fd = fd;
-  return PPDEV_CLAIMED;
+  return PORT_ACQUIRED;
 }
 
-uint8_t ppdev_read(unsigned reg) {
-  unsigned char value = 0xFF;
-  if (reg > 2 || !call_register(reads[reg], &value)) return 0xFF;
-  return value;
+int ppdev_acquire(int, unsigned base, char *reason, size_t reason_size) {
+  int n = parport_with_base(base);
+  if (n < 0) {
+    snprintf(reason, reason_size, "no parport has base address 0x%4.4x", base);
+    return PORT_UNAVAILABLE;
+  }
+  return ppdev_claim(n, reason, reason_size);
 }
 
-void ppdev_write(unsigned reg, uint8_t value) {
+int ppdev_read(unsigned reg, uint8_t *value, const char **failed) {
+  unsigned char byte = 0xFF;
+  int error = EINVAL;
+  if (reg > 2) *failed = "read outside the port";
+  else error = call_register(reads[reg], &byte, failed);
+  *value = byte;
+  return error;
+}
+
+int ppdev_write(unsigned reg, uint8_t value, const char **failed) {
   if (reg > 2 || writes[reg].name == nullptr) {
-    port_access_failed("write to the status register", EINVAL);
-    return;
+    *failed = "write to the status register";
+    return EINVAL;
   }
   unsigned char byte = value;
-  call_register(writes[reg], &byte);
+  return call_register(writes[reg], &byte, failed);
 }
 
 void ppdev_release(void) {
@@ -109,3 +129,10 @@ void ppdev_release(void) {
   (void)linux_port.close_node(port_fd);
   port_fd = -1;
 }
+
+}  // namespace
+
+void set_parport_dev_root(const char *root) { dev_root = root; }
+
+const struct port_interface ppdev_port = {"ppdev", read_port_table_from_proc, ppdev_acquire, ppdev_read, ppdev_write,
+                                          ppdev_release};

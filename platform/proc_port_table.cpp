@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "platform/port_backend.h"
 
 namespace {
 
@@ -41,6 +40,6 @@ unsigned parport_base(int n) {
   return first_number(text);
 }
 
-void backend_port_table(uint16_t ports[3]) {
+void read_port_table_from_proc(uint16_t ports[3]) {
   for (int i = 0; i < 3; i++) ports[i] = static_cast<uint16_t>(parport_base(i));
 }

@@ -3,11 +3,16 @@
 #ifndef PLATFORM_PROC_PORT_TABLE_H
 #define PLATFORM_PROC_PORT_TABLE_H
 
+#include <cstdint>
+
 // The directory that holds parport0, parport1, ...; /proc/sys/dev/parport unless a test
 // points it at a fixture.
 void set_port_table_root(const char *root);
 
 // Base address of parport<n>, or 0 when it is absent, unreadable or not a 16-bit number.
 unsigned parport_base(int n);
+
+// LPT1 to LPT3: parport0 to parport2.
+void read_port_table_from_proc(uint16_t ports[3]);
 
 #endif

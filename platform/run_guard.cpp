@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 #include "platform/keyboard.h"
-#include "platform/port_backend.h"
+#include "platform/port_interface.h"
+#include "platform/signal_checkpoint.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ volatile sig_atomic_t shutting_down = 0;
 volatile sig_atomic_t inside_access = 0;
 volatile sig_atomic_t made_safe = 0;
 void (*power_down_hook)(void) = nullptr;
+const port_interface *port_taken = nullptr;
 
 const int terminating_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
@@ -50,7 +52,7 @@ void on_terminating_signal(int sig) {
     // state, so the supply is switched off from here before leaving.
     if (inside_access) return;
     if (!shutting_down) run_guard_make_safe();
-    keyboard_restore();
+    keyboard_end();
     die_by(sig);
   }
   pending_signal = sig;
@@ -76,21 +78,21 @@ void at_exit(void) {
 
 }  // namespace
 
-void port_set_power_down(void (*power_down)(void)) { power_down_hook = power_down; }
+void run_guard_set_power_down(void (*power_down)(void)) { power_down_hook = power_down; }
+
+void run_guard_note_port(const port_interface *port) { port_taken = port; }
 
 void run_guard_note_supply(bool may_be_on) { supply_may_be_on = may_be_on ? 1 : 0; }
 
 void run_guard_inside_access(bool inside) { inside_access = inside ? 1 : 0; }
-
-bool run_guard_shutting_down(void) { return shutting_down != 0; }
 
 void run_guard_make_safe(void) {
   if (made_safe) return;
   made_safe = 1;
   shutting_down = 1;
   if (supply_may_be_on && power_down_hook != nullptr) power_down_hook();
-  keyboard_restore();
-  backend_finish();
+  keyboard_end();
+  if (port_taken != nullptr) port_taken->finish();
 }
 
 void run_guard_checkpoint(void) {
@@ -119,5 +121,6 @@ void platform_begin(void) {
   install(SIGTSTP, on_stop_signal);
   install(SIGCONT, on_continue);
   atexit(at_exit);
+  install_signal_checkpoint(run_guard_checkpoint);
   keyboard_begin();
 }

@@ -1,25 +1,35 @@
-// What keeps every way out of a tool safe: the programming supply switched off and the
-// terminal restored on a normal exit, a terminating signal or a failed register access.
+// What keeps every way out of a tool safe: the programming supply switched off, the
+// terminal restored and the port let go on a normal exit, a terminating signal or a failed
+// register access.
 #ifndef PLATFORM_RUN_GUARD_H
 #define PLATFORM_RUN_GUARD_H
 
-// First call of every tool: console line-buffered, keyboard modes, signal handlers, exit hook.
+struct port_interface;
+
+// First call of every tool: console line-buffered, signal handlers, exit hook, the signal
+// checkpoint for keyboard and file waits, keyboard modes.
 void platform_begin(void);
 
 // Terminating signals are acted on here, in normal context, never inside a register access
 // or a half-finished sequence step. Port accesses, keyboard waits and file line I/O call it.
 void run_guard_checkpoint(void);
 
-// True while shutting down; nested failures are then ignored so the power-down can finish.
-bool run_guard_shutting_down(void);
-
-// Used by the port layer: the data register last written holds a supply line.
+// Used by the port layer. The instance that acquired the port, finished on the way out.
+void run_guard_note_port(const struct port_interface *port);
+// The sequence that switches the supply off and idles the lines.
+void run_guard_set_power_down(void (*power_down)(void));
+// The data register last written holds a supply line.
 void run_guard_note_supply(bool may_be_on);
-// Used by the port layer around each backend access.
+// Around each access of the instance.
 void run_guard_inside_access(bool inside);
 
-// Runs the registered power-down (if the supply may be on), restores the terminal and
-// releases the backend. Safe to call more than once.
+// Runs the power-down (if the supply may be on), restores the terminal and finishes the
+// port. Safe to call more than once.
 void run_guard_make_safe(void);
+
+// A register access failed: tries to switch the supply off, restores the terminal and ends
+// the process with status 3. Returns only while the process is already shutting down, so
+// that the rest of the power-down is still tried.
+void port_access_failed(const char *what, int error_number);
 
 #endif

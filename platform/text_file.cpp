@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/run_guard.h"
+#include "platform/signal_checkpoint.h"
 #include "platform/text_file_io.h"
 
 struct text_file_calls text_file_io = {read, write, close};
@@ -24,7 +24,7 @@ struct text_stream {
 
 // Hands stdio the file's bytes without CRs, up to the first Ctrl-Z.
 ssize_t read_text(void *cookie, char *buffer, size_t size) {
-  run_guard_checkpoint();
+  signal_checkpoint();
   auto *stream = static_cast<text_stream *>(cookie);
   while (!stream->ended) {
     ssize_t got = text_file_io.read_bytes(stream->fd, buffer, size);
@@ -61,7 +61,7 @@ bool write_all(int fd, const char *bytes, size_t size) {
 // Stores every "\n" as CR LF. The stream is unbuffered, so a failure here fails the very
 // fputs or fprintf that caused it.
 ssize_t write_text(void *cookie, const char *bytes, size_t size) {
-  run_guard_checkpoint();
+  signal_checkpoint();
   auto *stream = static_cast<text_stream *>(cookie);
   char block[1024];
   size_t used = 0;

@@ -3,10 +3,11 @@
 
 #include "link/device_image.h"
 #include "link/port_lines.h"
-#include "link/start_up.h"
 #include "platform/run_guard.h"
 #include "platform/text_file.h"
+#include "siphor/command_line.h"
 #include "siphor/device_read.h"
+#include "siphor/exit_status.h"
 #include "siphor/identification.h"
 #include "siphor/image_file.h"
 
@@ -22,12 +23,12 @@ int main(int argc, char *argv[]) {
   if (result > 0) {
     printf("Device read error at address 0x%4.4x\n", static_cast<unsigned>(address));
     printf("%s\n", program_errors[result]);
-    return result;
+    return result;  // SIPHOR_READ_FAILED
   }
   if (result < 0) {
     printf("Device read error at config address 0x%4.4x\n", static_cast<unsigned>(address));
     printf("%s\n", program_errors[-result]);
-    return result;
+    return result;  // SIPHOR_CONFIG_READ_FAILED, seen by the caller as 250
   }
 
   // Only now is the file touched: a failed read leaves an existing file as it was.
@@ -35,12 +36,12 @@ int main(int argc, char *argv[]) {
   FILE *fp = text_open(argv[1], "w");
   if (fp == nullptr) {
     perror("Cannot create data file ");
-    return 2;
+    return SIPHOR_CANNOT_CREATE_FILE;
   }
   result = write_image_file(fp, write_all_to_file);
   if (result == 0)
     printf("File written correctly.\n");
   else
     printf("File output error : %s\n", file_errors[result]);
-  return result;
+  return result;  // SIPHOR_READ_AND_WRITTEN or SIPHOR_WRITE_ERROR
 }

@@ -15,7 +15,7 @@ flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fn
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFUZZ=ON -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$build" --target hex_reader_fuzz -j"$(nproc)"
-target="$build/parts/tests/fuzz/hex_reader_fuzz"
+target="$build/tests/fuzz/hex_reader_fuzz"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -18,8 +18,9 @@
 
 #include "link/device_image.h"
 #include "link/port_lines.h"
+#include "platform/direct_io_port.h"
 #include "platform/linux_port_calls.h"
-#include "platform/port_backend.h"
+#include "platform/port_interface.h"
 #include "platform/port_registers.h"
 #include "platform/ppdev_port.h"
 #include "platform/proc_port_table.h"
@@ -133,7 +134,7 @@ class LinuxBackend : public testing::Test {
     set_base(1, "888\t1912\n");
   }
   void TearDown() override {
-    backend_finish();
+    finish();
     linux_port = saved_;
     set_port_table_root("/proc/sys/dev/parport");
     set_parport_dev_root("/dev");
@@ -148,12 +149,28 @@ class LinuxBackend : public testing::Test {
   std::string node(int n) const { return root_ + "/dev/parport" + std::to_string(n); }
   void fail(const std::string &step, int error, int times = -1) { fake.failures[step] = {error, times}; }
 
-  // Returns the reason, or "" when the port was taken.
+  // Through the platform, which tries ppdev and then direct I/O. Returns the reason, or ""
+  // when the port was taken.
   std::string acquire(int lpt, unsigned base) {
     char reason[512] = "";
-    int result = backend_acquire(lpt, base, reason, sizeof reason);
+    int result = port_acquire(lpt, base, reason, sizeof reason);
     if (result == 0) return "";
     return reason[0] != '\0' ? reason : "refused without a reason";
+  }
+  // Straight to an instance, as the port layer calls it.
+  static uint8_t read(const port_interface &port, unsigned reg) {
+    uint8_t value = 0;
+    const char *call = "";
+    EXPECT_EQ(port.read(reg, &value, &call), 0) << call;
+    return value;
+  }
+  static int write(const port_interface &port, unsigned reg, uint8_t value) {
+    const char *call = "";
+    return port.write(reg, value, &call);
+  }
+  static void finish() {
+    ppdev_port.finish();
+    direct_io_port.finish();
   }
 
   linux_port_calls saved_;
@@ -162,21 +179,22 @@ class LinuxBackend : public testing::Test {
 
 TEST_F(LinuxBackend, ClaimsTheMatchingNodeExclusivelyAndUsesOneIoctlPerAccess) {
   ASSERT_EQ(acquire(2, 0x378), "");
+  ASSERT_EQ(port_acquired(), &ppdev_port);
   EXPECT_EQ(fake.log, (log_lines{"open " + node(1) + " rw", "PPEXCL", "PPCLAIM"}));
 
   fake.log.clear();
-  backend_write(0, 0x09);
-  EXPECT_EQ(backend_read(1), 0x5A);
-  backend_write(2, 0x0D);
-  backend_write(2, 0x0D);  // the same value again is written again
-  EXPECT_EQ(backend_read(2), 0x5A);
-  EXPECT_EQ(backend_read(0), 0x5A);
+  port_write_byte(0x378, 0x09);
+  EXPECT_EQ(port_read_byte(0x379), 0x5A);
+  port_write_byte(0x37A, 0x0D);
+  port_write_byte(0x37A, 0x0D);  // the same value again is written again
+  EXPECT_EQ(port_read_byte(0x37A), 0x5A);
+  EXPECT_EQ(port_read_byte(0x378), 0x5A);
   EXPECT_EQ(fake.log, (log_lines{"PPWDATA 09", "PPRSTATUS", "PPWCONTROL 0D", "PPWCONTROL 0D", "PPRCONTROL",
                                  "PPRDATA"}));
 
   fake.log.clear();
-  backend_finish();
-  backend_finish();
+  ppdev_port.finish();
+  ppdev_port.finish();
   EXPECT_EQ(fake.log, (log_lines{"PPRELEASE", "close 42"}));
 }
 
@@ -220,8 +238,9 @@ TEST_F(LinuxBackend, ReasonsWhenThePortCannotBeUsed) {
     EXPECT_EQ(after_open, c.calls);
     // Nothing is held afterwards: no register is reached and finishing releases nothing.
     fake.log.clear();
-    backend_write(0, 0x00);
-    backend_finish();
+    EXPECT_NE(write(ppdev_port, 0, 0x00), 0);
+    EXPECT_NE(write(direct_io_port, 0, 0x00), 0);
+    finish();
     EXPECT_EQ(fake.log, log_lines{});
   }
 }
@@ -229,13 +248,14 @@ TEST_F(LinuxBackend, ReasonsWhenThePortCannotBeUsed) {
 TEST_F(LinuxBackend, DirectIoWhenNoNodeCanBeUsed) {
   fail("open", ENOENT);
   ASSERT_EQ(acquire(2, 0x378), "");
+  ASSERT_EQ(port_acquired(), &direct_io_port);
   EXPECT_EQ(fake.log, (log_lines{"open " + node(1) + " rw", "ioperm 0x0378 3 1"}));
   fake.log.clear();
-  backend_write(0, 0x08);
-  EXPECT_EQ(backend_read(1), 0x5A);
-  backend_write(2, 0x0D);
-  EXPECT_EQ(backend_read(2), 0x5A);
-  backend_finish();
+  EXPECT_EQ(write(direct_io_port, 0, 0x08), 0);
+  EXPECT_EQ(read(direct_io_port, 1), 0x5A);
+  EXPECT_EQ(write(direct_io_port, 2, 0x0D), 0);
+  EXPECT_EQ(read(direct_io_port, 2), 0x5A);
+  direct_io_port.finish();
   EXPECT_EQ(fake.log, (log_lines{"outb 0x0378 08", "inb 0x0379", "outb 0x037a 0D", "inb 0x037a",
                                  "ioperm 0x0378 3 0"}));
 }
@@ -314,7 +334,7 @@ void supply_on_then(const std::string &step, int times, const std::function<void
   if (port_acquire(2, 0x378, reason, sizeof reason) != 0) _exit(90);
   lpt_base = 0x378;
   prog_loop_count = 0;
-  port_set_power_down(power_down_and_idle);
+  port_set_supply(DATA_SUPPLY_LINES, power_down_and_idle);
   port_write_byte(0x378, 0x08);
   port_write_byte(0x378, 0x09);
   fake.failures[step] = {EIO, times};

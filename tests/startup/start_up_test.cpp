@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "etchor/command_line.h"
 #include "link/device_image.h"
 #include "link/start_up.h"
+#include "metror/command_line.h"
+#include "siphor/command_line.h"
 #include "tests/support/fake_port.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "link/device_image.h"
-#include "platform/port_backend.h"
+#include "platform/port_interface.h"
 
 namespace {
 
@@ -243,42 +243,52 @@ std::string expected_trace::str() const {
 
 }  // namespace fake
 
-void backend_port_table(uint16_t ports[3]) {
+namespace {
+
+void fake_port_table(uint16_t ports[3]) {
   for (int i = 0; i < 3; i++) ports[i] = state.table[i];
 }
 
-int backend_acquire(int, unsigned base, char *reason, size_t reason_size) {
+int fake_acquire(int, unsigned base, char *reason, size_t reason_size) {
   state.acquire_calls++;
   if (!state.refusal.empty()) {
     snprintf(reason, reason_size, "%s", state.refusal.c_str());
-    return -1;
+    return PORT_REFUSED;
   }
   state.acquired_base = base;
+  return PORT_ACQUIRED;
+}
+
+int fake_read(unsigned reg, uint8_t *value, const char **) {
+  note_first_access();
+  if (state.forward_read != nullptr)
+    *value = state.forward_read(reg);
+  else if (reg == fake::DATA)
+    *value = state.data;
+  else if (reg == fake::CONTROL)
+    *value = state.control;
+  else
+    *value = state.status(state.status_reads, state.data);
+  if (reg == fake::STATUS) state.status_reads++;
+  state.record.push_back({reg, false, *value, null_call_count});
   return 0;
 }
 
-uint8_t backend_read(unsigned reg) {
-  note_first_access();
-  uint8_t value;
-  if (state.forward_read != nullptr)
-    value = state.forward_read(reg);
-  else if (reg == fake::DATA)
-    value = state.data;
-  else if (reg == fake::CONTROL)
-    value = state.control;
-  else
-    value = state.status(state.status_reads, state.data);
-  if (reg == fake::STATUS) state.status_reads++;
-  state.record.push_back({reg, false, value, null_call_count});
-  return value;
-}
-
-void backend_write(unsigned reg, uint8_t value) {
+int fake_write(unsigned reg, uint8_t value, const char **) {
   note_first_access();
   if (state.forward_write != nullptr) state.forward_write(reg, value);
   if (reg == fake::DATA) state.data = value;
   if (reg == fake::CONTROL) state.control = value;
   state.record.push_back({reg, true, value, null_call_count});
+  return 0;
 }
 
-void backend_finish(void) {}
+void fake_finish(void) {}
+
+}  // namespace
+
+const struct port_interface fake::recording_port = {"recording fake", fake_port_table, fake_acquire, fake_read,
+                                                    fake_write, fake_finish};
+
+// Programs built with add_fake_test reach this fake and nothing else.
+const struct port_interface *const linked_ports[] = {&fake::recording_port, nullptr};

@@ -1,4 +1,4 @@
-// A recording fake behind platform/port_backend.h for unit tests of the link: every register
+// A recording fake behind platform/port_interface.h for unit tests of the link: every register
 // access is kept in order with the delay-loop count at that moment, status answers are
 // scripted (or come from a model the test forwards to), the data register reads back the
 // value last written and the control register the value last written or set.
@@ -13,7 +13,12 @@
 // Calls of the counting null_call (tests/support/counting_null_call.cpp).
 extern unsigned long null_call_count;
 
+struct port_interface;
+
 namespace fake {
+
+// The port of every add_fake_test program (it is their linked_ports).
+extern const struct port_interface recording_port;
 
 enum { DATA = 0, STATUS = 1, CONTROL = 2 };
 
@@ -31,7 +36,7 @@ void reset(uint8_t data = 0x00, uint8_t control = 0x0D);
 void set_port_table(uint16_t lpt1, uint16_t lpt2, uint16_t lpt3);
 void set_data(uint8_t value);
 void set_control(uint8_t value);  // later control writes replace it
-// backend_acquire fails with this reason (empty: accepted).
+// Acquiring the port fails with this reason (empty: accepted).
 void refuse_acquire(const std::string &reason);
 
 // Status answers. The function gets the index of the status read (from 0) and the data

@@ -4,6 +4,7 @@
 
 #include "link/device_image.h"
 #include "platform/port_registers.h"
+#include "sim/sim_port.h"
 #include "sim/virtual_programmer.h"
 
 void sim_start(const std::string &settings, int delay_constant) {
@@ -13,6 +14,7 @@ void sim_start(const std::string &settings, int delay_constant) {
   if (!acquired) {
     char reason[256];
     ASSERT_EQ(port_acquire(1, 0x378, reason, sizeof reason), 0) << reason;
+    ASSERT_EQ(port_acquired(), &virtual_programmer_port);
     acquired = true;
   }
   lpt_base = 0x378;

@@ -1,10 +1,11 @@
-// The virtual programmer behind the platform's register interface, for build/sim/*.
+// The virtual programmer as the port of build/sim/* and of the in-process sim tests.
+#include "sim/sim_port.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/keyboard.h"
-#include "platform/port_backend.h"
 #include "sim/virtual_programmer.h"
 
 namespace {
@@ -27,32 +28,38 @@ void make_ready() {
   exit(3);
 }
 
-}  // namespace
-
-void backend_port_table(uint16_t ports[3]) {
+void sim_port_table(uint16_t ports[3]) {
   make_ready();
   vp::port_table(ports);
 }
 
-int backend_acquire(int, unsigned, char *reason, size_t reason_size) {
+int sim_acquire(int, unsigned, char *reason, size_t reason_size) {
   make_ready();
   std::string refused = vp::acquire();
-  if (refused.empty()) return 0;
+  if (refused.empty()) return PORT_ACQUIRED;
   snprintf(reason, reason_size, "%s", refused.c_str());
-  return -1;
+  return PORT_REFUSED;
 }
 
-uint8_t backend_read(unsigned reg) {
+int sim_read(unsigned reg, uint8_t *value, const char **) {
   make_ready();
-  return vp::read_register(reg);
+  *value = vp::read_register(reg);
+  return 0;
 }
 
-void backend_write(unsigned reg, uint8_t value) {
+int sim_write(unsigned reg, uint8_t value, const char **) {
   make_ready();
   vp::write_register(reg, value);
+  return 0;
 }
 
-// A run that ended before it used the hardware leaves no chip file behind.
-void backend_finish(void) {
+void sim_finish(void) {
   if (vp::is_configured()) vp::finish();
 }
+
+}  // namespace
+
+const struct port_interface virtual_programmer_port = {"virtual programmer", sim_port_table, sim_acquire, sim_read,
+                                                       sim_write, sim_finish};
+
+const struct port_interface *const linked_ports[] = {&virtual_programmer_port, nullptr};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/etchor/hex_records.h"
+#include "tests/support/case_name.h"
 #include "tests/support/sim_log.h"
 #include "tests/support/tool_process.h"
 
@@ -149,13 +150,7 @@ TEST_P(EtchorDriverRow, OutputAndStatus) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(etchor, EtchorDriverRow, ::testing::ValuesIn(rows),
-                         [](const ::testing::TestParamInfo<driver_row> &info) {
-                           std::string name;
-                           for (const char *p = info.param.name; *p; p++)
-                             name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(etchor, EtchorDriverRow, ::testing::ValuesIn(rows), case_name<driver_row>);
 
 TEST(EtchorDriver, StartUpFailureEndsBeforeTheFile) {
   tool_result r = run_tool(sim_tool("etchor"), {"only", "two"});

@@ -10,6 +10,7 @@
 #include "link/device_image.h"
 #include "platform/text_file.h"
 #include "tests/etchor/hex_records.h"
+#include "tests/support/case_name.h"
 #include "tests/support/tool_process.h"
 
 namespace {
@@ -135,14 +136,7 @@ TEST_P(EtchorReaderFile, CodeLastAddressAndImage) {
     EXPECT_EQ(image_word(w.first), w.second) << "word 0x" << std::hex << w.first;
 }
 
-std::string case_name(const ::testing::TestParamInfo<reader_case> &info) {
-  std::string name;
-  for (const char *p = info.param.name; *p; p++)
-    name += (isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(etchor, EtchorReaderFile, ::testing::ValuesIn(cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(etchor, EtchorReaderFile, ::testing::ValuesIn(cases()), case_name<reader_case>);
 
 // What the text stream does for the reader: CR dropped anywhere, Ctrl-Z ends the data.
 TEST(EtchorReaderTextStream, CrLfAndCtrlZ) {

@@ -8,6 +8,7 @@
 #include "link/device_image.h"
 #include "platform/keyboard.h"
 #include "sim/virtual_programmer.h"
+#include "tests/support/case_name.h"
 #include "tests/support/sim_harness.h"
 
 namespace {
@@ -99,13 +100,7 @@ TEST_P(EtchorSequenceFailure, ResultAddressDataReadAndSupplyOff) {
   drain_keys();
 }
 
-INSTANTIATE_TEST_SUITE_P(etchor, EtchorSequenceFailure, ::testing::ValuesIn(rows),
-                         [](const ::testing::TestParamInfo<failure_row> &info) {
-                           std::string name;
-                           for (const char *p = info.param.name; *p; p++)
-                             name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(etchor, EtchorSequenceFailure, ::testing::ValuesIn(rows), case_name<failure_row>);
 
 TEST(EtchorSequenceStart, LastAddressOutsideTheUserAreaTouchesNothing) {
   for (int16_t last : {int16_t(-1), int16_t(0x4000), int16_t(0x7FFF)}) {

@@ -12,11 +12,11 @@
 #include "tests/etchor/hex_records.h"
 #include "tests/support/case_name.h"
 #include "tests/support/sim_log.h"
+#include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 
 namespace {
 
-const std::string STARTUP = "Program version 1.1\nUsing LPT1 ( base address 0x0378 )\n";
 const std::string PROGRAMMING = "To abort printing, hit any key.\nProgramming user data area...\n";
 const std::string VERIFYING = "Verifying user data area...\n";
 const std::string CONFIGURING = "Programming config data...\n";
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(etchor, EtchorDriverRow, ::testing::ValuesIn(rows), cas
 
 TEST(EtchorDriver, StartUpFailureEndsBeforeTheFile) {
   tool_result r = run_tool(sim_tool("etchor"), {"only", "two"});
-  EXPECT_EQ(r.out, "Program version 1.1\nError - usage is 'etchor filename lpt_number delay [CONFIG]'\n");
+  EXPECT_EQ(r.out, BANNER + "Error - usage is 'etchor filename lpt_number delay [CONFIG]'\n");
   EXPECT_EQ(r.status, 1);
 }
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "tests/support/sim_log.h"
+#include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 
 namespace {
 
 const std::string start_lines =
-    "Program version 1.1\n"
-    "Using LPT1 ( base address 0x0378 )\n"
+    STARTUP +
     "Make damn sure 13V programming supply to chip is off!\n"
     "Hit space to start, any other key to abort...\n";
 const std::string trigger_line = "Trigger on Vprog, hit any key to stop\n";

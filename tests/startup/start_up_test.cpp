@@ -8,10 +8,11 @@
 #include "link/device_image.h"
 #include "link/start_up.h"
 #include "tests/support/fake_port.h"
+#include "tests/support/start_up_text.h"
 
 namespace {
 
-const char banner[] = "Program version 1.1\n";
+const std::string banner = BANNER;
 
 struct outcome {
   int status;

@@ -335,11 +335,9 @@ TEST(EtchorDialogue, OnATerminal) {
   ASSERT_TRUE(s.wait_for_output("Anything else to abort"));
   s.send("r");
   tool_result r = s.finish();
-  std::string out;
-  for (char c : r.out)
-    if (c != '\r') out += c;
-  EXPECT_EQ(out, STARTUP + "Reading input file...\n" + FIRST_QUESTION + SECOND_QUESTION + programming_to(2) +
-                     PROGRAMMING + VERIFYING + "Device programmed correctly\n");
+  EXPECT_EQ(without_carriage_returns(r.out), STARTUP + "Reading input file...\n" + FIRST_QUESTION +
+                                                 SECOND_QUESTION + programming_to(2) + PROGRAMMING + VERIFYING +
+                                                 "Device programmed correctly\n");
   EXPECT_EQ(r.status, 0);
 }
 

@@ -94,10 +94,7 @@ TEST_P(trigger_loop_on, key_stops_it_with_supply_off) {
   ASSERT_TRUE(session.wait_for_output("hit any key to stop"));  // a terminal ends it with CR LF
   session.send("k");
   tool_result r = session.finish();
-  std::string out = r.out;
-  if (on_pty)
-    for (size_t at; (at = out.find("\r\n")) != std::string::npos;) out.replace(at, 2, "\n");
-  EXPECT_EQ(out, start_lines + trigger_line);
+  EXPECT_EQ(on_pty ? without_carriage_returns(r.out) : r.out, start_lines + trigger_line);
   EXPECT_EQ(r.status, 32);
   expect_supply_off_and_no_violation(dir);
 }

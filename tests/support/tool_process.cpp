@@ -252,6 +252,13 @@ tool_result tool_session::finish(double timeout_seconds) {
   return r;
 }
 
+std::string without_carriage_returns(const std::string &text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\r') out += c;
+  return out;
+}
+
 std::string read_file(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;

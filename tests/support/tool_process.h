@@ -64,6 +64,10 @@ class tool_session {
   int wait_status_ = 0;
 };
 
+// A terminal's output with its line ends as the tool wrote them: the terminal makes each
+// line end CR LF.
+std::string without_carriage_returns(const std::string &text);
+
 // Small file helpers.
 std::string read_file(const std::string &path);
 void write_file_bytes(const std::string &path, const std::string &bytes);

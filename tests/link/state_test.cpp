@@ -4,7 +4,6 @@
 
 #include "link/device_image.h"
 #include "link/hex_profile.h"
-#include "link/start_up.h"
 
 TEST(InitialState, SharedVariablesHoldTheirStartValues) {
   EXPECT_EQ(baseports[0], 0x378);
@@ -14,7 +13,6 @@ TEST(InitialState, SharedVariablesHoldTheirStartValues) {
   EXPECT_EQ(prog_loop_count, 1000);
   EXPECT_EQ(do_config, 0);
   EXPECT_EQ(auto_config, 0);
-  EXPECT_EQ(write_all_to_file, 0);
   EXPECT_EQ(datalength, 0);
   EXPECT_EQ(address, 0);
   EXPECT_EQ(data_read, 0);

@@ -6,16 +6,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "tests/etchor/hex_reader_cases.h"
 #include "tests/etchor/hex_records.h"
+#include "tests/support/case_name.h"
 #include "tests/support/sim_log.h"
+#include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 
 namespace {
 
-const std::string STARTUP = "Program version 1.1\nUsing LPT1 ( base address 0x0378 )\n";
 const std::string PROGRAMMING = "To abort printing, hit any key.\nProgramming user data area...\n";
 const std::string VERIFYING = "Verifying user data area...\n";
 const std::string CONFIGURING = "Programming config data...\n";
@@ -90,10 +93,6 @@ const driver_row rows[] = {
      "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING + CONFIGURING +
          "Device programmed correctly\n",
      0},
-    {"file error", word_record(0, {0x1234}), false, "",
-     "Reading input file...\nFile input error : Unexpected file read error\n", 1},
-    {"file error code 10", ":020000001234B8\n" ":00000001ff\n", false, "",
-     "Reading input file...\nFile input error : Non hex charcter found in input file\n", 10},
     {"nothing to program although a configuration word is given",
      word_record(0, {0xFFFF}) + config_word_records(0xFFFE) + HEX_EOF, true, "",
      "Reading input file...\nFile read but nothing to program - data file is empty!\n", 3},
@@ -149,17 +148,55 @@ TEST_P(EtchorDriverRow, OutputAndStatus) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(etchor, EtchorDriverRow, ::testing::ValuesIn(rows),
-                         [](const ::testing::TestParamInfo<driver_row> &info) {
-                           std::string name;
-                           for (const char *p = info.param.name; *p; p++)
-                             name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
+INSTANTIATE_TEST_SUITE_P(etchor, EtchorDriverRow, ::testing::ValuesIn(rows), case_name<driver_row>);
+
+// What a user is told of each fault the reader finds, on the reader's first file of that code;
+// the reader's tests say why each file is faulty.
+struct file_error_row {
+  int code;
+  const char *text;
+};
+
+const file_error_row file_error_rows[] = {
+    {1, "Unexpected file read error"},
+    {2, "Hex data files should start with a ':'"},
+    {3, "A line is too short for valid data"},
+    {4, "End of data marker record is wrong length"},
+    {5, "A data record is the wrong length in the file"},
+    {6, "A data record checksum is wrong"},
+    {7, "The end of file marker checksum is wrong"},
+    {8, "Unrecognised record type present in file"},
+    {9, "Address greater than size of EPROM !"},
+    {10, "Non hex charcter found in input file"},
+};
+
+void PrintTo(const file_error_row &row, std::ostream *os) { *os << "code " << row.code; }
+
+class EtchorFileError : public ::testing::TestWithParam<file_error_row> {};
+
+TEST_P(EtchorFileError, LineAndStatusBeforeThePortIsTouched) {
+  const file_error_row &row = GetParam();
+  static const std::vector<reader_case> files = hex_reader_cases();
+  auto file = std::find_if(files.begin(), files.end(), [&](const reader_case &c) { return c.code == row.code; });
+  ASSERT_NE(file, files.end()) << "no reader case gives code " << row.code;
+  SCOPED_TRACE(file->name);
+  bench b;
+  tool_result r = b.run(file->file, "", false);
+  EXPECT_EQ(r.out, STARTUP + "Reading input file...\nFile input error : " + row.text + "\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, row.code);
+  expect_clean_log(b);
+  EXPECT_NE(b.summary().find(" 0 reads, 0 writes, "), std::string::npos) << b.summary();
+}
+
+INSTANTIATE_TEST_SUITE_P(etchor, EtchorFileError, ::testing::ValuesIn(file_error_rows),
+                         [](const ::testing::TestParamInfo<file_error_row> &info) {
+                           return "code_" + std::to_string(info.param.code);
                          });
 
 TEST(EtchorDriver, StartUpFailureEndsBeforeTheFile) {
   tool_result r = run_tool(sim_tool("etchor"), {"only", "two"});
-  EXPECT_EQ(r.out, "Program version 1.1\nError - usage is 'etchor filename lpt_number delay [CONFIG]'\n");
+  EXPECT_EQ(r.out, BANNER + "Error - usage is 'etchor filename lpt_number delay [CONFIG]'\n");
   EXPECT_EQ(r.status, 1);
 }
 
@@ -340,11 +377,9 @@ TEST(EtchorDialogue, OnATerminal) {
   ASSERT_TRUE(s.wait_for_output("Anything else to abort"));
   s.send("r");
   tool_result r = s.finish();
-  std::string out;
-  for (char c : r.out)
-    if (c != '\r') out += c;
-  EXPECT_EQ(out, STARTUP + "Reading input file...\n" + FIRST_QUESTION + SECOND_QUESTION + programming_to(2) +
-                     PROGRAMMING + VERIFYING + "Device programmed correctly\n");
+  EXPECT_EQ(without_carriage_returns(r.out), STARTUP + "Reading input file...\n" + FIRST_QUESTION +
+                                                 SECOND_QUESTION + programming_to(2) + PROGRAMMING + VERIFYING +
+                                                 "Device programmed correctly\n");
   EXPECT_EQ(r.status, 0);
 }
 

@@ -8,6 +8,7 @@
 #include "link/device_image.h"
 #include "platform/keyboard.h"
 #include "sim/virtual_programmer.h"
+#include "tests/support/case_name.h"
 #include "tests/support/sim_harness.h"
 
 namespace {
@@ -19,14 +20,10 @@ const uint16_t DATA_READ_BEFORE = 0x4321;
 const uint16_t WORDS[] = {0x1234, 0x5A5A, 0x0F0F};
 const int16_t LAST = 2;
 
-void drain_keys() {
-  while (kbhit()) getch();
-}
-
 void start(const std::string &settings, int16_t config = 0) {
   sim_start(settings);
   vp::set_key_sink(keyboard_inject);
-  drain_keys();
+  drain_keyboard();
   erase_image();
   for (int k = 0; k <= LAST; k++) user_data[k] = WORDS[k];
   do_config = config;
@@ -96,16 +93,10 @@ TEST_P(EtchorSequenceFailure, ResultAddressDataReadAndSupplyOff) {
     EXPECT_EQ(data_read, row.data_read);
   }
   EXPECT_TRUE(vp::supply_off());
-  drain_keys();
+  drain_keyboard();
 }
 
-INSTANTIATE_TEST_SUITE_P(etchor, EtchorSequenceFailure, ::testing::ValuesIn(rows),
-                         [](const ::testing::TestParamInfo<failure_row> &info) {
-                           std::string name;
-                           for (const char *p = info.param.name; *p; p++)
-                             name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(etchor, EtchorSequenceFailure, ::testing::ValuesIn(rows), case_name<failure_row>);
 
 TEST(EtchorSequenceStart, LastAddressOutsideTheUserAreaTouchesNothing) {
   for (int16_t last : {int16_t(-1), int16_t(0x4000), int16_t(0x7FFF)}) {
@@ -235,7 +226,7 @@ TEST(EtchorSequenceKeys, KeyDuringVerifyWithoutConfig) {
   start("key=" + std::to_string(LAST + 2), 0);
   EXPECT_EQ(program(user_data, LAST, config_data), 0);
   EXPECT_TRUE(kbhit());
-  drain_keys();
+  drain_keyboard();
 }
 
 }  // namespace

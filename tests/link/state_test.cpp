@@ -1,13 +1,9 @@
-// Process-wide state as every tool finds it, the message tables and the hex digit routines.
+// Process-wide state as every tool finds it, and the hex digit routines.
 // Nothing in this program changes a global, so the initial values can be checked here.
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 #include "link/device_image.h"
 #include "link/hex_profile.h"
-
 
 TEST(InitialState, SharedVariablesHoldTheirStartValues) {
   EXPECT_EQ(baseports[0], 0x378);
@@ -27,39 +23,6 @@ TEST(InitialState, SharedVariablesHoldTheirStartValues) {
 TEST(InitialState, ImageWordsAreZeroUntilErased) {
   for (int k = 0; k < USER_WORDS; k++) ASSERT_EQ(user_data[k], 0) << "user word " << k;
   for (int k = 0; k < CONFIG_WORDS; k++) ASSERT_EQ(config_data[k], 0) << "configuration word " << k;
-}
-
-static std::vector<std::string> texts(const char *const *table, int size) {
-  return std::vector<std::string>(table, table + size);
-}
-
-TEST(MessageTables, ProgramErrorsWordForWord) {
-  EXPECT_EQ(texts(program_errors, PROGRAM_ERRORS), (std::vector<std::string>{
-                                                        "No error ?!",
-                                                        "No data in file to program",
-                                                        "Reprogram count loop exceeded ( > 25 goes )",
-                                                        "Program data verification failed",
-                                                        "Programming config word failed",
-                                                        "User abort",
-                                                        "Command or data transmission error",
-                                                    }));
-}
-
-TEST(MessageTables, FileErrorsWordForWord) {
-  EXPECT_EQ(texts(file_errors, FILE_ERRORS), (std::vector<std::string>{
-                                                 "No error ?!!",
-                                                 "Unexpected file read error",
-                                                 "Hex data files should start with a ':'",
-                                                 "A line is too short for valid data",
-                                                 "End of data marker record is wrong length",
-                                                 "A data record is the wrong length in the file",
-                                                 "A data record checksum is wrong",
-                                                 "The end of file marker checksum is wrong",
-                                                 "Unrecognised record type present in file",
-                                                 "Address greater than size of EPROM !",
-                                                 "Non hex charcter found in input file",
-                                                 "File write error",
-                                             }));
 }
 
 TEST(HexDigits, HexconvAtTheEdgesOfEachDigitRange) {

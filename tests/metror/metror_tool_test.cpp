@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "tests/support/sim_log.h"
+#include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 
 namespace {
 
 const std::string start_lines =
-    "Program version 1.1\n"
-    "Using LPT1 ( base address 0x0378 )\n"
+    STARTUP +
     "Make damn sure 13V programming supply to chip is off!\n"
     "Hit space to start, any other key to abort...\n";
 const std::string trigger_line = "Trigger on Vprog, hit any key to stop\n";
@@ -94,10 +94,7 @@ TEST_P(trigger_loop_on, key_stops_it_with_supply_off) {
   ASSERT_TRUE(session.wait_for_output("hit any key to stop"));  // a terminal ends it with CR LF
   session.send("k");
   tool_result r = session.finish();
-  std::string out = r.out;
-  if (on_pty)
-    for (size_t at; (at = out.find("\r\n")) != std::string::npos;) out.replace(at, 2, "\n");
-  EXPECT_EQ(out, start_lines + trigger_line);
+  EXPECT_EQ(on_pty ? without_carriage_returns(r.out) : r.out, start_lines + trigger_line);
   EXPECT_EQ(r.status, 32);
   expect_supply_off_and_no_violation(dir);
 }

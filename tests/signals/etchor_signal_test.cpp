@@ -18,6 +18,7 @@
 #include "sim/device_memory.h"
 #include "tests/etchor/hex_records.h"
 #include "tests/signals/terminal_run.h"
+#include "tests/support/start_up_text.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ struct phase {
   std::string output;  // everything printed up to the signal
 };
 
-const std::string start =
-    "Program version 1.1\nUsing LPT1 ( base address 0x0378 )\nReading input file...\n";
+const std::string start = STARTUP + "Reading input file...\n";
 
 // 8192 words, a few milliseconds each at delay 2000: half a minute of programming.
 const phase programming_pass = {

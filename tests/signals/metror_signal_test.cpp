@@ -7,12 +7,12 @@
 #include <string>
 
 #include "tests/signals/terminal_run.h"
+#include "tests/support/start_up_text.h"
 
 namespace {
 
 const std::string trigger_loop_output =
-    "Program version 1.1\n"
-    "Using LPT1 ( base address 0x0378 )\n"
+    STARTUP +
     "Make damn sure 13V programming supply to chip is off!\n"
     "Hit space to start, any other key to abort...\n"
     "Trigger on Vprog, hit any key to stop\n";

@@ -46,13 +46,6 @@ std::string modes_before_the_tool() {
   return describe_modes(modes);
 }
 
-std::string without_carriage_returns(const std::string &text) {
-  std::string out;
-  for (char c : text)
-    if (c != '\r') out += c;
-  return out;
-}
-
 void expect_supply_off_and_no_violation(const std::string &log_path) {
   std::string log = read_file(log_path);
   const std::string summary = "PIC17SIM summary: ";

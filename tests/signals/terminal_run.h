@@ -35,9 +35,6 @@ class terminal_run {
 // The modes the tool found: a new pseudo-terminal's, made unusual.
 std::string modes_before_the_tool();
 
-// A terminal's output with its line ends as the tool wrote them.
-std::string without_carriage_returns(const std::string &text);
-
 // The log's one summary says the supply ended off and nothing was done out of order.
 void expect_supply_off_and_no_violation(const std::string &log_path);
 

@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "tests/support/sim_log.h"
+#include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 
 namespace {
 
-const std::string banner = "Program version 1.1\n";
-const std::string port_line = "Using LPT1 ( base address 0x0378 )\n";
 const std::string reading = "Reading device...\n";
 const std::string unknown_device = "Device ID = 0x0000\nDevice is of unknown type Revision code 0x000\n";
 const std::string pic17c756_rev3 = "Device ID = 0x0023\nDevice is a PIC17C756, Revision code 0x003\n";
@@ -65,7 +64,7 @@ TEST_P(start_up_table, ends_before_reading) {
   std::vector<std::string> args = c.args;
   args[0] = dir + "/out.hex";
   run r = run_siphor(args, "", dir);
-  EXPECT_EQ(r.result.out, banner + c.message);
+  EXPECT_EQ(r.result.out, BANNER + c.message);
   EXPECT_EQ(r.result.err, "");
   EXPECT_EQ(r.result.status, c.status);
   EXPECT_FALSE(file_exists(dir + "/out.hex"));
@@ -107,7 +106,7 @@ TEST_P(read_failure_table, reports_and_leaves_the_file_alone) {
   std::string out = dir + "/out.hex";
   write_file_bytes(out, "not to be touched\n");
   run r = run_siphor({out, "1", "0"}, c.settings, dir);
-  EXPECT_EQ(r.result.out, banner + port_line + reading + unknown_device + c.error_line + transmission_error);
+  EXPECT_EQ(r.result.out, STARTUP + reading + unknown_device + c.error_line + transmission_error);
   EXPECT_EQ(r.result.err, "");
   EXPECT_EQ(r.result.status, c.status);
   EXPECT_EQ(read_file(out), "not to be touched\n");
@@ -123,7 +122,7 @@ TEST(siphor, writes_the_device_as_crlf_hex) {
   std::string out = dir + "/out.hex";
   write_file_bytes(out, std::string(5000, 'x'));  // truncated, not overwritten in place
   run r = run_siphor({out, "1", "0"}, "chip=" + dir + "/chip.hex", dir);
-  EXPECT_EQ(r.result.out, banner + port_line + reading + pic17c756_rev3 + read_correctly + "File written correctly.\n");
+  EXPECT_EQ(r.result.out, STARTUP + reading + pic17c756_rev3 + read_correctly + "File written correctly.\n");
   EXPECT_EQ(r.result.err, "");
   EXPECT_EQ(r.result.status, 0);
   EXPECT_EQ(read_file(out),
@@ -168,7 +167,7 @@ TEST_P(file_failure_table, after_a_whole_read) {
   std::string dir = make_temp_dir();
   std::string file = c.file.rfind("DIR/", 0) == 0 ? dir + c.file.substr(3) : c.file;
   run r = run_siphor({file, "1", "0"}, "", dir);
-  EXPECT_EQ(r.result.out, banner + port_line + reading + pic17c756_rev3 + read_correctly + c.message);
+  EXPECT_EQ(r.result.out, STARTUP + reading + pic17c756_rev3 + read_correctly + c.message);
   EXPECT_EQ(r.result.err, c.error_output);
   EXPECT_EQ(r.result.status, c.status);
   expect_clean_log(r.log);

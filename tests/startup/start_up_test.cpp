@@ -11,10 +11,11 @@
 #include "metror/command_line.h"
 #include "siphor/command_line.h"
 #include "tests/support/fake_port.h"
+#include "tests/support/start_up_text.h"
 
 namespace {
 
-const char banner[] = "Program version 1.1\n";
+const std::string banner = BANNER;
 
 struct outcome {
   int status;

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 
 namespace {
 
-const std::string banner = "Program version 1.1\n";
 const std::string no_port = "Error - LPT port must be a number from 1 to 3\n";
 const std::string bad_delay = "Error - delay must be a number from 0 to 32767\n";
 
@@ -62,8 +62,8 @@ void check(const tool_layout &tool, const std::vector<std::string> &args, const 
   std::vector<std::string> env = {"PIC17SIM=ports=" + ports};
   if (status == accepted) {
     tool_session session(sim_tool(tool.name), args, env, false);
-    EXPECT_TRUE(session.wait_for_output(banner + expected, 60));
-    EXPECT_EQ(session.output().substr(0, banner.size() + expected.size()), banner + expected) << session.output();
+    EXPECT_TRUE(session.wait_for_output(BANNER + expected, 60));
+    EXPECT_EQ(session.output().substr(0, BANNER.size() + expected.size()), BANNER + expected) << session.output();
     return;
   }
   tool_options options;
@@ -71,7 +71,7 @@ void check(const tool_layout &tool, const std::vector<std::string> &args, const 
   options.timeout_seconds = 60;
   tool_result r = run_tool(sim_tool(tool.name), args, options);
   ASSERT_EQ(r.signal, 0);
-  EXPECT_EQ(r.out, banner + expected);
+  EXPECT_EQ(r.out, BANNER + expected);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, status);
 }

@@ -2,6 +2,9 @@
 // access is kept in order with the delay-loop count at that moment, status answers are
 // scripted (or come from a model the test forwards to), the data register reads back the
 // value last written and the control register the value last written or set.
+// Reading a trace such as "C>0D D>09 D=0B +1us S>00 C=0C": X=vv writes vv to register X and
+// X>vv reads vv from it (D data, S status, C control); +Nus is a wait, the delay-loop calls
+// worth N microseconds between two accesses (+Nn: N calls that make no whole microsecond).
 #ifndef TESTS_SUPPORT_FAKE_PORT_H
 #define TESTS_SUPPORT_FAKE_PORT_H
 

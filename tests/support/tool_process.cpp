@@ -22,16 +22,7 @@
 #error "TOOLS_BINARY_DIR must name the build directory"
 #endif
 
-namespace {
-
-std::vector<char *> c_strings(std::vector<std::string> &strings) {
-  std::vector<char *> out;
-  for (auto &s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
-
-std::vector<std::string> child_environment(const std::vector<std::string> &extra) {
+std::vector<std::string> tool_environment(const std::vector<std::string> &extra) {
   std::vector<std::string> env;
   const char *path = getenv("PATH");
   env.push_back(std::string("PATH=") + (path ? path : "/usr/bin:/bin"));
@@ -44,6 +35,15 @@ std::vector<std::string> child_environment(const std::vector<std::string> &extra
   return env;
 }
 
+namespace {
+
+std::vector<char *> c_strings(std::vector<std::string> &strings) {
+  std::vector<char *> out;
+  for (auto &s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
 [[noreturn]] void exec_child(const std::string &path, const std::vector<std::string> &args,
                              const std::vector<std::string> &env, const std::string &cwd,
                              int uid = -1, int gid = -1) {
@@ -53,7 +53,7 @@ std::vector<std::string> child_environment(const std::vector<std::string> &extra
   std::vector<std::string> argv_s;
   argv_s.push_back(path);
   for (const auto &a : args) argv_s.push_back(a);
-  std::vector<std::string> env_s = child_environment(env);
+  std::vector<std::string> env_s = tool_environment(env);
   auto argv = c_strings(argv_s);
   auto envp = c_strings(env_s);
   execve(path.c_str(), argv.data(), envp.data());
@@ -250,6 +250,13 @@ tool_result tool_session::finish(double timeout_seconds) {
   r.out = out_;
   r.err = err_;
   return r;
+}
+
+std::string without_carriage_returns(const std::string &text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\r') out += c;
+  return out;
 }
 
 std::string read_file(const std::string &path) {

@@ -14,7 +14,7 @@ struct tool_result {
 };
 
 struct tool_options {
-  std::vector<std::string> env;  // "NAME=value" added to a minimal environment (PATH only)
+  std::vector<std::string> env;  // "NAME=value", after what tool_environment gives every tool
   std::string input;             // written to standard input, which is then closed
   std::string cwd;               // working directory, or "" for the test's
   double timeout_seconds = 120;  // the tool is killed after this long
@@ -23,6 +23,9 @@ struct tool_options {
   int run_as_uid = -1;
   int run_as_gid = -1;
 };
+
+// The environment a tool runs in: PATH and the test run's sanitizer settings, then `extra`.
+std::vector<std::string> tool_environment(const std::vector<std::string> &extra);
 
 // True when the test runs as root and can run a tool as another user.
 bool can_run_as_other_user();
@@ -63,6 +66,10 @@ class tool_session {
   bool ended_ = false;
   int wait_status_ = 0;
 };
+
+// A terminal's output with its line ends as the tool wrote them: the terminal makes each
+// line end CR LF.
+std::string without_carriage_returns(const std::string &text);
 
 // Small file helpers.
 std::string read_file(const std::string &path);

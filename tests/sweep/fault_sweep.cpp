@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "tests/etchor/hex_records.h"
+#include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 #include "tests/sweep/sequence_model.h"
 #include "tests/sweep/tool_batch.h"
 
 namespace {
 
-const std::string STARTUP = "Program version 1.1\nUsing LPT1 ( base address 0x0378 )\n";
 const std::string LOST_READ_VIOLATION = "PIC17SIM violation: unknown command code 0xff (register access ";
 
 // --- etchor's program: a few dozen words with erased ones among them, some given as FFFF in

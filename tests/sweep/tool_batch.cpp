@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <map>
 #include <stdexcept>
 
@@ -31,13 +30,7 @@ prepared prepare(const batch_run &run) {
   prepared p;
   p.argv.push_back(run.tool);
   p.argv.insert(p.argv.end(), run.args.begin(), run.args.end());
-  const char *path = getenv("PATH");
-  p.env.push_back(std::string("PATH=") + (path ? path : "/usr/bin:/bin"));
-  for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    const char *value = getenv(name);
-    if (value) p.env.push_back(std::string(name) + "=" + value);
-  }
-  p.env.push_back("PIC17SIM=" + run.settings);
+  p.env = tool_environment({"PIC17SIM=" + run.settings});
   p.argv_p = pointers(p.argv);
   p.env_p = pointers(p.env);
   p.out_path = run.dir + "/stdout";

@@ -8,12 +8,12 @@
 
 #include <string>
 
+#include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 #include "tests/sweep/tool_batch.h"
 
 namespace {
 
-const std::string STARTUP = "Program version 1.1\nUsing LPT1 ( base address 0x0378 )\n";
 const std::string READ_756_REV3 =
     "Reading device...\nDevice ID = 0x0023\nDevice is a PIC17C756, Revision code 0x003\n"
     "Device Read correctly, writing file...\n";

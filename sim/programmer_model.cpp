@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "sim/command_codes.h"
+
 namespace vp {
 
 namespace {
@@ -183,7 +185,7 @@ void programmer_model::transfer_started() {
 
 void programmer_model::increment_decoded() {
   const auto &keys = settings_.key_increments;
-  if (next_key_ < keys.size() && keys[next_key_] == tally_.commands[0x06]) {
+  if (next_key_ < keys.size() && keys[next_key_] == tally_.commands[index_of(device_command::increment_address)]) {
     next_key_++;
     if (key_handler_) key_handler_('k');
   }

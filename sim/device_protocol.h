@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "sim/device_memory.h"
-#include "sim/virtual_programmer.h"
+#include "sim/tally.h"
 
 namespace vp {
 

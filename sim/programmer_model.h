@@ -9,8 +9,8 @@
 #include "sim/device_memory.h"
 #include "sim/device_protocol.h"
 #include "sim/settings.h"
+#include "sim/tally.h"
 #include "sim/violation_log.h"
-#include "sim/virtual_programmer.h"
 
 namespace vp {
 

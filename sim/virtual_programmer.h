@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/tally.h"
+
 namespace vp {
 
 // Starts a fresh virtual programmer from settings in the PIC17SIM syntax (comma-separated,
@@ -49,13 +51,6 @@ bool supply_off();           // both supply lines off
 bool in_programming_mode();
 unsigned long pulses_at(uint16_t word_address);  // completed pulses at that pointer value
 
-struct counts {
-  unsigned long reads = 0;
-  unsigned long writes = 0;
-  unsigned long commands[16] = {};  // by command code
-  unsigned long transfers = 0;      // commands and data words sent towards the device
-  unsigned long pulses = 0;         // completed programming pulses
-};
 const counts &get_counts();
 const std::vector<std::string> &violations();
 

@@ -119,7 +119,7 @@ void programmer_model::supply_changed(uint8_t before) {
   if (!vdd && vdd_was) {
     if (vpp) violation("device supply off while the programming voltage is on");
     if (programming_) leave_programming();
-    if (supply_off_handler_) supply_off_handler_();
+    events_.supply_went_off();
   }
 }
 
@@ -187,7 +187,7 @@ void programmer_model::increment_decoded() {
   const auto &keys = settings_.key_increments;
   if (next_key_ < keys.size() && keys[next_key_] == tally_.commands[index_of(device_command::increment_address)]) {
     next_key_++;
-    if (key_handler_) key_handler_('k');
+    events_.key_pressed('k');
   }
 }
 

@@ -14,7 +14,12 @@ namespace vp {
 
 namespace {
 
-struct instance {
+void (*key_sink)(int) = nullptr;
+
+struct instance;
+void save_device(instance &in);
+
+struct instance : programmer_events {
   sim_settings settings;
   device_memory memory;
   violation_log log;
@@ -23,10 +28,17 @@ struct instance {
   // The chip file is not ours to write: the lock was refused, or the run has finished.
   bool detached = false;
   bool finished = false;
+
+  // The chip file follows each power-down, so a run killed afterwards keeps what it stored.
+  void supply_went_off() override {
+    if (memory.changed()) save_device(*this);
+  }
+  void key_pressed(int key) override {
+    if (key_sink != nullptr) key_sink(key);
+  }
 };
 
 std::unique_ptr<instance> current;
-void (*key_sink)(int) = nullptr;
 
 std::string load_device(instance &in) {
   const sim_settings &s = in.settings;
@@ -66,14 +78,7 @@ std::string configure(const std::string &settings) {
     error = fresh->log.open(fresh->settings.log_path);
     if (!error.empty()) return "log file " + fresh->settings.log_path + ": " + error;
   }
-  fresh->model = std::make_unique<programmer_model>(fresh->settings, fresh->memory, fresh->log);
-  instance *in = fresh.get();
-  fresh->model->on_supply_off([in] {
-    if (in->memory.changed()) save_device(*in);
-  });
-  fresh->model->on_key([](int key) {
-    if (key_sink != nullptr) key_sink(key);
-  });
+  fresh->model = std::make_unique<programmer_model>(fresh->settings, fresh->memory, fresh->log, *fresh);
   current = std::move(fresh);
   return "";
 }

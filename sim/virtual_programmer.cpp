@@ -1,6 +1,7 @@
 #include "sim/virtual_programmer.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "sim/chip_file.h"
@@ -60,8 +61,14 @@ void save_device(instance &in) {
   else fprintf(stderr, "PIC17SIM: cannot write chip file %s\n", error.c_str());
 }
 
+// Every entry point that can come first configures explicitly (sim_backend.cpp from
+// PIC17SIM, tests through configure), so reaching here without one is a bug in the caller.
 instance &live() {
-  if (!current) configure("");
+  if (!current) {
+    fflush(stdout);
+    fprintf(stderr, "PIC17SIM: virtual programmer used before it was configured\n");
+    abort();
+  }
   return *current;
 }
 

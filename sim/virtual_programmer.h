@@ -16,7 +16,8 @@ namespace vp {
 // without the "PIC17SIM: " prefix. A chip file named by chip= is loaded here. The one before
 // is dropped without writing its chip file; after a refusal there is none.
 std::string configure(const std::string &settings);
-// Whether a virtual programmer has been set up (by configure, or by first use with defaults).
+// Whether the last configure succeeded. Every call below but finish, set_key_sink and
+// set_time_source needs one: without it the process ends with a message on stderr.
 bool is_configured();
 
 // Registers by index: 0 data, 1 status, 2 control.

@@ -31,14 +31,14 @@ __attribute__((format(printf, 1, 2))) std::string formatted(const char *format, 
 
 }  // namespace
 
-void set_model_time_source(double (*now_us)()) { time_source = now_us; }
+void set_model_time_source(double (*source)()) { time_source = source; }
 
 uint8_t programmer_model::read(unsigned reg) {
   tally_.reads++;
   switch (reg) {
-    case 0:
+    case REG_DATA:
       return data_;
-    case 1: {
+    case REG_STATUS: {
       if (settings_.absent) return STATUS_PATTERN | STATUS_LINE;
       if ((data_ & VDD) == 0) return STATUS_PATTERN;  // the input buffer is unpowered
       bool line = line_level();
@@ -51,7 +51,7 @@ uint8_t programmer_model::read(unsigned reg) {
       }
       return static_cast<uint8_t>(STATUS_PATTERN | (line ? STATUS_LINE : 0));
     }
-    case 2:
+    case REG_CONTROL:
       // Bits 6 and 7 are not wired back on many ports; they read 1.
       return static_cast<uint8_t>(control_ | 0xC0);
     default:
@@ -61,8 +61,8 @@ uint8_t programmer_model::read(unsigned reg) {
 
 void programmer_model::write(unsigned reg, uint8_t value) {
   tally_.writes++;
-  if (reg == 0) write_data(value);
-  else if (reg == 2) write_control(value);
+  if (reg == REG_DATA) write_data(value);
+  else if (reg == REG_CONTROL) write_control(value);
 }
 
 void programmer_model::write_data(uint8_t value) {

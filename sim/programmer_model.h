@@ -31,6 +31,7 @@ class programmer_model : private device_events {
                    programmer_events &events)
       : settings_(settings), memory_(memory), log_(log), events_(events), protocol_(memory, *this, tally_) {}
 
+  // Registers by index, as in virtual_programmer.h.
   uint8_t read(unsigned reg);
   void write(unsigned reg, uint8_t value);
 
@@ -39,6 +40,7 @@ class programmer_model : private device_events {
   const counts &tally() const { return tally_; }
 
  private:
+  static constexpr unsigned REG_DATA = 0, REG_STATUS = 1, REG_CONTROL = 2;
   static constexpr uint8_t VPP = 0x01, DRIVE = 0x02, OUT = 0x04, VDD = 0x08;
   static constexpr uint8_t CLOCK = 0x01;
   static constexpr uint8_t STATUS_PATTERN = 0x87, STATUS_LINE = 0x40;

@@ -10,7 +10,8 @@
 
 namespace vp {
 
-// What the protocol tells the rest of the programmer model.
+// What the protocol tells the rest of the programmer model. A decoded command is counted
+// in the tally before its event is called, so the model may read the count there.
 class device_events {
  public:
   virtual ~device_events() = default;

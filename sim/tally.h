@@ -8,7 +8,7 @@ namespace vp {
 struct counts {
   unsigned long reads = 0;
   unsigned long writes = 0;
-  unsigned long commands[16] = {};  // by command code
+  unsigned long commands[16] = {};  // by command code; codes from 16 up are not counted
   unsigned long transfers = 0;      // commands and data words sent towards the device
   unsigned long pulses = 0;         // completed programming pulses
 };

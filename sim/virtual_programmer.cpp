@@ -17,9 +17,6 @@ namespace {
 
 void (*key_sink)(int) = nullptr;
 
-struct instance;
-void save_device(instance &in);
-
 struct instance : programmer_events {
   sim_settings settings;
   device_memory memory;
@@ -30,13 +27,8 @@ struct instance : programmer_events {
   bool detached = false;
   bool finished = false;
 
-  // The chip file follows each power-down, so a run killed afterwards keeps what it stored.
-  void supply_went_off() override {
-    if (memory.changed()) save_device(*this);
-  }
-  void key_pressed(int key) override {
-    if (key_sink != nullptr) key_sink(key);
-  }
+  void supply_went_off() override;
+  void key_pressed(int key) override;
 };
 
 std::unique_ptr<instance> current;
@@ -59,6 +51,15 @@ void save_device(instance &in) {
   std::string error = save_chip_file(in.settings.chip_path, in.memory);
   if (error.empty()) in.memory.mark_saved();
   else fprintf(stderr, "PIC17SIM: cannot write chip file %s\n", error.c_str());
+}
+
+// The chip file follows each power-down, so a run killed afterwards keeps what it stored.
+void instance::supply_went_off() {
+  if (memory.changed()) save_device(*this);
+}
+
+void instance::key_pressed(int key) {
+  if (key_sink != nullptr) key_sink(key);
 }
 
 // Every entry point that can come first configures explicitly (sim_backend.cpp from

@@ -29,6 +29,9 @@ constexpr unsigned long most_pulses_to_store = 25;
 
 class device_memory {
  public:
+  // A blank device of the default type, so a memory is usable from the start.
+  device_memory() { start_blank(default_device_type(), 0); }
+
   // A blank device: every word erased, configuration unprogrammed.
   void start_blank(const device_type &type, unsigned rev);
 
@@ -49,7 +52,7 @@ class device_memory {
   // charge gone and gives the erased value.
   void set_weak(uint16_t address);
   bool weak(uint16_t address) const { return address < weak_.size() && weak_[address]; }
-  unsigned long pulses_at(uint16_t address) const { return pulses_.empty() ? 0 : pulses_[address]; }
+  unsigned long pulses_at(uint16_t address) const { return pulses_[address]; }
 
   // Whether anything was stored since the last mark_saved.
   bool changed() const { return changed_; }

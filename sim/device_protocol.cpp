@@ -1,5 +1,7 @@
 #include "sim/device_protocol.h"
 
+#include "sim/command_codes.h"
+
 namespace vp {
 
 void device_protocol::enter() {
@@ -77,39 +79,39 @@ void device_protocol::falling_edge() {
 
 void device_protocol::decode(unsigned code) {
   if (code < 16) tally_.commands[code]++;
-  switch (code) {
-    case 0x00:
+  switch (static_cast<device_command>(code)) {
+    case device_command::reset_address:
       pointer_ = 0;
       pulsed_here_ = false;
       break;
-    case 0x02:
+    case device_command::load_data:
       phase_ = phase::word;
       word_use_ = word_use::data;
       break;
-    case 0x04:
+    case device_command::read_data:
       answer_ = memory_.weak(pointer_) && !pulsed_here_ ? erased_word : memory_.read(pointer_);
       phase_ = phase::answer_due;
       break;
-    case 0x06:
+    case device_command::increment_address:
       pointer_++;
       pulsed_here_ = false;
       events_.increment_decoded();
       break;
-    case 0x08:
+    case device_command::begin_programming:
       pulse_running_ = true;
       pulse_address_ = pointer_;
       pulse_word_ = latch_;
       events_.pulse_started();
       break;
-    case 0x0A:
+    case device_command::load_address:
       phase_ = phase::word;
       word_use_ = word_use::address;
       break;
-    case 0x0C:
+    case device_command::read_address:
       answer_ = pointer_;
       phase_ = phase::answer_due;
       break;
-    case 0x0E:
+    case device_command::end_programming:
       break;  // its first bit has already ended the pulse
     default:
       events_.unknown_command(code);

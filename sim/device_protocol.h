@@ -6,11 +6,12 @@
 #include <cstdint>
 
 #include "sim/device_memory.h"
-#include "sim/virtual_programmer.h"
+#include "sim/tally.h"
 
 namespace vp {
 
-// What the protocol tells the rest of the programmer model.
+// What the protocol tells the rest of the programmer model. A decoded command is counted
+// in the tally before its event is called, so the model may read the count there.
 class device_events {
  public:
   virtual ~device_events() = default;

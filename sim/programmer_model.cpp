@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "sim/command_codes.h"
+
 namespace vp {
 
 namespace {
@@ -29,14 +31,14 @@ __attribute__((format(printf, 1, 2))) std::string formatted(const char *format, 
 
 }  // namespace
 
-void set_model_time_source(double (*now_us)()) { time_source = now_us; }
+void set_model_time_source(double (*source)()) { time_source = source; }
 
 uint8_t programmer_model::read(unsigned reg) {
   tally_.reads++;
   switch (reg) {
-    case 0:
+    case REG_DATA:
       return data_;
-    case 1: {
+    case REG_STATUS: {
       if (settings_.absent) return STATUS_PATTERN | STATUS_LINE;
       if ((data_ & VDD) == 0) return STATUS_PATTERN;  // the input buffer is unpowered
       bool line = line_level();
@@ -49,7 +51,7 @@ uint8_t programmer_model::read(unsigned reg) {
       }
       return static_cast<uint8_t>(STATUS_PATTERN | (line ? STATUS_LINE : 0));
     }
-    case 2:
+    case REG_CONTROL:
       // Bits 6 and 7 are not wired back on many ports; they read 1.
       return static_cast<uint8_t>(control_ | 0xC0);
     default:
@@ -59,8 +61,8 @@ uint8_t programmer_model::read(unsigned reg) {
 
 void programmer_model::write(unsigned reg, uint8_t value) {
   tally_.writes++;
-  if (reg == 0) write_data(value);
-  else if (reg == 2) write_control(value);
+  if (reg == REG_DATA) write_data(value);
+  else if (reg == REG_CONTROL) write_control(value);
 }
 
 void programmer_model::write_data(uint8_t value) {
@@ -117,7 +119,7 @@ void programmer_model::supply_changed(uint8_t before) {
   if (!vdd && vdd_was) {
     if (vpp) violation("device supply off while the programming voltage is on");
     if (programming_) leave_programming();
-    if (supply_off_handler_) supply_off_handler_();
+    events_.supply_went_off();
   }
 }
 
@@ -183,9 +185,9 @@ void programmer_model::transfer_started() {
 
 void programmer_model::increment_decoded() {
   const auto &keys = settings_.key_increments;
-  if (next_key_ < keys.size() && keys[next_key_] == tally_.commands[0x06]) {
+  if (next_key_ < keys.size() && keys[next_key_] == tally_.commands[index_of(device_command::increment_address)]) {
     next_key_++;
-    if (key_handler_) key_handler_('k');
+    events_.key_pressed('k');
   }
 }
 

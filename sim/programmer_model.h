@@ -4,37 +4,43 @@
 #define SIM_PROGRAMMER_MODEL_H
 
 #include <cstdint>
-#include <functional>
+#include <string>
 
 #include "sim/device_memory.h"
 #include "sim/device_protocol.h"
 #include "sim/settings.h"
+#include "sim/tally.h"
 #include "sim/violation_log.h"
-#include "sim/virtual_programmer.h"
 
 namespace vp {
 
 // The clock behind strict's checks, in microseconds; nullptr is CLOCK_MONOTONIC.
 void set_model_time_source(double (*now_us)());
 
+// What the model tells the process around it.
+class programmer_events {
+ public:
+  virtual ~programmer_events() = default;
+  virtual void supply_went_off() = 0;
+  virtual void key_pressed(int key) = 0;  // at each increment named by key=
+};
+
 class programmer_model : private device_events {
  public:
-  programmer_model(const sim_settings &settings, device_memory &memory, violation_log &log)
-      : settings_(settings), memory_(memory), log_(log), protocol_(memory, *this, tally_) {}
+  programmer_model(const sim_settings &settings, device_memory &memory, violation_log &log,
+                   programmer_events &events)
+      : settings_(settings), memory_(memory), log_(log), events_(events), protocol_(memory, *this, tally_) {}
 
+  // Registers by index, as in virtual_programmer.h.
   uint8_t read(unsigned reg);
   void write(unsigned reg, uint8_t value);
-
-  // Called when the device supply goes off.
-  void on_supply_off(std::function<void()> handler) { supply_off_handler_ = std::move(handler); }
-  // Called with a key at each key= increment.
-  void on_key(std::function<void(int)> handler) { key_handler_ = std::move(handler); }
 
   bool supply_off() const { return (data_ & (VDD | VPP)) == 0; }
   bool in_programming_mode() const { return programming_; }
   const counts &tally() const { return tally_; }
 
  private:
+  static constexpr unsigned REG_DATA = 0, REG_STATUS = 1, REG_CONTROL = 2;
   static constexpr uint8_t VPP = 0x01, DRIVE = 0x02, OUT = 0x04, VDD = 0x08;
   static constexpr uint8_t CLOCK = 0x01;
   static constexpr uint8_t STATUS_PATTERN = 0x87, STATUS_LINE = 0x40;
@@ -61,10 +67,9 @@ class programmer_model : private device_events {
   const sim_settings &settings_;
   device_memory &memory_;
   violation_log &log_;
-  counts tally_;
+  programmer_events &events_;
+  counts tally_;  // before protocol_, which is built with it
   device_protocol protocol_;
-  std::function<void()> supply_off_handler_;
-  std::function<void(int)> key_handler_;
 
   // What the kernel leaves in a port it has just claimed.
   uint8_t data_ = 0x00;

@@ -1,6 +1,7 @@
 #include "sim/virtual_programmer.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "sim/chip_file.h"
@@ -14,7 +15,9 @@ namespace vp {
 
 namespace {
 
-struct instance {
+void (*key_sink)(int) = nullptr;
+
+struct instance : programmer_events {
   sim_settings settings;
   device_memory memory;
   violation_log log;
@@ -23,10 +26,12 @@ struct instance {
   // The chip file is not ours to write: the lock was refused, or the run has finished.
   bool detached = false;
   bool finished = false;
+
+  void supply_went_off() override;
+  void key_pressed(int key) override;
 };
 
 std::unique_ptr<instance> current;
-void (*key_sink)(int) = nullptr;
 
 std::string load_device(instance &in) {
   const sim_settings &s = in.settings;
@@ -48,8 +53,23 @@ void save_device(instance &in) {
   else fprintf(stderr, "PIC17SIM: cannot write chip file %s\n", error.c_str());
 }
 
+// The chip file follows each power-down, so a run killed afterwards keeps what it stored.
+void instance::supply_went_off() {
+  if (memory.changed()) save_device(*this);
+}
+
+void instance::key_pressed(int key) {
+  if (key_sink != nullptr) key_sink(key);
+}
+
+// Every entry point that can come first configures explicitly (sim_backend.cpp from
+// PIC17SIM, tests through configure), so reaching here without one is a bug in the caller.
 instance &live() {
-  if (!current) configure("");
+  if (!current) {
+    fflush(stdout);
+    fprintf(stderr, "PIC17SIM: virtual programmer used before it was configured\n");
+    abort();
+  }
   return *current;
 }
 
@@ -66,14 +86,7 @@ std::string configure(const std::string &settings) {
     error = fresh->log.open(fresh->settings.log_path);
     if (!error.empty()) return "log file " + fresh->settings.log_path + ": " + error;
   }
-  fresh->model = std::make_unique<programmer_model>(fresh->settings, fresh->memory, fresh->log);
-  instance *in = fresh.get();
-  fresh->model->on_supply_off([in] {
-    if (in->memory.changed()) save_device(*in);
-  });
-  fresh->model->on_key([](int key) {
-    if (key_sink != nullptr) key_sink(key);
-  });
+  fresh->model = std::make_unique<programmer_model>(fresh->settings, fresh->memory, fresh->log, *fresh);
   current = std::move(fresh);
   return "";
 }

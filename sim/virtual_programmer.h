@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/tally.h"
+
 namespace vp {
 
 // Starts a fresh virtual programmer from settings in the PIC17SIM syntax (comma-separated,
@@ -14,7 +16,8 @@ namespace vp {
 // without the "PIC17SIM: " prefix. A chip file named by chip= is loaded here. The one before
 // is dropped without writing its chip file; after a refusal there is none.
 std::string configure(const std::string &settings);
-// Whether a virtual programmer has been set up (by configure, or by first use with defaults).
+// Whether the last configure succeeded. Every call below but finish, set_key_sink and
+// set_time_source needs one: without it the process ends with a message on stderr.
 bool is_configured();
 
 // Registers by index: 0 data, 1 status, 2 control.
@@ -49,13 +52,6 @@ bool supply_off();           // both supply lines off
 bool in_programming_mode();
 unsigned long pulses_at(uint16_t word_address);  // completed pulses at that pointer value
 
-struct counts {
-  unsigned long reads = 0;
-  unsigned long writes = 0;
-  unsigned long commands[16] = {};  // by command code
-  unsigned long transfers = 0;      // commands and data words sent towards the device
-  unsigned long pulses = 0;         // completed programming pulses
-};
 const counts &get_counts();
 const std::vector<std::string> &violations();
 

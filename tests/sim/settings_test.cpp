@@ -78,6 +78,7 @@ TEST(SimSettings, RefusalLeavesNoProgrammer) {
   EXPECT_TRUE(vp::is_configured());
   EXPECT_NE(vp::configure("rev=32"), "");
   EXPECT_FALSE(vp::is_configured());
+  EXPECT_DEATH(vp::read_register(1), "PIC17SIM: virtual programmer used before it was configured");
 }
 
 TEST(SimSettings, TheyShapeTheDevice) {

@@ -62,7 +62,7 @@ void instance::key_pressed(int key) {
   if (key_sink != nullptr) key_sink(key);
 }
 
-// Every entry point that can come first configures explicitly (sim_backend.cpp from
+// Every entry point that can come first configures explicitly (sim_port.cpp from
 // PIC17SIM, tests through configure), so reaching here without one is a bug in the caller.
 instance &live() {
   if (!current) {

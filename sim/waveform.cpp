@@ -60,7 +60,9 @@ waveform::~waveform() {
 std::string waveform::open(const std::string &path) {
   file_ = fopen(path.c_str(), "w");
   if (file_ == nullptr) return strerror(errno);
+  setvbuf(file_, nullptr, _IOFBF, 1 << 16);
   fputs(header, file_);
+  fflush(file_);  // a run killed before its first power-down still leaves a valid dump
   return "";
 }
 

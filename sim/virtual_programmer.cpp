@@ -142,7 +142,9 @@ void finish() {
   save_device(in);
   const counts &c = in.model->tally();
   in.log.summary(in.model->supply_off(), c.reads, c.writes);
-  in.wave.close(model_time_us());
+  std::string unwritten = in.wave.close(model_time_us());
+  if (!unwritten.empty())
+    fprintf(stderr, "PIC17SIM: cannot write vcd file %s: %s\n", in.settings.vcd_path.c_str(), unwritten.c_str());
   in.detached = true;
   in.lock.release();
 }

@@ -62,7 +62,14 @@ std::string waveform::open(const std::string &path) {
   if (file_ == nullptr) return strerror(errno);
   setvbuf(file_, nullptr, _IOFBF, 1 << 16);
   fputs(header, file_);
-  fflush(file_);  // a run killed before its first power-down still leaves a valid dump
+  // Written out at once: a run killed before its first power-down still leaves a valid dump,
+  // and a file that takes nothing is refused here rather than found empty afterwards.
+  if (fflush(file_) != 0) {
+    std::string reason = strerror(errno);
+    fclose(file_);
+    file_ = nullptr;
+    return reason;
+  }
   return "";
 }
 
@@ -114,13 +121,16 @@ void waveform::sample(double now_us, const line_levels &lines, const device_view
   if (supply_was && !lines.vdd && !lines.vpp) fflush(file_);
 }
 
-void waveform::close(double now_us) {
-  if (file_ == nullptr) return;
+std::string waveform::close(double now_us) {
+  if (file_ == nullptr) return "";
   if (!started_) sample(now_us, lines_, device_);
   stamped_ = false;
   stamp(now_us);
-  fclose(file_);
+  bool failed = fflush(file_) != 0 || ferror(file_) != 0;
+  std::string reason = failed ? strerror(errno) : "";
+  if (fclose(file_) != 0 && !failed) reason = strerror(errno);
   file_ = nullptr;
+  return reason;
 }
 
 }  // namespace vp

@@ -53,8 +53,9 @@ class waveform {
   // Written out when both supply lines go off, so a run killed after a power-down keeps it.
   void sample(double now_us, const line_levels &lines, const device_view &device);
 
-  // Marks the end time, writes everything out and closes the file.
-  void close(double now_us);
+  // Marks the end time, writes everything out and closes the file. Returns "" or the reason
+  // some of it could not be written.
+  std::string close(double now_us);
 
  private:
   void stamp(double now_us);

@@ -49,6 +49,7 @@ void device_protocol::rising_edge(bool line) {
       if (bits_ == 0) events_.transfer_started();
       if (line) shift_ |= 1u << bits_;
       if (++bits_ == 16) {
+        events_.word_completed(static_cast<uint16_t>(shift_));
         if (word_use_ == word_use::data) {
           latch_ = static_cast<uint16_t>(shift_);
         } else {
@@ -63,7 +64,10 @@ void device_protocol::rising_edge(bool line) {
     case phase::answer_due:
       break;  // the clock rests high after a command, so a falling edge comes first
     case phase::answer:
-      if (++answered_ == 16) phase_ = phase::command;
+      if (++answered_ == 16) {
+        phase_ = phase::command;
+        events_.word_completed(answer_);
+      }
       break;
   }
 }
@@ -79,6 +83,7 @@ void device_protocol::falling_edge() {
 
 void device_protocol::decode(unsigned code) {
   if (code < 16) tally_.commands[code]++;
+  events_.command_decoded(code);
   switch (static_cast<device_command>(code)) {
     case device_command::reset_address:
       pointer_ = 0;

@@ -17,6 +17,8 @@ class device_events {
   virtual ~device_events() = default;
   virtual void transfer_started() = 0;  // first bit of a command or data word clocked in
   virtual void increment_decoded() = 0;
+  virtual void command_decoded(unsigned code) = 0;  // every code, before its own event
+  virtual void word_completed(uint16_t word) = 0;   // a command's word shifted in or answered in full
   virtual void unknown_command(unsigned code) = 0;
   virtual void pulse_started() = 0;
   // The pulse at this pointer value has ended; false when it was too short to program.

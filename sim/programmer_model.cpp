@@ -32,6 +32,17 @@ __attribute__((format(printf, 1, 2))) std::string formatted(const char *format, 
 }  // namespace
 
 void set_model_time_source(double (*source)()) { time_source = source; }
+double model_time_us() { return now_us(); }
+
+line_levels programmer_model::lines() const {
+  line_levels l;
+  l.vdd = (data_ & VDD) != 0;
+  l.vpp = (data_ & VPP) != 0;
+  l.clock = (control_ & CLOCK) != 0;
+  l.data_out = (data_ & OUT) != 0;
+  l.drive = (data_ & DRIVE) != 0;
+  return l;
+}
 
 uint8_t programmer_model::read(unsigned reg) {
   tally_.reads++;
@@ -139,6 +150,7 @@ void programmer_model::leave_programming() {
   programming_ = false;
   contending_ = false;
   protocol_.leave();
+  decoded_.code = decoded_.word = -1;
   if (attempt_open_) attempt_abandoned();
   // A fault that waited for a transfer that never began is used up with the mode.
   const auto &fails = settings_.fail_transfers;
@@ -194,6 +206,14 @@ void programmer_model::increment_decoded() {
 void programmer_model::unknown_command(unsigned code) {
   violation(formatted("unknown command code 0x%2.2x", code));
 }
+
+void programmer_model::command_decoded(unsigned code) {
+  decoded_.code = static_cast<int>(code);
+  decoded_.word = -1;
+  decoded_.number++;
+}
+
+void programmer_model::word_completed(uint16_t word) { decoded_.word = word; }
 
 void programmer_model::pulse_started() {
   if (settings_.strict) pulse_at_ = now_us();

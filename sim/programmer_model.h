@@ -11,11 +11,13 @@
 #include "sim/settings.h"
 #include "sim/tally.h"
 #include "sim/violation_log.h"
+#include "sim/waveform.h"
 
 namespace vp {
 
 // The clock behind strict's checks, in microseconds; nullptr is CLOCK_MONOTONIC.
 void set_model_time_source(double (*now_us)());
+double model_time_us();
 
 // What the model tells the process around it.
 class programmer_events {
@@ -38,6 +40,11 @@ class programmer_model : private device_events {
   bool supply_off() const { return (data_ & (VDD | VPP)) == 0; }
   bool in_programming_mode() const { return programming_; }
   const counts &tally() const { return tally_; }
+  // For the waveform: the lines as driven, the data line in a status value, the last
+  // command decoded in this stretch of programming mode.
+  line_levels lines() const;
+  static bool line_in_status(uint8_t status) { return (status & STATUS_LINE) != 0; }
+  const decoded_command &decoded() const { return decoded_; }
 
  private:
   static constexpr unsigned REG_DATA = 0, REG_STATUS = 1, REG_CONTROL = 2;
@@ -61,6 +68,8 @@ class programmer_model : private device_events {
   void attempt_abandoned();
   void increment_decoded() override;
   void unknown_command(unsigned code) override;
+  void command_decoded(unsigned code) override;
+  void word_completed(uint16_t word) override;
   void pulse_started() override;
   bool pulse_long_enough(uint16_t address) override;
 
@@ -84,6 +93,7 @@ class programmer_model : private device_events {
   // A transfer's first echo has been read and its first bit not yet clocked in.
   bool attempt_open_ = false;
   size_t next_key_ = 0;   // index into settings_.key_increments
+  decoded_command decoded_;
 
   // Real-time stamps in microseconds, taken only under strict.
   double supply_on_at_ = 0;

@@ -59,7 +59,7 @@ std::string parse_settings(const std::string &text, sim_settings &out) {
   out.type = &default_device_type();
   const std::set<std::string> repeatable = {"fail", "hard", "key", "weak"};
   const std::set<std::string> flags = {"absent", "strict"};
-  const std::set<std::string> valued = {"chip", "type", "rev", "ports", "fail", "hard", "key", "weak", "log"};
+  const std::set<std::string> valued = {"chip", "type", "rev", "ports", "fail", "hard", "key", "weak", "log", "vcd"};
   std::set<std::string> seen;
 
   std::vector<std::string> items = split_at_commas(text);
@@ -83,6 +83,8 @@ std::string parse_settings(const std::string &text, sim_settings &out) {
       out.chip_path = value;
     } else if (name == "log") {
       out.log_path = value;
+    } else if (name == "vcd") {
+      out.vcd_path = value;
     } else if (name == "absent") {
       out.absent = true;
     } else if (name == "strict") {

@@ -27,6 +27,7 @@ struct sim_settings {
   std::vector<uint16_t> weak_words;
   std::vector<unsigned long> key_increments;  // ascending, no repeats
   std::string log_path;
+  std::string vcd_path;  // "" writes no waveform
 };
 
 // Returns "" or the reason the text is refused.

@@ -10,6 +10,7 @@
 #include "sim/programmer_model.h"
 #include "sim/settings.h"
 #include "sim/violation_log.h"
+#include "sim/waveform.h"
 
 namespace vp {
 
@@ -23,6 +24,8 @@ struct instance : programmer_events {
   violation_log log;
   chip_lock lock;
   std::unique_ptr<programmer_model> model;
+  waveform wave;
+  int line_read = -1;  // as the last status read returned it
   // The chip file is not ours to write: the lock was refused, or the run has finished.
   bool detached = false;
   bool finished = false;
@@ -73,6 +76,11 @@ instance &live() {
   return *current;
 }
 
+// One waveform sample after each register access.
+void record(instance &in) {
+  if (in.wave.is_open()) in.wave.sample(model_time_us(), in.model->lines(), {in.line_read, in.model->decoded()});
+}
+
 }  // namespace
 
 std::string configure(const std::string &settings) {
@@ -86,6 +94,10 @@ std::string configure(const std::string &settings) {
     error = fresh->log.open(fresh->settings.log_path);
     if (!error.empty()) return "log file " + fresh->settings.log_path + ": " + error;
   }
+  if (!fresh->settings.vcd_path.empty()) {
+    error = fresh->wave.open(fresh->settings.vcd_path);
+    if (!error.empty()) return "vcd file " + fresh->settings.vcd_path + ": " + error;
+  }
   fresh->model = std::make_unique<programmer_model>(fresh->settings, fresh->memory, fresh->log, *fresh);
   current = std::move(fresh);
   return "";
@@ -93,9 +105,19 @@ std::string configure(const std::string &settings) {
 
 bool is_configured() { return current != nullptr; }
 
-uint8_t read_register(unsigned reg) { return live().model->read(reg); }
+uint8_t read_register(unsigned reg) {
+  instance &in = live();
+  uint8_t value = in.model->read(reg);
+  if (reg == 1) in.line_read = programmer_model::line_in_status(value) ? 1 : 0;
+  record(in);
+  return value;
+}
 
-void write_register(unsigned reg, uint8_t value) { live().model->write(reg, value); }
+void write_register(unsigned reg, uint8_t value) {
+  instance &in = live();
+  in.model->write(reg, value);
+  record(in);
+}
 
 void port_table(uint16_t ports[3]) {
   for (int i = 0; i < 3; i++) ports[i] = live().settings.ports[i];
@@ -120,6 +142,9 @@ void finish() {
   save_device(in);
   const counts &c = in.model->tally();
   in.log.summary(in.model->supply_off(), c.reads, c.writes);
+  std::string unwritten = in.wave.close(model_time_us());
+  if (!unwritten.empty())
+    fprintf(stderr, "PIC17SIM: cannot write vcd file %s: %s\n", in.settings.vcd_path.c_str(), unwritten.c_str());
   in.detached = true;
   in.lock.release();
 }

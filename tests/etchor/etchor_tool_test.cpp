@@ -15,6 +15,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/sim_log.h"
 #include "tests/support/start_up_text.h"
+#include "tests/support/terminal_progress.h"
 #include "tests/support/tool_process.h"
 
 namespace {
@@ -383,9 +384,9 @@ TEST(EtchorDialogue, OnATerminal) {
   ASSERT_TRUE(s.wait_for_output("Anything else to abort"));
   s.send("r");
   tool_result r = s.finish();
-  EXPECT_EQ(without_carriage_returns(r.out), STARTUP + "Reading input file...\n" + FIRST_QUESTION +
-                                                 SECOND_QUESTION + programming_to(2) + PROGRAMMING + VERIFYING +
-                                                 "Device programmed correctly\n");
+  EXPECT_EQ(without_carriage_returns(without_progress(r.out)),
+            STARTUP + "Reading input file...\n" + FIRST_QUESTION + SECOND_QUESTION + programming_to(2) +
+                PROGRAMMING + VERIFYING + "Device programmed correctly\n");
   EXPECT_EQ(r.status, 0);
 }
 

@@ -5,8 +5,8 @@
 
 #include <signal.h>
 
+#include <cstdio>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -69,23 +69,35 @@ const run_case run_cases[] = {
      6, {"reading: 1 of 16384 words, 0%, "}},
 };
 
-// Every draw is a whole line of the expected form, and within a pass the count only grows.
+// The count, total and percentage of a draw "PASS: DONE of TOTAL words, P%, M:SS elapsed"
+// with perhaps ", about T left" after it; false when it is not of that form.
+bool parse_draw(const std::string &draw, std::string &pass, long &done, long &total, long &percent) {
+  char name[16], rest[64];
+  int minutes = 0, seconds = 0, used = 0;
+  if (sscanf(draw.c_str(), "%15[a-z]: %ld of %ld words, %ld%%, %d:%2d elapsed%n", name, &done, &total, &percent,
+             &minutes, &seconds, &used) != 6)
+    return false;
+  pass = name;
+  std::string tail = draw.substr(static_cast<size_t>(used));
+  return tail.empty() || (sscanf(tail.c_str(), ", about %63[0-9:] left%n", rest, &used) == 1 &&
+                          static_cast<size_t>(used) == tail.size());
+}
+
+// Every draw is a whole line of that form, and within a pass the count only grows.
 void expect_well_formed(const std::vector<std::string> &draws) {
-  static const std::regex form(
-      "(programming|verifying|reading): ([0-9]+) of ([0-9]+) words, ([0-9]+)%, [0-9]+:[0-9][0-9] elapsed"
-      "(, about [0-9:]+ left)?");
   std::map<std::string, long> last_done;
   for (const auto &draw : draws) {
-    std::smatch m;
-    if (!std::regex_match(draw, m, form)) {
+    std::string pass;
+    long done = 0, total = 0, percent = 0;
+    if (!parse_draw(draw, pass, done, total, percent)) {
       ADD_FAILURE() << "draw \"" << draw << "\"";
       continue;
     }
-    long done = std::stol(m[2]), total = std::stol(m[3]);
-    EXPECT_EQ(std::stol(m[4]), done * 100 / total) << draw;
+    EXPECT_TRUE(pass == "programming" || pass == "verifying" || pass == "reading") << draw;
+    EXPECT_EQ(percent, done * 100 / total) << draw;
     EXPECT_LE(done, total) << draw;
-    EXPECT_GT(done, last_done[m[1]]) << draw;
-    last_done[m[1]] = done;
+    EXPECT_GT(done, last_done[pass]) << draw;
+    last_done[pass] = done;
   }
 }
 

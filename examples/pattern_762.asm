@@ -10,16 +10,9 @@ TABLE       equ     0x1FF0              ; 16 words, each the pattern in its low 
 count       equ     0x20
 steps       equ     0x21
 
-        org     0x0000
+        org     0x0000                  ; reset; interrupts stay off, as GLINTD is set
         goto    start
-        org     0x0008                  ; INT pin
-        retfie
-        org     0x0010                  ; timer 0
-        retfie
-        org     0x0018                  ; T0CKI pin
-        retfie
-        org     0x0020                  ; peripherals
-        retfie
+        org     0x0028                  ; past the interrupt vectors
 
 start   movlb   1                       ; DDRD and PORTD are in bank 1
         clrf    DDRD, F

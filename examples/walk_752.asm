@@ -7,16 +7,9 @@
 count_low   equ     0x20
 count_high  equ     0x21
 
-        org     0x0000
+        org     0x0000                  ; reset; interrupts stay off, as GLINTD is set
         goto    start
-        org     0x0008                  ; INT pin
-        retfie
-        org     0x0010                  ; timer 0
-        retfie
-        org     0x0018                  ; T0CKI pin
-        retfie
-        org     0x0020                  ; peripherals
-        retfie
+        org     0x0028                  ; past the interrupt vectors
 
 start   movlb   0                       ; DDRB and PORTB are in bank 0
         clrf    DDRB, F                 ; every pin an output

@@ -6,24 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/exact_programming.h"
 #include "tests/support/host_programs.h"
-#include "tests/support/sim_log.h"
 #include "tests/support/tool_process.h"
 
 namespace {
 
 const std::vector<std::string> TOOLS_NEEDED = {"gpasm", "srec_cmp"};
-
-// Program memory and the configuration word, as byte addresses.
-const std::vector<std::string> COMPARED = {"0", "0x8000", "0x1FC00", "0x1FC02"};
-
-tool_result program_with_config(const std::string &dir, const std::string &hex, const std::string &type) {
-  tool_options options;
-  options.env = {"PIC17SIM=chip=" + dir + "/chip.hex,log=" + dir + "/sim.log,type=" + type};
-  return run_tool(sim_tool("etchor"), {hex, "1", "0", "CONFIG"}, options);
-}
-
-void expect_clean_log(const std::string &dir) { expect_clean_sim_log(read_file(dir + "/sim.log")); }
 
 struct device {
   const char *processor;  // gpasm's name
@@ -57,15 +46,7 @@ TEST_P(EtchorGpasmDevice, ProgramsAndMatchesTheAssemblerOutput) {
                                        std::string(ETCHOR_TEST_SOURCE_DIR) + "/gpasm/counter.asm"});
   ASSERT_EQ(assembled.status, 0) << assembled.out << assembled.err;
 
-  tool_result r = program_with_config(dir, hex, d.type);
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find(std::string("File read, programming to address ") + d.last + "\n"), std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("Programming config data...\nDevice programmed correctly\n"), std::string::npos) << r.out;
-
-  tool_result compared = compare_hex_files(dir + "/chip.hex", hex, COMPARED);
-  EXPECT_EQ(compared.status, 0) << compared.out << compared.err;
-  expect_clean_log(dir);
+  expect_programmed_exactly(dir, hex, d.type, d.last);
 }
 
 INSTANTIATE_TEST_SUITE_P(etchor, EtchorGpasmDevice, ::testing::ValuesIn(devices),

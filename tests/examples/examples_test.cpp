@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/etchor/hex_records.h"
+#include "tests/support/exact_programming.h"
 #include "tests/support/host_programs.h"
-#include "tests/support/sim_log.h"
 #include "tests/support/tool_process.h"
 
 #ifndef EXAMPLES_DIR
@@ -30,15 +30,12 @@ struct example {
 void PrintTo(const example &e, std::ostream *os) { *os << e.name; }
 
 const example examples[] = {
-    {"walk_752", "752", "0x002f"},
-    {"echo_756", "756", "0x0025"},
+    {"walk_752", "752", "0x0036"},
+    {"echo_756", "756", "0x002c"},
     {"timer_756a", "756a", "0x002b"},
     {"pattern_762", "762", "0x1fff"},
     {"blink", "766", "0x002a"},
 };
-
-// Program memory and the configuration word, as byte addresses.
-const std::vector<std::string> DEVICE_CONTENTS = {"0", "0x8000", "0x1FC00", "0x1FC02"};
 
 class shipped_example : public testing::TestWithParam<example> {};
 
@@ -64,19 +61,7 @@ TEST_P(shipped_example, programs_into_its_device_with_its_configuration) {
   std::string missing = missing_programs({"srec_cmp"});
   if (!missing.empty()) GTEST_SKIP() << missing;
   const example &e = GetParam();
-  std::string dir = make_temp_dir();
-  std::string hex = examples_dir + "/" + e.name + ".hex";
-  tool_options options;
-  options.env = {"PIC17SIM=chip=" + dir + "/chip.hex,log=" + dir + "/sim.log,type=" + e.type};
-  tool_result r = run_tool(sim_tool("etchor"), {hex, "1", "0", "CONFIG"}, options);
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find(std::string("File read, programming to address ") + e.last + "\n"), std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("Programming config data...\nDevice programmed correctly\n"), std::string::npos) << r.out;
-
-  tool_result compared = compare_hex_files(dir + "/chip.hex", hex, DEVICE_CONTENTS);
-  EXPECT_EQ(compared.status, 0) << compared.out << compared.err;
-  expect_clean_sim_log(read_file(dir + "/sim.log"));
+  expect_programmed_exactly(make_temp_dir(), examples_dir + "/" + e.name + ".hex", e.type, e.last);
 }
 
 INSTANTIATE_TEST_SUITE_P(examples, shipped_example, testing::ValuesIn(examples),

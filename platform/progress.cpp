@@ -17,7 +17,7 @@ namespace {
 const long REDRAW_MS = 100;
 const char ERASE[] = "\r\033[K";
 
-// Read by progress_end, which may run in a signal handler.
+// Read by progress_erase, which may run in a signal handler.
 volatile sig_atomic_t terminal = -1;  // our own descriptor of standard error's terminal
 volatile sig_atomic_t shown = 0;
 volatile sig_atomic_t active = 0;
@@ -25,7 +25,7 @@ volatile sig_atomic_t active = 0;
 bool looked_for_terminal = false;
 bool erase_may_wait = false;  // see output_shares_terminal
 bool drawn_in_pass = false;
-std::string pass_name;
+const char *pass_name = "";  // a literal, as the passes give it
 long pass_total = 0;
 long started_ms = 0;
 long last_draw_ms = 0;

@@ -6,7 +6,8 @@
 #ifndef PLATFORM_PROGRESS_H
 #define PLATFORM_PROGRESS_H
 
-// A pass of `total` words named `pass` starts; nothing shows before its first word.
+// A pass of `total` words named `pass` (kept, not copied) starts; nothing shows before its
+// first word.
 void progress_begin(const char *pass, long total);
 // `done` words of the pass are done: draws at the first call of the pass and then at most
 // every 100 ms.

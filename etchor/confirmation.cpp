@@ -2,7 +2,19 @@
 
 #include <cstdio>
 
+#include "link/unanswered_prompt.h"
 #include "platform/keyboard.h"
+
+namespace {
+
+// Waits for the answer to a question; the end of input is no answer, and is said so.
+int answer(void) {
+  int key = getch();
+  note_if_no_key(key, "nothing was programmed");
+  return key;
+}
+
+}  // namespace
 
 int confirm_code_protection(void) {
   drain_keyboard();
@@ -10,12 +22,12 @@ int confirm_code_protection(void) {
   printf("Which is a tad extreme, me thinks\n");
   printf("If you really want to do this, type 'P' in upper case\n");
   printf("Anything else will abort\n");
-  if (getch() != 'P') return 0;
+  if (answer() != 'P') return 0;
 
   drain_keyboard();
   printf("Last chance - To proceed, type 'r' in lower case\n");
   printf("Anything else to abort\n");
   // Keys after the 'r' stay waiting: they abort the programming pass.
-  if (getch() != 'r') return 0;
+  if (answer() != 'r') return 0;
   return 1;
 }

@@ -3,7 +3,8 @@
 #define ETCHOR_CONFIRMATION_H
 
 // Asks for 'P', then for 'r', draining typed-ahead keys before each question.
-// 1 when both were given, 0 at the first other key (or at the end of input).
+// 1 when both were given, 0 at the first other key, or at the end of input, which it says on
+// standard error.
 int confirm_code_protection(void);
 
 #endif

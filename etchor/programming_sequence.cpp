@@ -6,6 +6,7 @@
 #include "link/device_image.h"
 #include "link/port_lines.h"
 #include "platform/keyboard.h"
+#include "platform/progress.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ int program_word(uint16_t word) {
 
 int program_user_area(const uint16_t *u_data, int16_t last) {
   printf("Programming user data area...\n");
+  progress_begin("programming", last + 1);
   if (!reset_address_pointer()) return TRANSMISSION_ERROR;
   for (address = 0; address <= last; address++) {
     if (!load_data(u_data[address])) return TRANSMISSION_ERROR;
@@ -34,6 +36,7 @@ int program_user_area(const uint16_t *u_data, int16_t last) {
     if (result != 0) return result;
     if (!increment_address()) return TRANSMISSION_ERROR;
     if (kbhit()) return USER_ABORT;
+    progress_word(address + 1);
   }
   return 0;
 }
@@ -41,11 +44,13 @@ int program_user_area(const uint16_t *u_data, int16_t last) {
 // Every word the programming pass programmed, word `last` included. No keyboard test here.
 int verify_user_area(const uint16_t *u_data, int16_t last) {
   printf("Verifying user data area...\n");
+  progress_begin("verifying", last + 1);
   if (!reset_address_pointer()) return TRANSMISSION_ERROR;
   for (address = 0; address <= last; address++) {
     data_read = read_cycle();
     if (data_read != u_data[address]) return VERIFY_FAILED;
     if (!increment_address()) return TRANSMISSION_ERROR;
+    progress_word(address + 1);
   }
   return 0;
 }
@@ -83,7 +88,10 @@ int program(uint16_t *u_data, int16_t datalength, uint16_t *c_data) {
   printf("To abort printing, hit any key.\n");
 
   int result = program_user_area(u_data, datalength);
+  // A pass's indicator goes before the next line on standard output.
+  progress_end();
   if (result == 0) result = verify_user_area(u_data, datalength);
+  progress_end();
   if (result == 0 && do_config == 1) result = program_config_area(c_data);
   // Every way out after the supply went on passes here.
   return supply_off_with(result);

@@ -4,6 +4,7 @@
 
 #include "link/device_image.h"
 #include "link/port_lines.h"
+#include "link/unanswered_prompt.h"
 #include "metror/command_line.h"
 #include "metror/cycle_timing.h"
 #include "metror/exit_status.h"
@@ -20,6 +21,7 @@ int main(int argc, char *argv[]) {
   printf("Hit space to start, any other key to abort...\n");
   // A key typed ahead is the answer; only what follows it is drained.
   i = getch();
+  note_if_no_key(i, "did not start");
   if (i != ' ') return METROR_START_DECLINED;
   drain_keyboard();
 

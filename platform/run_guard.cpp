@@ -8,6 +8,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/port_interface.h"
+#include "platform/progress.h"
 #include "platform/signal_checkpoint.h"
 
 namespace {
@@ -93,6 +94,7 @@ void run_guard_make_safe(void) {
   if (supply_may_be_on && power_down_hook != nullptr) power_down_hook();
   keyboard_end();
   if (port_taken != nullptr) port_taken->finish();
+  progress_erase();
 }
 
 void run_guard_checkpoint(void) {

@@ -5,6 +5,7 @@
 #include "link/port_lines.h"
 #include "platform/run_guard.h"
 #include "platform/text_file.h"
+#include "siphor/code_protection.h"
 #include "siphor/command_line.h"
 #include "siphor/device_read.h"
 #include "siphor/exit_status.h"
@@ -43,5 +44,6 @@ int main(int argc, char *argv[]) {
     printf("File written correctly.\n");
   else
     printf("File output error : %s\n", file_errors[result]);
+  warn_if_read_back_scrambled(config_data[0], argv[1]);
   return result;  // SIPHOR_READ_AND_WRITTEN or SIPHOR_WRITE_ERROR
 }

@@ -15,6 +15,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/sim_log.h"
 #include "tests/support/start_up_text.h"
+#include "tests/support/terminal_progress.h"
 #include "tests/support/tool_process.h"
 
 namespace {
@@ -30,6 +31,8 @@ const std::string FIRST_QUESTION =
 const std::string SECOND_QUESTION =
     "Last chance - To proceed, type 'r' in lower case\n"
     "Anything else to abort\n";
+const std::string NO_ANSWER =
+    "No key could be read (end of input): the run was not confirmed and nothing was programmed\n";
 
 std::string programming_to(unsigned last) {
   char line[64];
@@ -281,6 +284,7 @@ TEST(EtchorDialogue, RunsWithoutConfigAndDeclinesAtTheEndOfInput) {
   bench b;
   tool_result r = b.run(PROTECTED, "", false);
   EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + FIRST_QUESTION);
+  EXPECT_EQ(r.err, NO_ANSWER);
   EXPECT_EQ(r.status, 4);
   EXPECT_NE(b.summary().find(" 0 reads, 0 writes, "), std::string::npos) << b.summary();
 }
@@ -291,20 +295,22 @@ struct dialogue_row {
   std::string first, second;
   std::string out;
   int status;
+  std::string err;
 };
 
 TEST(EtchorDialogue, Answers) {
   const dialogue_row table[] = {
-      {"p declines", "p", "", FIRST_QUESTION, 4},
-      {"P then R declines", "P", "R", FIRST_QUESTION + SECOND_QUESTION, 4},
+      {"p declines", "p", "", FIRST_QUESTION, 4, ""},
+      {"P then R declines", "P", "R", FIRST_QUESTION + SECOND_QUESTION, 4, ""},
+      {"P then the end of input", "P", "", FIRST_QUESTION + SECOND_QUESTION, 4, NO_ANSWER},
       {"P then r programs", "P", "r",
        FIRST_QUESTION + SECOND_QUESTION + programming_to(2) + PROGRAMMING + VERIFYING + CONFIGURING +
            "Device programmed correctly\n",
-       0},
+       0, ""},
       {"a key after the r stays and aborts", "P", "rk",
        FIRST_QUESTION + SECOND_QUESTION + programming_to(2) + PROGRAMMING +
            "Program error at address 0x0000\nData value 0x1234, PIC17C766 data value 0x1234\nUser abort\n",
-       5},
+       5, ""},
   };
   for (const auto &row : table) {
     bench b;
@@ -319,6 +325,7 @@ TEST(EtchorDialogue, Answers) {
     s.close_input();
     tool_result r = s.finish();
     EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + row.out) << row.name;
+    EXPECT_EQ(r.err, row.err) << row.name;
     EXPECT_EQ(r.status, row.status) << row.name;
     // Bits 5 and 7 to 13 have no location of their own and stay set.
     if (row.status == 0) {
@@ -377,9 +384,9 @@ TEST(EtchorDialogue, OnATerminal) {
   ASSERT_TRUE(s.wait_for_output("Anything else to abort"));
   s.send("r");
   tool_result r = s.finish();
-  EXPECT_EQ(without_carriage_returns(r.out), STARTUP + "Reading input file...\n" + FIRST_QUESTION +
-                                                 SECOND_QUESTION + programming_to(2) + PROGRAMMING + VERIFYING +
-                                                 "Device programmed correctly\n");
+  EXPECT_EQ(without_carriage_returns(without_progress(r.out)),
+            STARTUP + "Reading input file...\n" + FIRST_QUESTION + SECOND_QUESTION + programming_to(2) +
+                PROGRAMMING + VERIFYING + "Device programmed correctly\n");
   EXPECT_EQ(r.status, 0);
 }
 

@@ -3,51 +3,16 @@
 // memory and the configuration word (the chip file also holds the identification word).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <sstream>
 #include <string>
+#include <vector>
 
-#include "tests/support/sim_log.h"
+#include "tests/support/exact_programming.h"
+#include "tests/support/host_programs.h"
 #include "tests/support/tool_process.h"
 
 namespace {
 
-// Absolute path of a program on PATH, or "".
-std::string find_program(const std::string &name) {
-  const char *path = getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string candidate = dir + "/" + name;
-    if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
-
-bool assembler_tools_missing() { return find_program("gpasm").empty() || find_program("srec_cmp").empty(); }
-const char *const TOOLS_NEEDED = "gpasm (package gputils) and srec_cmp (package srecord) are needed";
-
-// Program memory and the configuration word, as byte addresses.
-const std::vector<std::string> COMPARED = {"-crop", "0", "0x8000", "0x1FC00", "0x1FC02"};
-
-tool_result same_contents(const std::string &a, const std::string &b) {
-  std::vector<std::string> args = {a, "-intel"};
-  args.insert(args.end(), COMPARED.begin(), COMPARED.end());
-  args.push_back(b);
-  args.push_back("-intel");
-  args.insert(args.end(), COMPARED.begin(), COMPARED.end());
-  return run_tool(find_program("srec_cmp"), args);
-}
-
-tool_result program_with_config(const std::string &dir, const std::string &hex, const std::string &type) {
-  tool_options options;
-  options.env = {"PIC17SIM=chip=" + dir + "/chip.hex,log=" + dir + "/sim.log,type=" + type};
-  return run_tool(sim_tool("etchor"), {hex, "1", "0", "CONFIG"}, options);
-}
-
-void expect_clean_log(const std::string &dir) { expect_clean_sim_log(read_file(dir + "/sim.log")); }
+const std::vector<std::string> TOOLS_NEEDED = {"gpasm", "srec_cmp"};
 
 struct device {
   const char *processor;  // gpasm's name
@@ -70,7 +35,8 @@ void PrintTo(const device &d, std::ostream *os) { *os << d.processor; }
 class EtchorGpasmDevice : public ::testing::TestWithParam<device> {};
 
 TEST_P(EtchorGpasmDevice, ProgramsAndMatchesTheAssemblerOutput) {
-  if (assembler_tools_missing()) GTEST_SKIP() << TOOLS_NEEDED;
+  std::string missing = missing_programs(TOOLS_NEEDED);
+  if (!missing.empty()) GTEST_SKIP() << missing;
   const device &d = GetParam();
   std::string dir = make_temp_dir();
   std::string hex = dir + "/counter.hex";
@@ -80,37 +46,12 @@ TEST_P(EtchorGpasmDevice, ProgramsAndMatchesTheAssemblerOutput) {
                                        std::string(ETCHOR_TEST_SOURCE_DIR) + "/gpasm/counter.asm"});
   ASSERT_EQ(assembled.status, 0) << assembled.out << assembled.err;
 
-  tool_result r = program_with_config(dir, hex, d.type);
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find(std::string("File read, programming to address ") + d.last + "\n"), std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("Programming config data...\nDevice programmed correctly\n"), std::string::npos) << r.out;
-
-  tool_result compared = same_contents(dir + "/chip.hex", hex);
-  EXPECT_EQ(compared.status, 0) << compared.out << compared.err;
-  expect_clean_log(dir);
+  expect_programmed_exactly(dir, hex, d.type, d.last);
 }
 
 INSTANTIATE_TEST_SUITE_P(etchor, EtchorGpasmDevice, ::testing::ValuesIn(devices),
                          [](const ::testing::TestParamInfo<device> &info) {
                            return std::string("p") + info.param.processor;
                          });
-
-// The example the README programs: its HEX is what its source assembles to, and it lands
-// on the device as it stands.
-TEST(EtchorExample, HexMatchesItsSourceAndProgramsAPic17c766) {
-  if (assembler_tools_missing()) GTEST_SKIP() << TOOLS_NEEDED;
-  std::string dir = make_temp_dir();
-  std::string example = std::string(EXAMPLES_DIR) + "/blink.hex";
-  tool_result assembled = run_tool(find_program("gpasm"),
-                                   {"-o", dir + "/rebuilt.hex", std::string(EXAMPLES_DIR) + "/blink.asm"});
-  ASSERT_EQ(assembled.status, 0) << assembled.out << assembled.err;
-  EXPECT_EQ(same_contents(dir + "/rebuilt.hex", example).status, 0);
-
-  tool_result r = program_with_config(dir, example, "766");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(same_contents(dir + "/chip.hex", example).status, 0);
-  expect_clean_log(dir);
-}
 
 }  // namespace

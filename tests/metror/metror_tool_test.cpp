@@ -33,14 +33,16 @@ struct declined_case {
   const char *name;
   std::vector<std::string> args;
   std::string input;
+  std::string err;
 };
 
 void PrintTo(const declined_case &c, std::ostream *os) { *os << c.name; }
 
 const declined_case declined_cases[] = {
-    {"letter", {"1", "0"}, "x"},
-    {"line_end_with_auto", {"1", "0", "AUTO"}, "\n "},
-    {"end_of_input", {"1", "0"}, ""},
+    {"letter", {"1", "0"}, "x", ""},
+    {"line_end_with_auto", {"1", "0", "AUTO"}, "\n ", ""},
+    {"end_of_input", {"1", "0"}, "",
+     "No key could be read (end of input): the run was not confirmed and did not start\n"},
 };
 
 class declined_table : public testing::TestWithParam<declined_case> {};
@@ -53,6 +55,7 @@ TEST_P(declined_table, status_2_and_no_register_touched) {
   options.input = c.input;
   tool_result r = run_tool(sim_tool("metror"), c.args, options);
   EXPECT_EQ(r.out, start_lines);
+  EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(summary(dir).find(" 0 reads, 0 writes, 0 violations"), std::string::npos) << summary(dir);
 }

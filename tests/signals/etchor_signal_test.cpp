@@ -19,6 +19,7 @@
 #include "tests/etchor/hex_records.h"
 #include "tests/signals/terminal_run.h"
 #include "tests/support/start_up_text.h"
+#include "tests/support/terminal_progress.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST_P(signal_table, ends_by_it_with_supply_off_chip_written_and_terminal_restor
 
   tool_result r = run.session().finish(60);
   EXPECT_EQ(r.signal, c.sig) << "status " << r.status;
-  EXPECT_EQ(without_carriage_returns(r.out), when.output);
+  EXPECT_EQ(without_carriage_returns(without_progress(r.out)), when.output);
   expect_supply_off_and_no_violation(log);
   expect_chip_holds_what_was_programmed(chip, when);
   EXPECT_EQ(run.modes(), modes_before_the_tool());
@@ -150,8 +151,12 @@ namespace {
 // What /proc shows of the tool: the system call it waits in, and whether a signal is pending.
 std::string proc_file(int pid, const char *name) { return read_file("/proc/" + std::to_string(pid) + "/" + name); }
 
+// Standard output, or standard error on the same terminal: the progress indicator's erase
+// waits there just before the line.
 bool waits_in_write_to_stdout(int pid) {
-  return proc_file(pid, "syscall").rfind(std::to_string(SYS_write) + " 0x1 ", 0) == 0;
+  std::string call = proc_file(pid, "syscall");
+  std::string write = std::to_string(SYS_write);
+  return call.rfind(write + " 0x1 ", 0) == 0 || call.rfind(write + " 0x2 ", 0) == 0;
 }
 
 bool signal_pending(int pid, int sig) {

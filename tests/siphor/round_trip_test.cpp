@@ -2,12 +2,11 @@
 // then siphor's file programmed into a fresh device must give the same device.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/host_programs.h"
 #include "tests/support/sim_log.h"
 #include "tests/support/tool_process.h"
 
@@ -16,21 +15,6 @@
 #endif
 
 namespace {
-
-// Full path of a program found on PATH, or "".
-std::string find_program(const std::string &name) {
-  const char *path = getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string candidate = dirs.substr(start, end - start) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
 
 struct device_case {
   const char *type;         // type= of the virtual programmer
@@ -66,9 +50,10 @@ void expect_clean_log(const std::string &path) {
 
 TEST_P(round_trip, programs_reads_and_reprograms_alike) {
   const device_case &c = GetParam();
+  std::string missing = missing_programs({"gpasm", "srec_cmp"});
+  if (!missing.empty()) GTEST_SKIP() << missing;
   std::string gpasm = find_program("gpasm");
   std::string srec_cmp = find_program("srec_cmp");
-  if (gpasm.empty() || srec_cmp.empty()) GTEST_SKIP() << "gpasm (gputils) and srec_cmp (srecord) are needed";
 
   std::string dir = make_temp_dir();
   char last_word[16];

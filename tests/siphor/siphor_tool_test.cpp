@@ -2,9 +2,11 @@
 // the virtual programmer saw.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tests/etchor/hex_records.h"
 #include "tests/support/sim_log.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
@@ -175,5 +177,53 @@ TEST_P(file_failure_table, after_a_whole_read) {
 
 INSTANTIATE_TEST_SUITE_P(siphor, file_failure_table, testing::ValuesIn(file_failure_cases),
                          [](const testing::TestParamInfo<file_failure_case> &info) { return info.param.name; });
+
+// The configuration word read decides whether the file's program memory is the program or
+// what a code-protected device sends instead; only the warning on standard error tells.
+struct protection_case {
+  const char *name;
+  unsigned config_word;
+  std::string settings;
+  int status;
+  bool warns;
+};
+
+void PrintTo(const protection_case &c, std::ostream *os) { *os << c.name; }
+
+const protection_case protection_cases[] = {
+    {"protected_as_gpasm_writes_it", 0x7FAF, "", 0, true},
+    {"protected_as_etchor_leaves_it", 0x3FA0, "", 0, true},
+    {"only_location_15_programmed", 0x7FFF, "", 0, false},
+    {"microcontroller", 0xFFEF, "", 0, false},
+    {"unprogrammed", 0xFFFF, "", 0, false},
+    {"configuration_not_read", 0x7FAF, "fail=32770", 250, false},
+};
+
+class protection_table : public testing::TestWithParam<protection_case> {};
+
+TEST_P(protection_table, warns_only_of_a_scrambled_read) {
+  const protection_case &c = GetParam();
+  std::string dir = make_temp_dir();
+  std::string chip = dir + "/chip.hex", out = dir + "/out.hex";
+  write_file_bytes(chip, word_record(0, {0x1234}) + config_word_records(c.config_word) + HEX_EOF);
+  std::string settings = "chip=" + chip;
+  if (!c.settings.empty()) settings += "," + c.settings;
+  run r = run_siphor({out, "1", "0"}, settings, dir);
+  EXPECT_EQ(r.result.status, c.status);
+  if (c.status == 0) {
+    EXPECT_EQ(r.result.out, STARTUP + reading + pic17c756_rev3 + read_correctly + "File written correctly.\n");
+    EXPECT_EQ(hex_words(read_file(out))[0] != 0x1234u, c.warns) << "the word as the file holds it";
+  }
+  char warning[256];
+  snprintf(warning, sizeof warning,
+           "Warning - configuration word 0x%4.4x implies code protection: the device reads its program\n"
+           "memory back scrambled, so the program memory in %s is not the program it holds\n",
+           c.config_word, out.c_str());
+  EXPECT_EQ(r.result.err, c.warns ? warning : "");
+  expect_clean_log(r.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(siphor, protection_table, testing::ValuesIn(protection_cases),
+                         [](const testing::TestParamInfo<protection_case> &info) { return info.param.name; });
 
 }  // namespace

@@ -1,0 +1,15 @@
+// The text of the progress indicator: the pass, words done of the total, the percentage, the
+// time elapsed and, once a second has gone by, an estimate of the time left.
+#ifndef PLATFORM_PROGRESS_LINE_H
+#define PLATFORM_PROGRESS_LINE_H
+
+#include <string>
+
+// E.g. "programming: 1234 of 16384 words, 7%, 0:01 elapsed, about 0:13 left". Cut to
+// width - 1 characters when width > 0, so that it never wraps on a terminal that wide.
+std::string progress_line(const std::string &pass, long done, long total, long elapsed_ms, int width);
+
+// Seconds as m:ss, or h:mm:ss from an hour on.
+std::string clock_text(long seconds);
+
+#endif

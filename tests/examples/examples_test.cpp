@@ -1,0 +1,135 @@
+// The shipped examples: gpasm turns each source into the HEX beside it, build/sim/etchor puts
+// each into the device it is written for without asking about code protection, and the
+// program-and-compare script finds out whether a device holds a file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/etchor/hex_records.h"
+#include "tests/support/exact_programming.h"
+#include "tests/support/host_programs.h"
+#include "tests/support/tool_process.h"
+
+#ifndef EXAMPLES_DIR
+#error "EXAMPLES_DIR must name the examples folder"
+#endif
+
+namespace {
+
+const std::string examples_dir = EXAMPLES_DIR;
+
+struct example {
+  const char *name;  // examples/NAME.asm and NAME.hex
+  const char *type;  // the device it is written for, as type= names it
+  const char *last;  // the last address etchor reports
+};
+
+void PrintTo(const example &e, std::ostream *os) { *os << e.name; }
+
+const example examples[] = {
+    {"walk_752", "752", "0x0036"},
+    {"echo_756", "756", "0x002c"},
+    {"timer_756a", "756a", "0x002b"},
+    {"pattern_762", "762", "0x1fff"},
+    {"blink", "766", "0x002a"},
+};
+
+class shipped_example : public testing::TestWithParam<example> {};
+
+TEST_P(shipped_example, hex_is_what_its_source_assembles_to) {
+  std::string missing = missing_programs({"gpasm", "srec_cmp"});
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const example &e = GetParam();
+  std::string source = examples_dir + "/" + e.name + ".asm";
+  EXPECT_NE(read_file(source).find(std::string("p=17c") + e.type + "\n"), std::string::npos)
+      << "the source is not written for the device the README names";
+
+  std::string dir = make_temp_dir();
+  tool_options in_dir;
+  in_dir.cwd = dir;  // gpasm leaves its listing files beside the output
+  tool_result assembled = run_tool(find_program("gpasm"), {"-o", dir + "/rebuilt.hex", source}, in_dir);
+  ASSERT_EQ(assembled.status, 0) << assembled.out << assembled.err;
+  tool_result compared = compare_hex_files(dir + "/rebuilt.hex", examples_dir + "/" + e.name + ".hex", {});
+  EXPECT_EQ(compared.status, 0) << compared.out << compared.err;
+}
+
+// No input: a configuration that implied code protection would end at the question, status 4.
+TEST_P(shipped_example, programs_into_its_device_with_its_configuration) {
+  std::string missing = missing_programs({"srec_cmp"});
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const example &e = GetParam();
+  expect_programmed_exactly(make_temp_dir(), examples_dir + "/" + e.name + ".hex", e.type, e.last);
+}
+
+INSTANTIATE_TEST_SUITE_P(examples, shipped_example, testing::ValuesIn(examples),
+                         [](const testing::TestParamInfo<example> &info) { return info.param.name; });
+
+// ---- program-and-compare.sh on the virtual programmer ----
+
+// A PIC17C752 whose brown-out bit (configuration location 14) is already programmed.
+const std::string brown_out_off_752 =
+    linear_base(1) + word_record(0xFDFF, {0x02A0}) + word_record(0xFE00, {0xBFFF}) + HEX_EOF;
+
+struct recipe_case {
+  const char *name;
+  const char *example;
+  std::string chip;      // the device before the run; "" for a new one
+  std::string settings;  // more PIC17SIM settings
+  bool config;
+  int status;
+  std::string last_line;  // standard output's for status 0, standard error's otherwise
+};
+
+void PrintTo(const recipe_case &c, std::ostream *os) { *os << c.name; }
+
+const recipe_case recipe_cases[] = {
+    // The whole program memory of an 8K device and the configuration word.
+    {"new_device", "pattern_762", "", "type=762", true, 0, "The device holds FILE\n"},
+    // The configuration locations are not read back by etchor: the read-back shows the bit
+    // that cannot return to 1, and without CONFIG the configuration is neither written nor compared.
+    {"configuration_bit_already_programmed", "walk_752", brown_out_off_752, "", true, 1,
+     "The device does not hold FILE\n"},
+    {"configuration_left_alone", "walk_752", brown_out_off_752, "", false, 0, "The device holds FILE\n"},
+    // etchor's status comes through, and the device is not read.
+    {"no_programmer", "walk_752", "", "absent", true, 6, ""},
+};
+
+class program_and_compare : public testing::TestWithParam<recipe_case> {};
+
+TEST_P(program_and_compare, says_whether_the_device_holds_the_file) {
+  std::string missing = missing_programs({"srec_cmp"});
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const recipe_case &c = GetParam();
+  std::string dir = make_temp_dir();
+  std::string chip = dir + "/chip.hex";
+  if (!c.chip.empty()) write_file_bytes(chip, c.chip);
+  std::string hex = examples_dir + "/" + c.example + ".hex";
+  std::string settings = "chip=" + chip + ",log=" + dir + "/sim.log";
+  if (!c.settings.empty()) settings += "," + c.settings;
+
+  tool_options options;
+  options.env = {"PIC17SIM=" + settings, "ETCHOR=" + sim_tool("etchor"), "SIPHOR=" + sim_tool("siphor"),
+                 "TMPDIR=" + dir};
+  std::vector<std::string> args = {hex, "1", "0"};
+  if (c.config) args.push_back("CONFIG");
+  tool_result r = run_tool(examples_dir + "/program-and-compare.sh", args, options);
+  EXPECT_EQ(r.status, c.status) << r.out << r.err;
+
+  std::string last_line = c.last_line;
+  size_t file_at = last_line.find("FILE");
+  if (file_at != std::string::npos) last_line.replace(file_at, 4, hex);
+  const std::string &stream = c.status == 0 ? r.out : r.err;
+  EXPECT_EQ(stream.substr(stream.size() - std::min(stream.size(), last_line.size())), last_line) << stream;
+  EXPECT_EQ(r.out.find("Reading device...") != std::string::npos, c.status != 6) << r.out;
+  // The read-back went to a temporary file that the script removes.
+  for (const auto &entry : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename().string().rfind("read-back", 0), std::string::npos) << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(examples, program_and_compare, testing::ValuesIn(recipe_cases),
+                         [](const testing::TestParamInfo<recipe_case> &info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,165 @@
+// build/sim/etchor and build/sim/siphor on a pseudo-terminal show the indicator on standard
+// error during each pass and erase it before the next line and on every way out; on pipes
+// standard error stays empty and standard output is what it always was.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/etchor/hex_records.h"
+#include "tests/support/start_up_text.h"
+#include "tests/support/terminal_progress.h"
+#include "tests/support/tool_process.h"
+
+namespace {
+
+// Distinct and never erased.
+unsigned word_at(unsigned address) { return 0xA000 | address; }
+
+std::string program_file(unsigned words) {
+  std::string file;
+  for (unsigned first = 0; first < words; first += 8) {
+    std::vector<unsigned> row;
+    for (unsigned a = first; a < first + 8 && a < words; a++) row.push_back(word_at(a));
+    file += word_record(first, row);
+  }
+  return file + HEX_EOF;
+}
+
+const std::string ETCHOR_START = STARTUP + "Reading input file...\nFile read, programming to address 0x00ff\n" +
+                                 "To abort printing, hit any key.\nProgramming user data area...\n";
+const std::string SIPHOR_START = STARTUP + "Reading device...\n";
+
+struct run_case {
+  const char *name;
+  const char *tool;
+  std::string settings;  // more PIC17SIM settings
+  std::string out;       // standard output, without the indicator
+  int status;
+  std::vector<std::string> drawn;  // each starts a draw of the run
+};
+
+void PrintTo(const run_case &c, std::ostream *os) { *os << c.name; }
+
+const run_case run_cases[] = {
+    {"programs_and_verifies", "etchor", "",
+     ETCHOR_START + "Verifying user data area...\nDevice programmed correctly\n", 0,
+     {"programming: 1 of 256 words, 0%, ", "verifying: 1 of 256 words, 0%, "}},
+    {"verify_fails", "etchor", "weak=1",
+     ETCHOR_START + "Verifying user data area...\nProgram error at address 0x0001\n"
+                    "Data value 0xa001, PIC17C766 data value 0xffff\nProgram data verification failed\n",
+     3, {"verifying: 1 of 256 words, 0%, "}},
+    // The key comes with the second word's increment, after the first word's draw.
+    {"key_aborts", "etchor", "key=2",
+     ETCHOR_START + "Program error at address 0x0001\nData value 0xa001, PIC17C766 data value 0xa001\n"
+                    "User abort\n",
+     5, {"programming: 1 of 256 words, 0%, "}},
+    {"reads", "siphor", "",
+     SIPHOR_START + "Device ID = 0x0120\nDevice is a PIC17C766, Revision code 0x000\n"
+                    "Device Read correctly, writing file...\nFile written correctly.\n",
+     0, {"reading: 1 of 16384 words, 0%, "}},
+    // Transfers: the reset, then a read and an increment per word; the 5th is word 1's increment.
+    {"read_fails", "siphor", "fail=5",
+     SIPHOR_START + "Device ID = 0x0000\nDevice is of unknown type Revision code 0x000\n"
+                    "Device read error at address 0x0001\nCommand or data transmission error\n",
+     6, {"reading: 1 of 16384 words, 0%, "}},
+};
+
+// The count, total and percentage of a draw "PASS: DONE of TOTAL words, P%, M:SS elapsed"
+// with perhaps ", about T left" after it; false when it is not of that form.
+bool parse_draw(const std::string &draw, std::string &pass, long &done, long &total, long &percent) {
+  char name[16], rest[64];
+  int minutes = 0, seconds = 0, used = 0;
+  if (sscanf(draw.c_str(), "%15[a-z]: %ld of %ld words, %ld%%, %d:%2d elapsed%n", name, &done, &total, &percent,
+             &minutes, &seconds, &used) != 6)
+    return false;
+  pass = name;
+  std::string tail = draw.substr(static_cast<size_t>(used));
+  return tail.empty() || (sscanf(tail.c_str(), ", about %63[0-9:] left%n", rest, &used) == 1 &&
+                          static_cast<size_t>(used) == tail.size());
+}
+
+// Every draw is a whole line of that form, and within a pass the count only grows.
+void expect_well_formed(const std::vector<std::string> &draws) {
+  std::map<std::string, long> last_done;
+  for (const auto &draw : draws) {
+    std::string pass;
+    long done = 0, total = 0, percent = 0;
+    if (!parse_draw(draw, pass, done, total, percent)) {
+      ADD_FAILURE() << "draw \"" << draw << "\"";
+      continue;
+    }
+    EXPECT_TRUE(pass == "programming" || pass == "verifying" || pass == "reading") << draw;
+    EXPECT_EQ(percent, done * 100 / total) << draw;
+    EXPECT_LE(done, total) << draw;
+    EXPECT_GT(done, last_done[pass]) << draw;
+    last_done[pass] = done;
+  }
+}
+
+class progress_run : public testing::TestWithParam<std::tuple<run_case, bool>> {};
+
+TEST_P(progress_run, shows_only_on_a_terminal_and_leaves_standard_output_alone) {
+  const run_case &c = std::get<0>(GetParam());
+  bool on_pty = std::get<1>(GetParam());
+  std::string dir = make_temp_dir();
+  std::vector<std::string> args;
+  if (std::string(c.tool) == "etchor") {
+    write_file_bytes(dir + "/in.hex", program_file(256));
+    args = {dir + "/in.hex", "1", "0"};
+  } else {
+    args = {dir + "/out.hex", "1", "0"};
+  }
+  std::string settings = "PIC17SIM=log=" + dir + "/sim.log";
+  if (!c.settings.empty()) settings += "," + c.settings;
+
+  tool_session session(sim_tool(c.tool), args, {settings}, on_pty);
+  session.close_input();
+  tool_result r = session.finish();
+  EXPECT_EQ(r.status, c.status) << r.out;
+  if (!on_pty) {
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    return;
+  }
+  terminal_progress p = split_progress(r.out);
+  EXPECT_EQ(without_carriage_returns(p.rest), c.out);
+  EXPECT_TRUE(p.always_erased) << r.out;
+  expect_well_formed(p.draws);
+  for (const auto &start : c.drawn) {
+    bool seen = false;
+    for (const auto &draw : p.draws) seen |= draw.rfind(start, 0) == 0;
+    EXPECT_TRUE(seen) << "no draw starts \"" << start << "\" in " << r.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(progress, progress_run,
+                         testing::Combine(testing::ValuesIn(run_cases), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<run_case, bool>> &info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "_on_a_terminal" : "_on_pipes");
+                         });
+
+// Stopped by a signal in the middle of a pass: the run guard's way out erases the indicator.
+// 8192 words at delay 2000 take seconds; the signal goes as soon as the first draw is out.
+TEST(progress, erased_when_a_signal_ends_the_run) {
+  std::string dir = make_temp_dir();
+  write_file_bytes(dir + "/in.hex", program_file(0x2000));
+  tool_session session(sim_tool("etchor"), {dir + "/in.hex", "1", "2000"}, {"PIC17SIM=log=" + dir + "/sim.log"},
+                       true);
+  ASSERT_TRUE(session.wait_for_output("programming: 1 of 8192 words, 0%, ")) << session.output();
+  session.send_signal(SIGTERM);
+  tool_result r = session.finish();
+  EXPECT_EQ(r.signal, SIGTERM) << "status " << r.status;
+  terminal_progress p = split_progress(r.out);
+  EXPECT_TRUE(p.always_erased) << r.out;
+  EXPECT_EQ(without_carriage_returns(p.rest),
+            STARTUP + "Reading input file...\nFile read, programming to address 0x1fff\n"
+                      "To abort printing, hit any key.\nProgramming user data area...\n");
+}
+
+}  // namespace

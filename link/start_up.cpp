@@ -65,7 +65,8 @@ int start_up(int argc, char *argv[], const struct tool_command_line *tool) {
   getports(baseports);
   lpt_base = baseports[n - 1];
   unsigned base = static_cast<uint16_t>(lpt_base);
-  if (base < 0x0100 || base > 0x03FF) {
+  // 0 marks a missing port; PCIe cards have their registers anywhere up to 0xFFFF.
+  if (base < 0x0100) {
     printf("Er, Don't think you *have* a port %d\n", n);
     return START_UP_NO_PORT;
   }

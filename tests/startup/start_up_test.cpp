@@ -66,7 +66,7 @@ TEST(StartUp, RefusedCommandLinesTouchNoRegisterButEraseTheImage) {
        "Argument 5 must be either the string 'CONFIG' or must be absent\n", 2},
       {&siphor_command_line, {"siphor", "f", "9", "-1"}, 0x378, "Error - delay must be a number from 0 to 32767\n", 1},
       {&metror_command_line, {"metror", "4", "100"}, 0x378, "Error - LPT port must be a number from 1 to 3\n", 1},
-      {&siphor_command_line, {"siphor", "f", "1", "100"}, 0x0400, "Er, Don't think you *have* a port 1\n", 3},
+      {&siphor_command_line, {"siphor", "f", "1", "100"}, 0x00FF, "Er, Don't think you *have* a port 1\n", 3},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.message);
@@ -110,8 +110,8 @@ TEST(StartUp, AcceptedCommandLinesSetTheStateAndTouchNoRegister) {
        "Using LPT1 ( base address 0x0100 )\n"},
       {&etchor_command_line, {"etchor", "f", "  +2", "32767"}, {0x378, 0x278, 0}, 32767, nullptr,
        "Using LPT2 ( base address 0x0278 )\n"},
-      {&siphor_command_line, {"siphor", "f", "3", "0"}, {0, 0, 0x03FF}, 0, nullptr,
-       "Using LPT3 ( base address 0x03ff )\n"},
+      {&siphor_command_line, {"siphor", "f", "3", "0"}, {0, 0, 0xD010}, 0, nullptr,
+       "Using LPT3 ( base address 0xd010 )\n"},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.port_line);

@@ -123,13 +123,14 @@ TEST(ToolStartUp, DelayAndPortWords) {
       {"1", "40000", "0x378,0,0", bad_delay, 1},
       {"1", "-1", "0x378,0,0", bad_delay, 1},
       {"9", "-1", "0,0,0", bad_delay, 1},  // before the port check
-      // The base address must lie in 0x0100 to 0x03FF.
+      // Any base from 0x0100 up: the on-board ports and the I/O bases of PCIe cards.
       {"1", "100", "0x3BC,0,0", "Using LPT1 ( base address 0x03bc )\n", accepted},
       {"1", "100", "0x0100,0,0", "Using LPT1 ( base address 0x0100 )\n", accepted},
-      {"1", "100", "0x03FF,0,0", "Using LPT1 ( base address 0x03ff )\n", accepted},
+      {"1", "100", "0x0400,0,0", "Using LPT1 ( base address 0x0400 )\n", accepted},
+      {"1", "100", "0xd010,0,0", "Using LPT1 ( base address 0xd010 )\n", accepted},
+      {"1", "100", "0xFFFF,0,0", "Using LPT1 ( base address 0xffff )\n", accepted},
       {"1", "100", "0x00FF,0,0", "Er, Don't think you *have* a port 1\n", 3},
-      {"1", "100", "0x0400,0,0", "Er, Don't think you *have* a port 1\n", 3},
-      {"1", "100", "0x8000,0,0", "Er, Don't think you *have* a port 1\n", 3},
+      {"1", "100", "0x0001,0,0", "Er, Don't think you *have* a port 1\n", 3},
       {"1", "100", "0,0x378,0x278", "Er, Don't think you *have* a port 1\n", 3},
       {"2", "100", "0x378,0,0", "Er, Don't think you *have* a port 2\n", 3},
   };

@@ -137,3 +137,26 @@ TEST(ToolStartUp, DelayAndPortWords) {
   for (const auto &tool : tools)
     for (const auto &r : rows) check(tool, words(tool, r.port, r.delay), r.ports, r.expected, r.status);
 }
+
+// A tool started with standard descriptors closed must not let the files it opens take
+// their numbers: the virtual programmer's chip lock would become standard output and
+// collect the tool's messages (on real hardware the port node would, see
+// tests/emulated_ppdev).
+TEST(ToolStartUp, ClosedStandardDescriptorsAreNotReused) {
+  const std::vector<int> closed_sets[] = {{0}, {1}, {2}, {0, 1, 2}};
+  for (const auto &closed : closed_sets) {
+    std::string shown;
+    for (int fd : closed) shown += " " + std::to_string(fd);
+    SCOPED_TRACE("closed:" + shown);
+    scratch_dir dir;
+    std::string chip = dir.path + "/chip.hex";
+    write_file_bytes(dir.path + "/in.hex", ":020000003412B8\n:00000001FF\n");
+    tool_options options;
+    options.env = {"PIC17SIM=chip=" + chip};
+    options.closed = closed;
+    tool_result r = run_tool(sim_tool("etchor"), {dir.path + "/in.hex", "1", "0"}, options);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(read_file(chip + ".lock"), "");
+    EXPECT_NE(read_file(chip).find(":020000003412B8"), std::string::npos) << read_file(chip);
+  }
+}

@@ -68,6 +68,11 @@ int start_up(int argc, char *argv[], const struct tool_command_line *tool) {
   // 0 marks a missing port; PCIe cards have their registers anywhere up to 0xFFFF.
   if (base < 0x0100) {
     printf("Er, Don't think you *have* a port %d\n", n);
+    const char *hint = port_table_hint();
+    if (hint != nullptr) {
+      fflush(stdout);
+      fprintf(stderr, "%s\n", hint);
+    }
     return START_UP_NO_PORT;
   }
 

@@ -11,6 +11,9 @@ struct port_interface;
 
 // Base addresses of LPT1, LPT2 and LPT3, 0 where a port is absent.
 void port_table_read(uint16_t ports[3]);
+// For the user when the table has no port at all: how to make the system show one; nullptr
+// when there is nothing to add.
+const char *port_table_hint(void);
 
 // Takes the port at `base` for this process through the first linked way that can reach
 // it. Returns 0, or -1 with the reason in `reason`. No register is read or written before

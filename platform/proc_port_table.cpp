@@ -5,7 +5,6 @@
 
 #include <string>
 
-
 namespace {
 
 std::string table_root = "/proc/sys/dev/parport";
@@ -38,6 +37,18 @@ unsigned parport_base(int n) {
   if (got <= 0) return 0;
   text[got] = '\0';
   return first_number(text);
+}
+
+const char *proc_port_table_hint(void) {
+  int fd = open(table_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return nullptr;
+  }
+  static std::string hint;
+  hint = "No parallel port is registered with the kernel (" + table_root +
+         " is missing): load parport_pc, and ppdev for /dev/parportN (modprobe parport_pc ppdev)";
+  return hint.c_str();
 }
 
 void read_port_table_from_proc(uint16_t ports[3]) {

@@ -38,6 +38,7 @@ TEST_F(PortTable, FirstDecimalNumberOfBaseAddr) {
   };
   const entry cases[] = {
       {"888\t1912\n", 0x378},   // as the kernel writes it: base, then the ECP base
+      {"53264\t53248\n", 0xD010},  // a PCIe card
       {"956\n", 0x3BC},
       {"632", 0x278},
       {"65535\t0\n", 0xFFFF},
@@ -69,12 +70,19 @@ TEST_F(PortTable, AbsentPortsReadAsZeroInLptOrder) {
 }
 
 TEST_F(PortTable, NoParportTreeAtAll) {
-  set_port_table_root((root_ + "/missing").c_str());
+  EXPECT_EQ(port_table_hint(), nullptr) << "the tree is there, only without ports";
+  std::string missing = root_ + "/missing";
+  set_port_table_root(missing.c_str());
   uint16_t ports[3] = {1, 1, 1};
   port_table_read(ports);
   EXPECT_EQ(ports[0], 0);
   EXPECT_EQ(ports[1], 0);
   EXPECT_EQ(ports[2], 0);
+  const char *hint = port_table_hint();
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(std::string(hint), "No parallel port is registered with the kernel (" + missing +
+                                   " is missing): load parport_pc, and ppdev for /dev/parportN "
+                                   "(modprobe parport_pc ppdev)");
 }
 
 TEST_F(PortTable, UnreadableEntryReadsAsZero) {

@@ -62,6 +62,7 @@ int port_acquire(int lpt_number, unsigned base, char *reason, size_t reason_size
   }
   port_in_use = taken;
   acquired_base = base;
+  if (supply_mask != 0) run_guard_note_supply(true);
   return 0;
 }
 

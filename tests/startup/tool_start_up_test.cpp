@@ -160,3 +160,34 @@ TEST(ToolStartUp, ClosedStandardDescriptorsAreNotReused) {
     EXPECT_NE(read_file(chip).find(":020000003412B8"), std::string::npos) << read_file(chip);
   }
 }
+
+// The virtual programmer found with its supply on (data=): each tool switches it off right
+// after taking the port, says so on standard error only and goes on as it does on a port
+// found with its supply off.
+TEST(ToolStartUp, SupplyFoundOnIsSwitchedOffWithAWarning) {
+  const std::string warning = "Warning - the programmer's supply was on when the port was taken; switched off\n";
+  auto run = [](const tool_layout &tool, const std::string &found) {
+    scratch_dir dir;
+    tool_options options;
+    options.env = {"PIC17SIM=log=" + dir.path + "/sim.log,data=" + found};
+    // etchor stops at its missing file, siphor reads a blank device, metror is declined.
+    std::vector<std::string> args = words(tool, "1", "0");
+    if (tool.has_file) args[0] = dir.path + "/file.hex";
+    tool_result r = run_tool(sim_tool(tool.name), args, options);
+    std::string log = read_file(dir.path + "/sim.log");
+    EXPECT_NE(log.find("PIC17SIM summary: supply off, "), std::string::npos) << log;
+    EXPECT_NE(log.find(" 0 violations"), std::string::npos) << log;
+    return r;
+  };
+  for (const auto &tool : tools) {
+    tool_result off = run(tool, "0x00");
+    EXPECT_EQ(off.err.find("Warning"), std::string::npos) << off.err;
+    for (const char *found : {"0x01", "0x08", "0x0B", "0xFF"}) {
+      SCOPED_TRACE(std::string(tool.name) + " data=" + found);
+      tool_result on = run(tool, found);
+      EXPECT_EQ(on.out, off.out);
+      EXPECT_EQ(on.err, warning + off.err);
+      EXPECT_EQ(on.status, off.status);
+    }
+  }
+}

@@ -18,6 +18,12 @@
 namespace {
 
 const std::string WARNING = "Warning - the programmer's supply was on when the port was taken; switched off\n";
+// What a tool says when another driver (lp, or another tool through ppdev) is registered on
+// the port.
+const std::string CLAIM_REFUSED =
+    "Error - cannot use LPT1 ( base address 0x0378 ): /dev/parport0: PPCLAIM: No such device or address \u2014 "
+    "another driver has the port (the lp printer driver takes every port: modprobe -r lp, or blacklist lp; or "
+    "another tool has it through ppdev)\n";
 const std::string NO_ROOT =
     "; direct I/O: Operation not permitted \u2014 needs root (CAP_SYS_RAWIO), and under kernel lockdown even root "
     "is refused";
@@ -119,7 +125,9 @@ void PrintTo(const same_case &c, std::ostream *os) { *os << c.name; }
 
 const same_case same_cases[] = {
     {"program_verify_config", {"etchor", {"@/in.hex", "1", "0", "CONFIG"}, "", "", ""}, three_words_with_config(), ""},
-    {"pcie_card", {"etchor", {"@/in.hex", "1", "0", "CONFIG"}, "ports=0xd010,0,0", "", ""}, three_words_with_config(),
+    {"pcie_card",
+     {"etchor", {"@/in.hex", "1", "0", "CONFIG"}, "ports=0xd010,0,0", "", ""},
+     three_words_with_config(),
      ""},
     {"port_with_an_interrupt", {"etchor", {"@/in.hex", "1", "0"}, "", "irq", ""}, three_words_with_config(), ""},
     {"second_port", {"etchor", {"@/in.hex", "2", "0"}, "ports=0x3bc,0x378,0", "", ""}, three_words_with_config(), ""},
@@ -127,10 +135,8 @@ const same_case same_cases[] = {
     {"transmission_error", {"etchor", {"@/in.hex", "1", "0"}, "fail=1", "", ""}, three_words_with_config(), ""},
     {"no_programmer_on_the_port", {"siphor", {"@/out.hex", "1", "0"}, "absent", "", ""}, "", ""},
     // Keys reach the hardware build through standard input only: key= writes into its pipe.
-    {"key_stops_programming", {"etchor", {"@/in.hex", "1", "0"}, "key=2", "", "", true}, three_words_with_config(),
-     ""},
-    {"supply_found_on", {"siphor", {"@/out.hex", "1", "0"}, "type=756,rev=3,data=0x0B", "", ""}, "",
-     PROGRAMMED_756},
+    {"key_stops_programming", {"etchor", {"@/in.hex", "1", "0"}, "key=2", "", "", true}, three_words_with_config(), ""},
+    {"supply_found_on", {"siphor", {"@/out.hex", "1", "0"}, "type=756,rev=3,data=0x0B", "", ""}, "", PROGRAMMED_756},
     {"metror_declined", {"metror", {"1", "0"}, "", "", "x"}, "", ""},
 };
 
@@ -155,6 +161,8 @@ TEST_P(same_as_virtual_build, output_status_and_device) {
   EXPECT_NE(sim.out.find("Using LPT"), std::string::npos) << sim.out;
 
   std::string kernel_log = read_file(hw_dir.path + "/kernel.log");
+  std::string claim = std::string(": control 0x") + (c.spec.kernel == "irq" ? "1C" : "0C") + ", ECR 0x34";
+  EXPECT_NE(kernel_log.find(claim), std::string::npos) << kernel_log;
   node_summary s = last_summary(kernel_log);
   ASSERT_TRUE(s.found) << kernel_log;
   EXPECT_EQ(s.register_ioctls, sim_accesses(read_file(sim_dir.path + "/sim.log"))) << "one ioctl per register access";
@@ -201,18 +209,15 @@ TEST(emulated_ppdev, refusals_say_what_the_kernel_said) {
            NO_ROOT + "\n",
        "", "open /dev/parport0: ENXIO"},
       // Not taken round ppdev's back by direct I/O either.
-      {"lp_loaded", "", "lp",
-       "Error - cannot use LPT1 ( base address 0x0378 ): /dev/parport0: PPCLAIM: No such device or address \u2014 "
-       "another driver has the port (the lp printer driver takes every port: modprobe -r lp, or blacklist lp; or "
-       "another tool has it through ppdev)\n",
-       "", "PPCLAIM parport0: ENXIO (exclusive access refused: lp is registered)"},
+      {"lp_loaded", "", "lp", CLAIM_REFUSED, "",
+       "PPCLAIM parport0: ENXIO (exclusive access refused: lp is registered)"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     scratch_dir dir;
-    tool_result r = run_in({"siphor", {"@/out.hex", "1", "0"}, c.sim + (c.sim.empty() ? "" : ",") + "data=0x0B",
-                            c.kernel, ""},
-                           true, dir.path);
+    tool_result r =
+        run_in({"siphor", {"@/out.hex", "1", "0"}, c.sim + (c.sim.empty() ? "" : ",") + "data=0x0B", c.kernel, ""},
+               true, dir.path);
     EXPECT_EQ(r.out, BANNER + c.out);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, 3);
@@ -232,15 +237,13 @@ TEST(emulated_ppdev, refusals_say_what_the_kernel_said) {
 // refused at once, and the first goes on undisturbed.
 TEST(emulated_ppdev, second_tool_on_the_same_port_is_refused) {
   scratch_dir dir;
-  std::vector<std::string> env = {in_dir("PIC17SIM=chip=@/chip.hex", dir.path), "LD_PRELOAD=" + std::string(EMULATED_PPDEV),
+  std::vector<std::string> env = {in_dir("PIC17SIM=chip=@/chip.hex", dir.path),
+                                  "LD_PRELOAD=" + std::string(EMULATED_PPDEV),
                                   in_dir("PIC17KERNEL=state=@,log=@/kernel.log", dir.path)};
   tool_session first(hardware_tool("metror"), {"1", "0"}, env, false);
   ASSERT_TRUE(first.wait_for_output("Hit space to start, any other key to abort...\n"));
   tool_result second = run_in({"siphor", {"@/out.hex", "1", "0"}, "", "", ""}, true, dir.path);
-  EXPECT_EQ(second.out, BANNER +
-                            "Error - cannot use LPT1 ( base address 0x0378 ): /dev/parport0: PPCLAIM: No such device or "
-                            "address \u2014 another driver has the port (the lp printer driver takes every port: "
-                            "modprobe -r lp, or blacklist lp; or another tool has it through ppdev)\n");
+  EXPECT_EQ(second.out, BANNER + CLAIM_REFUSED);
   EXPECT_EQ(second.status, 3);
   EXPECT_NE(read_file(dir.path + "/kernel.log").find("ENXIO (another process has a device registered on the port)"),
             std::string::npos);

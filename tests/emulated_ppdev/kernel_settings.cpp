@@ -31,10 +31,14 @@ std::string parse_kernel_settings(const std::string &text, kernel_settings &out)
     if ((name == "notable" || name == "lp" || name == "irq") && !valued) {
       (name == "notable" ? out.no_table : name == "lp" ? out.lp : out.irq) = true;
     } else if (name == "node" && valued) {
-      if (value == "missing") out.node_error = ENOENT;
-      else if (value == "eacces") out.node_error = EACCES;
-      else if (value == "enxio") out.node_error = ENXIO;
-      else return "bad value in '" + item + "': expected missing, eacces or enxio";
+      if (value == "missing")
+        out.node_error = ENOENT;
+      else if (value == "eacces")
+        out.node_error = EACCES;
+      else if (value == "enxio")
+        out.node_error = ENXIO;
+      else
+        return "bad value in '" + item + "': expected missing, eacces or enxio";
     } else if ((name == "eio" || name == "kill") && valued) {
       if (!ioctl_number(value, name == "eio" ? out.eio_at : out.kill_at))
         return "bad value in '" + item + "': expected an ioctl number from 1 up";

@@ -30,8 +30,8 @@ const char proc_root[] = "/proc/sys/dev/parport";
 const char node_prefix[] = "/dev/parport";
 const int table_ports = 3;  // the port table the tools read: parport0 to parport2
 
-const uint8_t DATA_SUPPLY = 0x09;       // Vdd and Vpp, as the programmer is wired
-const uint8_t CONTROL_REVERSE = 0x20;   // parport_pc: data port turned round to input
+const uint8_t DATA_SUPPLY = 0x09;        // Vdd and Vpp, as the programmer is wired
+const uint8_t CONTROL_REVERSE = 0x20;    // parport_pc: data port turned round to input
 const uint8_t CONTROL_SOFT_BITS = 0x0F;  // what PPWCONTROL changes and PPRCONTROL shows
 
 template <typename F>
@@ -75,8 +75,8 @@ kernel *the_kernel = nullptr;
 
 void log_line(const std::string &line) {
   if (the_kernel == nullptr || the_kernel->settings.log_path.empty()) return;
-  int fd = real().openat(AT_FDCWD, the_kernel->settings.log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
-                         0666);
+  int fd =
+      real().openat(AT_FDCWD, the_kernel->settings.log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return;
   std::string text = line + "\n";
   ssize_t ignored = write(fd, text.data(), text.size());
@@ -92,14 +92,22 @@ void log_line(const std::string &line) {
 
 const char *errno_name(int error) {
   switch (error) {
-    case ENOENT: return "ENOENT";
-    case EACCES: return "EACCES";
-    case ENXIO: return "ENXIO";
-    case EINVAL: return "EINVAL";
-    case EPERM: return "EPERM";
-    case EIO: return "EIO";
-    case ENOTTY: return "ENOTTY";
-    default: return strerror(error);
+    case ENOENT:
+      return "ENOENT";
+    case EACCES:
+      return "EACCES";
+    case ENXIO:
+      return "ENXIO";
+    case EINVAL:
+      return "EINVAL";
+    case EPERM:
+      return "EPERM";
+    case EIO:
+      return "EIO";
+    case ENOTTY:
+      return "ENOTTY";
+    default:
+      return strerror(error);
   }
 }
 
@@ -230,9 +238,12 @@ int open_node(kernel &k, int n, int flags) {
 // DIR/parportN.lock.
 int register_device(kernel &k, node &n) {
   const char *refusal = nullptr;
-  if (k.exclusive[n.minor]) refusal = "an exclusive device is registered";
-  else if (n.exclusive && k.settings.lp) refusal = "exclusive access refused: lp is registered";
-  else if (n.exclusive && k.registered[n.minor] > 0) refusal = "exclusive access refused: another device is registered";
+  if (k.exclusive[n.minor])
+    refusal = "an exclusive device is registered";
+  else if (n.exclusive && k.settings.lp)
+    refusal = "exclusive access refused: lp is registered";
+  else if (n.exclusive && k.registered[n.minor] > 0)
+    refusal = "exclusive access refused: another device is registered";
   int lock = -1;
   if (refusal == nullptr && !k.settings.state_dir.empty()) {
     std::string path = k.settings.state_dir + "/parport" + std::to_string(n.minor) + ".lock";
@@ -321,6 +332,7 @@ int claimed_ioctl(kernel &k, node &n, unsigned long request, void *argument) {
       write_control(k, static_cast<uint8_t>((k.control & ~CONTROL_SOFT_BITS) | (*byte & CONTROL_SOFT_BITS)));
       return 0;
     case PPFCONTROL: {
+      k.writes++;
       const auto *frob = static_cast<const ppdev_frob_struct *>(argument);
       uint8_t mask = frob->mask & CONTROL_SOFT_BITS;
       write_control(k, static_cast<uint8_t>((k.control & ~mask) ^ (frob->val & mask)));
@@ -402,6 +414,10 @@ int node_ioctl(int fd, unsigned long request, void *argument) {
     n.claimed = true;
     k.reversed = false;
     write_control(k, k.settings.irq ? 0x1C : 0x0C);
+    char line[96];
+    snprintf(line, sizeof line, "PPCLAIM parport%d: control 0x%02X, ECR 0x34, data register left at 0x%02X", n.minor,
+             k.control, *k.latch);
+    log_line(line);
     return 0;
   }
   if (!n.claimed) return fail(EINVAL);

@@ -86,7 +86,7 @@ TEST(StartUp, RefusedCommandLinesTouchNoRegisterButEraseTheImage) {
 
 TEST(StartUp, PortThatCannotBeTakenIsRefusedUntouched) {
   fake::reset();
-  fake::refuse_acquire("/dev/parport0: Device or resource busy");
+  fake::refuse_acquire("/dev/parport0: PPCLAIM: No such device or address");
   testing::internal::CaptureStdout();
   std::vector<std::string> words = {"metror", "1", "100"};
   char *argv[] = {words[0].data(), words[1].data(), words[2].data(), nullptr};
@@ -94,7 +94,7 @@ TEST(StartUp, PortThatCannotBeTakenIsRefusedUntouched) {
   EXPECT_EQ(status, 3);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             std::string(banner) +
-                "Error - cannot use LPT1 ( base address 0x0378 ): /dev/parport0: Device or resource busy\n");
+                "Error - cannot use LPT1 ( base address 0x0378 ): /dev/parport0: PPCLAIM: No such device or address\n");
   EXPECT_TRUE(fake::accesses().empty());
 }
 

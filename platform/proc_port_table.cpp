@@ -40,14 +40,13 @@ unsigned parport_base(int n) {
 }
 
 const char *proc_port_table_hint(void) {
-  int fd = open(table_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    close(fd);
-    return nullptr;
-  }
+  // The kernel numbers at most 16 ports. The directory itself is there whenever parport is
+  // loaded, even as a mere dependency of ppdev or lp.
+  for (int n = 0; n < 16; n++)
+    if (parport_base(n) != 0) return nullptr;
   static std::string hint;
-  hint = "No parallel port is registered with the kernel (" + table_root +
-         " is missing): load parport_pc, and ppdev for /dev/parportN (modprobe parport_pc ppdev)";
+  hint = "No parallel port is registered with the kernel (no parportN in " + table_root +
+         "): load parport_pc, and ppdev for /dev/parportN (modprobe parport_pc ppdev)";
   return hint.c_str();
 }
 

@@ -180,15 +180,17 @@ INSTANTIATE_TEST_SUITE_P(emulated_ppdev, same_as_virtual_build, testing::ValuesI
 // Each way the kernel refuses the port, with the tool's message, and the device untouched.
 TEST(emulated_ppdev, refusals_say_what_the_kernel_said) {
   const std::string not_loaded = " \u2014 load the ppdev and parport_pc modules";
+  const std::string NO_PORT_HINT =
+      "No parallel port is registered with the kernel (no parportN in /proc/sys/dev/parport): load parport_pc, and "
+      "ppdev for /dev/parportN (modprobe parport_pc ppdev)\n";
   const struct {
     const char *name;
     std::string sim, kernel;
     std::string out, err;  // after the banner
     std::string logged;    // a line of the kernel's log
   } cases[] = {
-      {"no_port_registered", "", "notable", "Er, Don't think you *have* a port 1\n",
-       "No parallel port is registered with the kernel (/proc/sys/dev/parport is missing): load parport_pc, and "
-       "ppdev for /dev/parportN (modprobe parport_pc ppdev)\n",
+      {"no_port_registered", "", "notable", "Er, Don't think you *have* a port 1\n", NO_PORT_HINT, ""},
+      {"parport_loaded_without_parport_pc", "ports=0,0,0", "", "Er, Don't think you *have* a port 1\n", NO_PORT_HINT,
        ""},
       {"missing_node", "", "node=missing",
        "Error - cannot use LPT1 ( base address 0x0378 ): /dev/parport0: No such file or directory" + not_loaded +

@@ -70,7 +70,6 @@ TEST_F(PortTable, AbsentPortsReadAsZeroInLptOrder) {
 }
 
 TEST_F(PortTable, NoParportTreeAtAll) {
-  EXPECT_EQ(port_table_hint(), nullptr) << "the tree is there, only without ports";
   std::string missing = root_ + "/missing";
   set_port_table_root(missing.c_str());
   uint16_t ports[3] = {1, 1, 1};
@@ -78,11 +77,24 @@ TEST_F(PortTable, NoParportTreeAtAll) {
   EXPECT_EQ(ports[0], 0);
   EXPECT_EQ(ports[1], 0);
   EXPECT_EQ(ports[2], 0);
-  const char *hint = port_table_hint();
-  ASSERT_NE(hint, nullptr);
-  EXPECT_EQ(std::string(hint), "No parallel port is registered with the kernel (" + missing +
-                                   " is missing): load parport_pc, and ppdev for /dev/parportN "
-                                   "(modprobe parport_pc ppdev)");
+}
+
+// Only when the kernel has no port at all is the user told to load the driver; the
+// directory alone (parport loaded for ppdev or lp) is no port.
+TEST_F(PortTable, HintWhenNoPortIsRegistered) {
+  auto hint = [](const std::string &root) {
+    return "No parallel port is registered with the kernel (no parportN in " + root +
+           "): load parport_pc, and ppdev for /dev/parportN (modprobe parport_pc ppdev)";
+  };
+  mkdir((root_ + "/default").c_str(), 0777);
+  ASSERT_NE(port_table_hint(), nullptr);
+  EXPECT_EQ(port_table_hint(), hint(root_));
+  set_base_addr(5, "53264\t53248\n");  // a port beyond LPT3 is still a port
+  EXPECT_EQ(port_table_hint(), nullptr);
+  std::string missing = root_ + "/missing";
+  set_port_table_root(missing.c_str());
+  ASSERT_NE(port_table_hint(), nullptr);
+  EXPECT_EQ(port_table_hint(), hint(missing));
 }
 
 TEST_F(PortTable, UnreadableEntryReadsAsZero) {

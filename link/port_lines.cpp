@@ -50,7 +50,7 @@ int safe_start(void) {
   uint8_t found = port_read_byte(DATA_REGISTER(lpt_base));
   // Not v_prog(0): from Vpp alone its first write would switch Vdd on.
   if (found & DATA_VPP) {
-    port_write_byte(DATA_REGISTER(lpt_base), found & DATA_VDD);
+    port_write_byte(DATA_REGISTER(lpt_base), static_cast<uint8_t>(found & DATA_VDD));
     usec_delay(5);
   }
   set_lines_low();

@@ -46,6 +46,17 @@ void v_prog(int state) {
   }
 }
 
+int safe_start(void) {
+  uint8_t found = port_read_byte(DATA_REGISTER(lpt_base));
+  // Not v_prog(0): from Vpp alone its first write would switch Vdd on.
+  if (found & DATA_VPP) {
+    port_write_byte(DATA_REGISTER(lpt_base), static_cast<uint8_t>(found & DATA_VDD));
+    usec_delay(5);
+  }
+  set_lines_low();
+  return (found & DATA_SUPPLY_LINES) != 0 ? 1 : 0;
+}
+
 int supply_off_with(int result) {
   v_prog(0);
   return result;

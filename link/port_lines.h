@@ -43,6 +43,11 @@ void usec_delay(int16_t microseconds);
 void null_call(void);
 void set_lines_low(void);
 void v_prog(int state);
+// For a port just taken, whose data register may hold anything (a killed tool's or a
+// driver probe's last write): a supply line found on is switched off in the power-down
+// order, Vpp first with Vdd as found, and then the lines are left as set_lines_low leaves
+// them. 1 when a supply line was on, else 0.
+int safe_start(void);
 // Switches the supply off and passes `result` on: the way out of every powered sequence.
 int supply_off_with(int result);
 

@@ -33,6 +33,9 @@ static void power_down_and_idle(void) {
   set_lines_low();
 }
 
+// The same until the safe start has written the data register: its state is not known.
+static void power_down_as_found(void) { (void)safe_start(); }
+
 int start_up(int argc, char *argv[], const struct tool_command_line *tool) {
   printf("Program version 1.1\n");
   erase_image();
@@ -65,18 +68,31 @@ int start_up(int argc, char *argv[], const struct tool_command_line *tool) {
   getports(baseports);
   lpt_base = baseports[n - 1];
   unsigned base = static_cast<uint16_t>(lpt_base);
-  if (base < 0x0100 || base > 0x03FF) {
+  // 0 marks a missing port; PCIe cards have their registers anywhere up to 0xFFFF.
+  if (base < 0x0100) {
     printf("Er, Don't think you *have* a port %d\n", n);
+    const char *hint = port_table_hint();
+    if (hint != nullptr) {
+      fflush(stdout);
+      fprintf(stderr, "%s\n", hint);
+    }
     return START_UP_NO_PORT;
   }
 
+  // Before the port is taken: from then on its supply counts as possibly on.
+  port_set_supply(DATA_SUPPLY_LINES, power_down_as_found);
   char reason[256];
   if (port_acquire(n, base, reason, sizeof reason) != 0) {
     printf("Error - cannot use LPT%d ( base address 0x%4.4x ): %s\n", n, base, reason);
     return START_UP_NO_PORT;
   }
+  int supply_was_on = safe_start();
   port_set_supply(DATA_SUPPLY_LINES, power_down_and_idle);
 
   printf("Using LPT%d ( base address 0x%4.4x )\n", n, base);
+  if (supply_was_on) {
+    fflush(stdout);
+    fprintf(stderr, "Warning - the programmer's supply was on when the port was taken; switched off\n");
+  }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/data_direction.h"
 #include "platform/linux_port_calls.h"
 #include "platform/proc_port_table.h"
 
@@ -14,7 +15,7 @@ unsigned claimed_base = 0;
 const char *ioperm_hint(int error) {
   switch (error) {
     case EPERM:
-      return " \u2014 needs root";
+      return " \u2014 needs root (CAP_SYS_RAWIO), and under kernel lockdown even root is refused";
     case ENOSYS:
       return " \u2014 this kernel has no ioperm";
     default:
@@ -48,7 +49,9 @@ int direct_io_read(unsigned reg, uint8_t *value, const char **call) {
 
 int direct_io_write(unsigned reg, uint8_t value, const char **call) {
   if (claimed_base == 0) return let_go(call);
-  linux_port.out_byte(value, static_cast<uint16_t>(claimed_base + reg));
+  // Bit 5 of a control write would float the supply lines.
+  uint8_t byte = reg == 2 ? control_keeping_data_forward(value) : value;
+  linux_port.out_byte(byte, static_cast<uint16_t>(claimed_base + reg));
   return 0;
 }
 
@@ -60,5 +63,6 @@ void direct_io_release(void) {
 
 }  // namespace
 
-const struct port_interface direct_io_port = {"direct I/O", read_port_table_from_proc, direct_io_acquire,
-                                              direct_io_read, direct_io_write, direct_io_release};
+const struct port_interface direct_io_port = {"direct I/O", read_port_table_from_proc, proc_port_table_hint,
+                                              direct_io_acquire, direct_io_read, direct_io_write,
+                                              direct_io_release};

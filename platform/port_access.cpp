@@ -32,6 +32,11 @@ void add_reason(char *reason, size_t reason_size, const char *why) {
 
 void port_table_read(uint16_t ports[3]) { linked_ports[0]->read_port_table(ports); }
 
+const char *port_table_hint(void) {
+  const port_interface *table = linked_ports[0];
+  return table->empty_table_hint != nullptr ? table->empty_table_hint() : nullptr;
+}
+
 int port_acquire(int lpt_number, unsigned base, char *reason, size_t reason_size) {
   if (reason_size == 0) return -1;
   reason[0] = '\0';
@@ -57,6 +62,7 @@ int port_acquire(int lpt_number, unsigned base, char *reason, size_t reason_size
   }
   port_in_use = taken;
   acquired_base = base;
+  if (supply_mask != 0) run_guard_note_supply(true);
   return 0;
 }
 

@@ -21,6 +21,9 @@ struct port_interface {
   const char *name;
   // Base addresses of LPT1, LPT2 and LPT3, 0 where a port is absent.
   void (*read_port_table)(uint16_t ports[3]);
+  // What the user can do when the table has no port at all (load a driver, say), or nullptr.
+  // May itself be nullptr: the instance has no such advice.
+  const char *(*empty_table_hint)(void);
   // A port_acquire_outcome; the reason is filled in unless the port was acquired.
   int (*acquire)(int lpt_number, unsigned base, char *reason, size_t reason_size);
   // `reg` is 0 data, 1 status, 2 control. 0, or the errno of a failed access with *call

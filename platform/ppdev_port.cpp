@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/data_direction.h"
 #include "platform/linux_port_calls.h"
 #include "platform/proc_port_table.h"
 
@@ -22,25 +23,30 @@ struct register_call {
   const char *name;
 };
 // ppdev hands the registers over as they are, no line inverted. PPWCONTROL leaves bit 4
-// and bits 6 and 7 to the kernel; the sequences never need them.
+// and bits 6 and 7 to the kernel, and PPRCONTROL reads them as 0; the sequences never
+// need them.
 const register_call reads[3] = {{PPRDATA, "PPRDATA"}, {PPRSTATUS, "PPRSTATUS"}, {PPRCONTROL, "PPRCONTROL"}};
 const register_call writes[3] = {{PPWDATA, "PPWDATA"}, {0, nullptr}, {PPWCONTROL, "PPWCONTROL"}};
 
 const char *open_hint(int error) {
   switch (error) {
     case ENOENT:
-    case ENODEV:
-    case ENXIO:
       return " \u2014 load the ppdev and parport_pc modules";
+    case ENXIO:
+      return " \u2014 no driver is behind the node: load the ppdev module";
     case EACCES:
-    case EPERM:
       return " \u2014 add yourself to group lp";
-    case EBUSY:
-      return " \u2014 another program (or the lp driver) has the port";
     default:
       return "";
   }
 }
+
+// The first claim registers this process with the port exclusively, which the kernel
+// grants only while no other driver is registered there. lp registers on every port,
+// printer or not.
+const char *const claim_hint =
+    " \u2014 another driver has the port (the lp printer driver takes every port: modprobe -r lp, or "
+    "blacklist lp; or another tool has it through ppdev)";
 
 // 0, or the errno with *failed naming the ioctl.
 int call_register(const register_call &call, unsigned char *value, const char **failed) {
@@ -69,10 +75,11 @@ int ppdev_claim(int n, char *reason, size_t reason_size) {
   if (fd < 0) {
     int error = errno;
     snprintf(reason, reason_size, "%s: %s%s", node.c_str(), strerror(error), open_hint(error));
-    return error == EBUSY ? PORT_REFUSED : PORT_UNAVAILABLE;
+    return PORT_UNAVAILABLE;
   }
-  // Exclusive first: without it a claim would wait for the other user to let go, and the
-  // two tools would take turns on one programmer.
+  // Exclusive first, as it only counts before the first claim: without it a claim would
+  // wait for the other user to let go, and the two tools would take turns on one
+  // programmer.
   if (linux_port.ioctl_node(fd, PPEXCL, nullptr) != 0) {
     int error = errno;
     linux_port.close_node(fd);
@@ -82,12 +89,8 @@ int ppdev_claim(int n, char *reason, size_t reason_size) {
   if (linux_port.ioctl_node(fd, PPCLAIM, nullptr) != 0) {
     int error = errno;
     linux_port.close_node(fd);
-    // An exclusive claim of a port that another driver is registered on fails with ENXIO.
-    if (error == ENXIO || error == EBUSY) {
-      snprintf(reason, reason_size, "%s: %s%s", node.c_str(), strerror(EBUSY), open_hint(EBUSY));
-    } else {
-      snprintf(reason, reason_size, "%s: PPCLAIM: %s", node.c_str(), strerror(error));
-    }
+    snprintf(reason, reason_size, "%s: PPCLAIM: %s%s", node.c_str(), strerror(error),
+             error == ENXIO ? claim_hint : "");
     return PORT_REFUSED;
   }
   port_fd = fd;
@@ -117,7 +120,8 @@ int ppdev_write(unsigned reg, uint8_t value, const char **failed) {
     *failed = "write to the status register";
     return EINVAL;
   }
-  unsigned char byte = value;
+  // Bit 5 of a control write would float the supply lines until the port is let go.
+  unsigned char byte = reg == 2 ? control_keeping_data_forward(value) : value;
   return call_register(writes[reg], &byte, failed);
 }
 
@@ -134,5 +138,5 @@ void ppdev_release(void) {
 
 void set_parport_dev_root(const char *root) { dev_root = root; }
 
-const struct port_interface ppdev_port = {"ppdev", read_port_table_from_proc, ppdev_acquire, ppdev_read, ppdev_write,
-                                          ppdev_release};
+const struct port_interface ppdev_port = {"ppdev", read_port_table_from_proc, proc_port_table_hint, ppdev_acquire,
+                                          ppdev_read, ppdev_write, ppdev_release};

@@ -5,7 +5,6 @@
 
 #include <string>
 
-
 namespace {
 
 std::string table_root = "/proc/sys/dev/parport";
@@ -38,6 +37,17 @@ unsigned parport_base(int n) {
   if (got <= 0) return 0;
   text[got] = '\0';
   return first_number(text);
+}
+
+const char *proc_port_table_hint(void) {
+  // The kernel numbers at most 16 ports. The directory itself is there whenever parport is
+  // loaded, even as a mere dependency of ppdev or lp.
+  for (int n = 0; n < 16; n++)
+    if (parport_base(n) != 0) return nullptr;
+  static std::string hint;
+  hint = "No parallel port is registered with the kernel (no parportN in " + table_root +
+         "): load parport_pc, and ppdev for /dev/parportN (modprobe parport_pc ppdev)";
+  return hint.c_str();
 }
 
 void read_port_table_from_proc(uint16_t ports[3]) {

@@ -15,4 +15,8 @@ unsigned parport_base(int n);
 // LPT1 to LPT3: parport0 to parport2.
 void read_port_table_from_proc(uint16_t ports[3]);
 
+// When no port is registered at all (parport_pc is not loaded, so the directory holds no
+// parportN or is missing): the advice to load it; else nullptr.
+const char *proc_port_table_hint(void);
+
 #endif

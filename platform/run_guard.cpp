@@ -10,6 +10,7 @@
 #include "platform/port_interface.h"
 #include "platform/progress.h"
 #include "platform/signal_checkpoint.h"
+#include "platform/standard_descriptors.h"
 
 namespace {
 
@@ -116,6 +117,7 @@ void port_access_failed(const char *what, int error_number) {
 }
 
 void platform_begin(void) {
+  reopen_closed_standard_descriptors();
   // Prompts must be out before the tool waits for a key, also on a pipe.
   setvbuf(stdout, nullptr, _IOLBF, 0);
   // Handlers first: a signal that comes while the modes change is then still acted on.

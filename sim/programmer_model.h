@@ -80,8 +80,9 @@ class programmer_model : private device_events {
   counts tally_;  // before protocol_, which is built with it
   device_protocol protocol_;
 
-  // What the kernel leaves in a port it has just claimed.
-  uint8_t data_ = 0x00;
+  // What the kernel leaves in a port it has just claimed: the data register as the last user
+  // left it, the control register written by the claim.
+  uint8_t data_ = settings_.data;
   uint8_t control_ = 0x0C;
   bool programming_ = false;
   bool contending_ = false;

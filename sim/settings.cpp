@@ -59,7 +59,8 @@ std::string parse_settings(const std::string &text, sim_settings &out) {
   out.type = &default_device_type();
   const std::set<std::string> repeatable = {"fail", "hard", "key", "weak"};
   const std::set<std::string> flags = {"absent", "strict"};
-  const std::set<std::string> valued = {"chip", "type", "rev", "ports", "fail", "hard", "key", "weak", "log", "vcd"};
+  const std::set<std::string> valued = {"chip", "type",  "rev",  "ports", "data", "fail",
+                                        "hard", "key",   "weak", "log",   "vcd"};
   std::set<std::string> seen;
 
   std::vector<std::string> items = split_at_commas(text);
@@ -105,6 +106,9 @@ std::string parse_settings(const std::string &text, sim_settings &out) {
         out.ports[p] = static_cast<uint16_t>(n);
       }
       i += 2;
+    } else if (name == "data") {
+      if (!parse_number(value, 0xFF, n)) return bad_value(item, "expected a number from 0 to 0xff");
+      out.data = static_cast<uint8_t>(n);
     } else if (name == "fail" || name == "key") {
       if (!parse_number(value, 0xFFFFFFFFul, n) || n == 0)
         return bad_value(item, "expected a number from 1 up");

@@ -20,6 +20,7 @@ struct sim_settings {
   const device_type *type = nullptr;     // of a new device; set by parse_settings
   unsigned rev = 0;
   uint16_t ports[3] = {0x378, 0, 0};
+  uint8_t data = 0x00;                   // the data register as the port is found
   bool absent = false;
   bool strict = false;
   std::vector<unsigned long> fail_transfers;  // ascending, no repeats

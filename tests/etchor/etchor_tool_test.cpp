@@ -145,9 +145,9 @@ TEST_P(EtchorDriverRow, OutputAndStatus) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, row.status);
   expect_clean_log(b);
-  // A refusal before the programming sequence leaves the port untouched.
+  // A refusal before the programming sequence leaves the port as the safe start left it.
   if (row.out.find("File read, programming") == std::string::npos) {
-    EXPECT_NE(b.summary().find(" 0 reads, 0 writes, "), std::string::npos) << b.summary();
+    EXPECT_NE(b.summary().find(ONLY_SAFE_START), std::string::npos) << b.summary();
   }
 }
 
@@ -177,7 +177,7 @@ void PrintTo(const file_error_row &row, std::ostream *os) { *os << "code " << ro
 
 class EtchorFileError : public ::testing::TestWithParam<file_error_row> {};
 
-TEST_P(EtchorFileError, LineAndStatusBeforeThePortIsTouched) {
+TEST_P(EtchorFileError, LineAndStatusBeforeTheDeviceIsTouched) {
   const file_error_row &row = GetParam();
   static const std::vector<reader_case> files = hex_reader_cases();
   auto file = std::find_if(files.begin(), files.end(), [&](const reader_case &c) { return c.code == row.code; });
@@ -189,7 +189,7 @@ TEST_P(EtchorFileError, LineAndStatusBeforeThePortIsTouched) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, row.code);
   expect_clean_log(b);
-  EXPECT_NE(b.summary().find(" 0 reads, 0 writes, "), std::string::npos) << b.summary();
+  EXPECT_NE(b.summary().find(ONLY_SAFE_START), std::string::npos) << b.summary();
 }
 
 INSTANTIATE_TEST_SUITE_P(etchor, EtchorFileError, ::testing::ValuesIn(file_error_rows),
@@ -286,7 +286,7 @@ TEST(EtchorDialogue, RunsWithoutConfigAndDeclinesAtTheEndOfInput) {
   EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + FIRST_QUESTION);
   EXPECT_EQ(r.err, NO_ANSWER);
   EXPECT_EQ(r.status, 4);
-  EXPECT_NE(b.summary().find(" 0 reads, 0 writes, "), std::string::npos) << b.summary();
+  EXPECT_NE(b.summary().find(ONLY_SAFE_START), std::string::npos) << b.summary();
 }
 
 // The test waits for each question before it answers, so the answer cannot be drained.

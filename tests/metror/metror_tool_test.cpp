@@ -47,7 +47,7 @@ const declined_case declined_cases[] = {
 
 class declined_table : public testing::TestWithParam<declined_case> {};
 
-TEST_P(declined_table, status_2_and_no_register_touched) {
+TEST_P(declined_table, status_2_with_the_port_only_made_safe) {
   const declined_case &c = GetParam();
   std::string dir = make_temp_dir();
   tool_options options;
@@ -57,7 +57,7 @@ TEST_P(declined_table, status_2_and_no_register_touched) {
   EXPECT_EQ(r.out, start_lines);
   EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(summary(dir).find(" 0 reads, 0 writes, 0 violations"), std::string::npos) << summary(dir);
+  EXPECT_NE(summary(dir).find(ONLY_SAFE_START + "0 violations"), std::string::npos) << summary(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(metror, declined_table, testing::ValuesIn(declined_cases),

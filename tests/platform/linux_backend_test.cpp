@@ -93,7 +93,9 @@ int fake_ioctl(int fd, unsigned long request, void *argument) {
   auto *byte = static_cast<unsigned char *>(argument);
   note(name + (is_write ? " " + hex2(*byte) : "") + (fd == FAKE_FD ? "" : " wrong fd"));
   if (fails(name)) return -1;
-  if (request == PPRDATA || request == PPRSTATUS || request == PPRCONTROL) *byte = fake.reads;
+  if (request == PPRDATA || request == PPRSTATUS) *byte = fake.reads;
+  // The kernel's soft copy of the control register, bits 4 to 7 reading 0.
+  if (request == PPRCONTROL) *byte = fake.reads & 0x0F;
   return 0;
 }
 
@@ -187,10 +189,11 @@ TEST_F(LinuxBackend, ClaimsTheMatchingNodeExclusivelyAndUsesOneIoctlPerAccess) {
   EXPECT_EQ(port_read_byte(0x379), 0x5A);
   port_write_byte(0x37A, 0x0D);
   port_write_byte(0x37A, 0x0D);  // the same value again is written again
-  EXPECT_EQ(port_read_byte(0x37A), 0x5A);
+  port_write_byte(0x37A, 0xFF);  // bit 5 would turn the data port round
+  EXPECT_EQ(port_read_byte(0x37A), 0x0A);
   EXPECT_EQ(port_read_byte(0x378), 0x5A);
-  EXPECT_EQ(fake.log, (log_lines{"PPWDATA 09", "PPRSTATUS", "PPWCONTROL 0D", "PPWCONTROL 0D", "PPRCONTROL",
-                                 "PPRDATA"}));
+  EXPECT_EQ(fake.log, (log_lines{"PPWDATA 09", "PPRSTATUS", "PPWCONTROL 0D", "PPWCONTROL 0D", "PPWCONTROL DF",
+                                 "PPRCONTROL", "PPRDATA"}));
 
   fake.log.clear();
   ppdev_port.finish();
@@ -207,26 +210,26 @@ TEST_F(LinuxBackend, ReasonsWhenThePortCannotBeUsed) {
     log_lines calls;                    // after the open
   };
   const std::string modules = std::string(dash) + "load the ppdev and parport_pc modules";
+  const std::string no_driver = std::string(dash) + "no driver is behind the node: load the ppdev module";
   const std::string group = std::string(dash) + "add yourself to group lp";
-  const std::string busy = std::string(": Device or resource busy") + dash +
-                           "another program (or the lp driver) has the port";
+  const std::string no_root = std::string("; direct I/O: Operation not permitted") + dash +
+                              "needs root (CAP_SYS_RAWIO), and under kernel lockdown even root is refused";
   const refusal cases[] = {
       {"no_node_no_ioperm", {{"open", ENOENT}, {"ioperm", ENOSYS}},
        ": No such file or directory" + modules + "; direct I/O: Function not implemented" + dash +
            "this kernel has no ioperm",
        {"ioperm 0x0278 3 1"}},
-      {"no_driver_behind_the_node", {{"open", ENODEV}, {"ioperm", EPERM}},
-       ": No such device" + modules + "; direct I/O: Operation not permitted" + dash + "needs root",
+      {"no_driver_behind_the_node", {{"open", ENXIO}, {"ioperm", EPERM}},
+       ": No such device or address" + no_driver + no_root, {"ioperm 0x0278 3 1"}},
+      {"not_in_group_lp", {{"open", EACCES}, {"ioperm", EPERM}}, ": Permission denied" + group + no_root,
        {"ioperm 0x0278 3 1"}},
-      {"not_in_group_lp", {{"open", EACCES}, {"ioperm", EPERM}},
-       ": Permission denied" + group + "; direct I/O: Operation not permitted" + dash + "needs root",
-       {"ioperm 0x0278 3 1"}},
-      // A port that someone else has is never taken round ppdev's back.
-      {"lp_driver_or_exclusive_user", {{"PPCLAIM", ENXIO}}, busy, {"PPEXCL", "PPCLAIM", "close 42"}},
-      {"claimed_elsewhere", {{"PPCLAIM", EBUSY}}, busy, {"PPEXCL", "PPCLAIM", "close 42"}},
-      {"node_busy_at_open", {{"open", EBUSY}}, busy, {}},
-      {"exclusive_refused", {{"PPEXCL", EINVAL}}, ": PPEXCL: Invalid argument", {"PPEXCL", "close 42"}},
-      {"claim_interrupted", {{"PPCLAIM", EINTR}}, ": PPCLAIM: Interrupted system call",
+      // lp, or another tool, registered on the port: never taken round ppdev's back.
+      {"another_driver_registered", {{"PPCLAIM", ENXIO}},
+       ": PPCLAIM: No such device or address" + std::string(dash) +
+           "another driver has the port (the lp printer driver takes every port: modprobe -r lp, or blacklist lp; "
+           "or another tool has it through ppdev)",
+       {"PPEXCL", "PPCLAIM", "close 42"}},
+      {"claim_out_of_memory", {{"PPCLAIM", ENOMEM}}, ": PPCLAIM: Cannot allocate memory",
        {"PPEXCL", "PPCLAIM", "close 42"}},
   };
   for (const refusal &c : cases) {
@@ -254,9 +257,10 @@ TEST_F(LinuxBackend, DirectIoWhenNoNodeCanBeUsed) {
   EXPECT_EQ(write(direct_io_port, 0, 0x08), 0);
   EXPECT_EQ(read(direct_io_port, 1), 0x5A);
   EXPECT_EQ(write(direct_io_port, 2, 0x0D), 0);
+  EXPECT_EQ(write(direct_io_port, 2, 0x2D), 0);  // never the data port turned round
   EXPECT_EQ(read(direct_io_port, 2), 0x5A);
   direct_io_port.finish();
-  EXPECT_EQ(fake.log, (log_lines{"outb 0x0378 08", "inb 0x0379", "outb 0x037a 0D", "inb 0x037a",
+  EXPECT_EQ(fake.log, (log_lines{"outb 0x0378 08", "inb 0x0379", "outb 0x037a 0D", "outb 0x037a 0D", "inb 0x037a",
                                  "ioperm 0x0378 3 0"}));
 }
 
@@ -360,8 +364,8 @@ TEST_F(LinuxBackend, FailedAccessEndsTheRunWithTheSupplyOffAttempted) {
     log_lines shutdown;  // the calls after the failing one
   };
   // v_prog(0), then set_lines_low, then the port is let go.
-  const log_lines power_down = {"PPRCONTROL", "PPWCONTROL 1B", "PPWDATA 08", "PPWDATA 00", "PPWDATA 00",
-                                "PPRCONTROL", "PPWCONTROL 1B", "PPRELEASE", "close 42"};
+  const log_lines power_down = {"PPRCONTROL", "PPWCONTROL 0B", "PPWDATA 08", "PPWDATA 00", "PPWDATA 00",
+                                "PPRCONTROL", "PPWCONTROL 0B", "PPRELEASE", "close 42"};
   const runtime_case cases[] = {
       {"write_fails_once", "PPWDATA", 1, [] { port_write_byte(0x378, 0x0B); }, "PPWDATA 0B",
        "PPWDATA: Input/output error", power_down},
@@ -375,7 +379,6 @@ TEST_F(LinuxBackend, FailedAccessEndsTheRunWithTheSupplyOffAttempted) {
   for (const runtime_case &c : cases) {
     SCOPED_TRACE(c.name);
     fake = fake_calls{};
-    fake.reads = 0xFA;  // control bits 5 to 7 set: the power-down must clear them
     child_outcome outcome = run_in_child([&] { supply_on_then(c.step, c.times, c.access); });
     EXPECT_EQ(outcome.status, 3);
     EXPECT_EQ(outcome.err, "Error - parallel port access failed: " + c.message + "\n");

@@ -38,6 +38,7 @@ TEST_F(PortTable, FirstDecimalNumberOfBaseAddr) {
   };
   const entry cases[] = {
       {"888\t1912\n", 0x378},   // as the kernel writes it: base, then the ECP base
+      {"53264\t53248\n", 0xD010},  // a PCIe card
       {"956\n", 0x3BC},
       {"632", 0x278},
       {"65535\t0\n", 0xFFFF},
@@ -69,12 +70,31 @@ TEST_F(PortTable, AbsentPortsReadAsZeroInLptOrder) {
 }
 
 TEST_F(PortTable, NoParportTreeAtAll) {
-  set_port_table_root((root_ + "/missing").c_str());
+  std::string missing = root_ + "/missing";
+  set_port_table_root(missing.c_str());
   uint16_t ports[3] = {1, 1, 1};
   port_table_read(ports);
   EXPECT_EQ(ports[0], 0);
   EXPECT_EQ(ports[1], 0);
   EXPECT_EQ(ports[2], 0);
+}
+
+// Only when the kernel has no port at all is the user told to load the driver; the
+// directory alone (parport loaded for ppdev or lp) is no port.
+TEST_F(PortTable, HintWhenNoPortIsRegistered) {
+  auto hint = [](const std::string &root) {
+    return "No parallel port is registered with the kernel (no parportN in " + root +
+           "): load parport_pc, and ppdev for /dev/parportN (modprobe parport_pc ppdev)";
+  };
+  mkdir((root_ + "/default").c_str(), 0777);
+  ASSERT_NE(port_table_hint(), nullptr);
+  EXPECT_EQ(port_table_hint(), hint(root_));
+  set_base_addr(5, "53264\t53248\n");  // a port beyond LPT3 is still a port
+  EXPECT_EQ(port_table_hint(), nullptr);
+  std::string missing = root_ + "/missing";
+  set_port_table_root(missing.c_str());
+  ASSERT_NE(port_table_hint(), nullptr);
+  EXPECT_EQ(port_table_hint(), hint(missing));
 }
 
 TEST_F(PortTable, UnreadableEntryReadsAsZero) {

@@ -13,6 +13,12 @@ TEST(SimProgrammerLines, RegistersBeforeTheToolWrites) {
   EXPECT_EQ(vp::read_register(0), 0x00);
   EXPECT_EQ(vp::read_register(2), 0xCC) << "what the kernel leaves, bits 6 and 7 reading 1";
   EXPECT_EQ(vp::read_register(1), 0x87);
+  EXPECT_TRUE(vp::supply_off());
+  // A data register left with the supply on by whoever had the port before.
+  sim_start("data=0x0B");
+  EXPECT_EQ(vp::read_register(0), 0x0B);
+  EXPECT_FALSE(vp::supply_off());
+  EXPECT_FALSE(vp::in_programming_mode());
 }
 
 TEST(SimProgrammerLines, DataReadsBackAndControlBits6And7ReadOne) {

@@ -1,5 +1,6 @@
-// The start-up in-process against the recording fake: what it leaves behind, that it never
-// touches a register, and how it reads its numbers.
+// The start-up in-process against the recording fake: what it leaves behind, that it touches
+// no register before the port is taken and then only to make it safe, and how it reads its
+// numbers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,11 +23,15 @@ struct outcome {
   std::string out;
 };
 
+// What the safe start does on a port found with its supply off and the control register as
+// a claim leaves it.
+const std::string SAFE_START_TRACE = "D>00 D=00 C>0C C=0D";
+
 // Runs the start-up with these words (the tool's name first) over a dirty image and flags
 // left from a previous run, so that every effect shows.
 outcome run_start_up(const tool_command_line &tool, std::vector<std::string> words, uint16_t lpt1,
-                     uint16_t lpt2 = 0, uint16_t lpt3 = 0) {
-  fake::reset();
+                     uint16_t lpt2 = 0, uint16_t lpt3 = 0, uint8_t data_found = 0x00) {
+  fake::reset(data_found, 0x0C);
   fake::set_port_table(lpt1, lpt2, lpt3);
   for (auto &w : user_data) w = 0x1234;
   for (auto &w : config_data) w = 0x0000;
@@ -66,7 +71,7 @@ TEST(StartUp, RefusedCommandLinesTouchNoRegisterButEraseTheImage) {
        "Argument 5 must be either the string 'CONFIG' or must be absent\n", 2},
       {&siphor_command_line, {"siphor", "f", "9", "-1"}, 0x378, "Error - delay must be a number from 0 to 32767\n", 1},
       {&metror_command_line, {"metror", "4", "100"}, 0x378, "Error - LPT port must be a number from 1 to 3\n", 1},
-      {&siphor_command_line, {"siphor", "f", "1", "100"}, 0x0400, "Er, Don't think you *have* a port 1\n", 3},
+      {&siphor_command_line, {"siphor", "f", "1", "100"}, 0x00FF, "Er, Don't think you *have* a port 1\n", 3},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.message);
@@ -81,7 +86,7 @@ TEST(StartUp, RefusedCommandLinesTouchNoRegisterButEraseTheImage) {
 
 TEST(StartUp, PortThatCannotBeTakenIsRefusedUntouched) {
   fake::reset();
-  fake::refuse_acquire("/dev/parport0: Device or resource busy");
+  fake::refuse_acquire("/dev/parport0: PPCLAIM: No such device or address");
   testing::internal::CaptureStdout();
   std::vector<std::string> words = {"metror", "1", "100"};
   char *argv[] = {words[0].data(), words[1].data(), words[2].data(), nullptr};
@@ -89,11 +94,11 @@ TEST(StartUp, PortThatCannotBeTakenIsRefusedUntouched) {
   EXPECT_EQ(status, 3);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             std::string(banner) +
-                "Error - cannot use LPT1 ( base address 0x0378 ): /dev/parport0: Device or resource busy\n");
+                "Error - cannot use LPT1 ( base address 0x0378 ): /dev/parport0: PPCLAIM: No such device or address\n");
   EXPECT_TRUE(fake::accesses().empty());
 }
 
-TEST(StartUp, AcceptedCommandLinesSetTheStateAndTouchNoRegister) {
+TEST(StartUp, AcceptedCommandLinesSetTheStateAndOnlyMakeThePortSafe) {
   struct row {
     const tool_command_line *tool;
     std::vector<std::string> words;
@@ -110,8 +115,8 @@ TEST(StartUp, AcceptedCommandLinesSetTheStateAndTouchNoRegister) {
        "Using LPT1 ( base address 0x0100 )\n"},
       {&etchor_command_line, {"etchor", "f", "  +2", "32767"}, {0x378, 0x278, 0}, 32767, nullptr,
        "Using LPT2 ( base address 0x0278 )\n"},
-      {&siphor_command_line, {"siphor", "f", "3", "0"}, {0, 0, 0x03FF}, 0, nullptr,
-       "Using LPT3 ( base address 0x03ff )\n"},
+      {&siphor_command_line, {"siphor", "f", "3", "0"}, {0, 0, 0xD010}, 0, nullptr,
+       "Using LPT3 ( base address 0xd010 )\n"},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.port_line);
@@ -123,7 +128,7 @@ TEST(StartUp, AcceptedCommandLinesSetTheStateAndTouchNoRegister) {
     EXPECT_EQ(static_cast<uint16_t>(lpt_base), fake::acquired_base());
     for (const int16_t *flag : {&do_config, &auto_config, &write_all_to_file})
       EXPECT_EQ(*flag, flag == r.flag ? 1 : 0);
-    EXPECT_TRUE(fake::accesses().empty());
+    EXPECT_EQ(fake::trace(), SAFE_START_TRACE);
     EXPECT_EQ(fake::acquire_calls(), 1);
     EXPECT_TRUE(image_erased());
   }
@@ -140,4 +145,34 @@ TEST(StartUp, DecimalArgumentsKeepTheLowSixteenBitsAsSigned) {
       {"-32768", -32768}, {"-65535", 1},  {"4294967297", 1},   {"007", 7},
   };
   for (const auto &r : rows) EXPECT_EQ(decimal_argument(r.word), r.value) << '"' << r.word << '"';
+}
+
+// Whatever a killed tool or a driver's probe left in the data register: the supply goes off
+// in the power-down order (Vpp first, Vdd as found, never switched on on the way), the lines
+// are left as set_lines_low leaves them, and the user hears of it on standard error only.
+TEST(StartUp, SafeStartSwitchesOffASupplyFoundOn) {
+  const std::string warning = "Warning - the programmer's supply was on when the port was taken; switched off\n";
+  const struct {
+    uint8_t found;
+    const char *trace;
+    bool warned;
+  } rows[] = {
+      {0x00, "D>00 D=00 C>0C C=0D", false},
+      {0x26, "D>26 D=00 C>0C C=0D", false},  // drive, data out and bit 5, no supply line
+      {0x08, "D>08 D=00 C>0C C=0D", true},
+      {0x01, "D>01 D=00 +5us D=00 C>0C C=0D", true},
+      {0x09, "D>09 D=08 +5us D=00 C>0C C=0D", true},
+      {0x0B, "D>0B D=08 +5us D=00 C>0C C=0D", true},
+      {0xFF, "D>FF D=08 +5us D=00 C>0C C=0D", true},  // a probe's last pattern
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.trace);
+    testing::internal::CaptureStderr();
+    outcome o = run_start_up(etchor_command_line, {"etchor", "f", "1", "1"}, 0x378, 0, 0, r.found);
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, STARTUP);
+    EXPECT_EQ(err, r.warned ? warning : "");
+    EXPECT_EQ(fake::trace(), r.trace);
+  }
 }

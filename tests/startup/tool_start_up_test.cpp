@@ -123,16 +123,71 @@ TEST(ToolStartUp, DelayAndPortWords) {
       {"1", "40000", "0x378,0,0", bad_delay, 1},
       {"1", "-1", "0x378,0,0", bad_delay, 1},
       {"9", "-1", "0,0,0", bad_delay, 1},  // before the port check
-      // The base address must lie in 0x0100 to 0x03FF.
+      // Any base from 0x0100 up: the on-board ports and the I/O bases of PCIe cards.
       {"1", "100", "0x3BC,0,0", "Using LPT1 ( base address 0x03bc )\n", accepted},
       {"1", "100", "0x0100,0,0", "Using LPT1 ( base address 0x0100 )\n", accepted},
-      {"1", "100", "0x03FF,0,0", "Using LPT1 ( base address 0x03ff )\n", accepted},
+      {"1", "100", "0x0400,0,0", "Using LPT1 ( base address 0x0400 )\n", accepted},
+      {"1", "100", "0xd010,0,0", "Using LPT1 ( base address 0xd010 )\n", accepted},
+      {"1", "100", "0xFFFF,0,0", "Using LPT1 ( base address 0xffff )\n", accepted},
       {"1", "100", "0x00FF,0,0", "Er, Don't think you *have* a port 1\n", 3},
-      {"1", "100", "0x0400,0,0", "Er, Don't think you *have* a port 1\n", 3},
-      {"1", "100", "0x8000,0,0", "Er, Don't think you *have* a port 1\n", 3},
+      {"1", "100", "0x0001,0,0", "Er, Don't think you *have* a port 1\n", 3},
       {"1", "100", "0,0x378,0x278", "Er, Don't think you *have* a port 1\n", 3},
       {"2", "100", "0x378,0,0", "Er, Don't think you *have* a port 2\n", 3},
   };
   for (const auto &tool : tools)
     for (const auto &r : rows) check(tool, words(tool, r.port, r.delay), r.ports, r.expected, r.status);
+}
+
+// A tool started with standard descriptors closed must not let the files it opens take
+// their numbers: the virtual programmer's chip lock would become standard output and
+// collect the tool's messages (on real hardware the port node would, see
+// tests/emulated_ppdev).
+TEST(ToolStartUp, ClosedStandardDescriptorsAreNotReused) {
+  const std::vector<int> closed_sets[] = {{0}, {1}, {2}, {0, 1, 2}};
+  for (const auto &closed : closed_sets) {
+    std::string shown;
+    for (int fd : closed) shown += " " + std::to_string(fd);
+    SCOPED_TRACE("closed:" + shown);
+    scratch_dir dir;
+    std::string chip = dir.path + "/chip.hex";
+    write_file_bytes(dir.path + "/in.hex", ":020000003412B8\n:00000001FF\n");
+    tool_options options;
+    options.env = {"PIC17SIM=chip=" + chip};
+    options.closed = closed;
+    tool_result r = run_tool(sim_tool("etchor"), {dir.path + "/in.hex", "1", "0"}, options);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(read_file(chip + ".lock"), "");
+    EXPECT_NE(read_file(chip).find(":020000003412B8"), std::string::npos) << read_file(chip);
+  }
+}
+
+// The virtual programmer found with its supply on (data=): each tool switches it off right
+// after taking the port, says so on standard error only and goes on as it does on a port
+// found with its supply off.
+TEST(ToolStartUp, SupplyFoundOnIsSwitchedOffWithAWarning) {
+  const std::string warning = "Warning - the programmer's supply was on when the port was taken; switched off\n";
+  auto run = [](const tool_layout &tool, const std::string &found) {
+    scratch_dir dir;
+    tool_options options;
+    options.env = {"PIC17SIM=log=" + dir.path + "/sim.log,data=" + found};
+    // etchor stops at its missing file, siphor reads a blank device, metror is declined.
+    std::vector<std::string> args = words(tool, "1", "0");
+    if (tool.has_file) args[0] = dir.path + "/file.hex";
+    tool_result r = run_tool(sim_tool(tool.name), args, options);
+    std::string log = read_file(dir.path + "/sim.log");
+    EXPECT_NE(log.find("PIC17SIM summary: supply off, "), std::string::npos) << log;
+    EXPECT_NE(log.find(" 0 violations"), std::string::npos) << log;
+    return r;
+  };
+  for (const auto &tool : tools) {
+    tool_result off = run(tool, "0x00");
+    EXPECT_EQ(off.err.find("Warning"), std::string::npos) << off.err;
+    for (const char *found : {"0x01", "0x08", "0x0B", "0xFF"}) {
+      SCOPED_TRACE(std::string(tool.name) + " data=" + found);
+      tool_result on = run(tool, found);
+      EXPECT_EQ(on.out, off.out);
+      EXPECT_EQ(on.err, warning + off.err);
+      EXPECT_EQ(on.status, off.status);
+    }
+  }
 }

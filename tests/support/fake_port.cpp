@@ -287,7 +287,7 @@ void fake_finish(void) {}
 
 }  // namespace
 
-const struct port_interface fake::recording_port = {"recording fake", fake_port_table, fake_acquire, fake_read,
+const struct port_interface fake::recording_port = {"recording fake", fake_port_table, nullptr, fake_acquire, fake_read,
                                                     fake_write, fake_finish};
 
 // Programs built with add_fake_test reach this fake and nothing else.

@@ -7,4 +7,9 @@
 // The run ended with the supply off and logged no protocol violation.
 void expect_clean_sim_log(const std::string &log_text);
 
+// The summary's counts of a run that reached the port but not the device: only the
+// start-up's safe start on a port found with its supply off (data read, data 0x00, control
+// read, control write).
+inline const std::string ONLY_SAFE_START = " 2 reads, 2 writes, ";
+
 #endif

@@ -94,6 +94,7 @@ pid_t spawn_with_pipes(const std::string &path, const std::vector<std::string> &
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    for (int fd : options.closed) close(fd);
     exec_child(path, args, options.env, options.cwd, options.run_as_uid, options.run_as_gid);
   }
   close(in[0]);

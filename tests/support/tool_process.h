@@ -22,6 +22,8 @@ struct tool_options {
   // permission checks apply when the tests run as root. -1: unchanged.
   int run_as_uid = -1;
   int run_as_gid = -1;
+  // Standard descriptors (0, 1, 2) the tool starts with closed instead of on the pipes.
+  std::vector<int> closed;
 };
 
 // The environment a tool runs in: PATH and the test run's sanitizer settings, then `extra`.

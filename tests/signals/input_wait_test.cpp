@@ -98,6 +98,22 @@ const fifo_case fifo_cases[] = {
 
 class hex_file_on_a_fifo : public testing::TestWithParam<fifo_case> {};
 
+// Whether the process sleeps, as /proc shows it: here, in its wait for the FIFO.
+bool sleeping(int pid) {
+  std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  size_t end = stat.rfind(") ");
+  return end != std::string::npos && stat.compare(end + 2, 1, "S") == 0;
+}
+
+// Looks every 10 ms, so that the signal certainly comes while the tool waits.
+bool wait_until_sleeping(int pid) {
+  for (int looks = 0; looks < 2000; looks++) {
+    if (sleeping(pid)) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
 TEST_P(hex_file_on_a_fifo, first_signal_ends_the_wait) {
   const fifo_case &c = GetParam();
   std::string dir = make_temp_dir();
@@ -112,6 +128,7 @@ TEST_P(hex_file_on_a_fifo, first_signal_ends_the_wait) {
     ASSERT_EQ(write(writer, line.data(), line.size()), static_cast<ssize_t>(line.size()));
   }
   ASSERT_TRUE(session.wait_for_output(c.writer ? "Reading input file...\n" : STARTUP)) << session.output();
+  ASSERT_TRUE(wait_until_sleeping(session.pid()));
   session.send_signal(c.sig);
   tool_result r = session.finish(20);
   if (writer >= 0) close(writer);

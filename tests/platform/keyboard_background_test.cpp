@@ -37,11 +37,39 @@ struct files {
     write_file_bytes(dir + "/program.hex", text + HEX_EOF);
     return dir + "/program.hex";
   }
+  // PROGRAM and PROTECTED stand for such a file, OUT for a file to write.
+  std::vector<std::string> expand(const std::vector<std::string> &words) const {
+    std::vector<std::string> out;
+    for (const std::string &word : words) {
+      if (word == "PROGRAM") out.push_back(program());
+      else if (word == "PROTECTED") out.push_back(program(0x0000));
+      else if (word == "OUT") out.push_back(dir + "/read.hex");
+      else out.push_back(word);
+    }
+    return out;
+  }
+};
+
+// The job shell with a command on a new pseudo-terminal, and a copy of the terminal to look
+// at its modes after the end.
+struct job_on_a_terminal {
+  files f;
+  tool_session session;
+  int terminal;
+  std::string modes_before;
+
+  explicit job_on_a_terminal(const std::vector<std::string> &command)
+      : session(job_shell, f.expand(command), f.env(), true),
+        terminal(dup(session.pty_fd())),
+        modes_before(line_mode(terminal)) {}
+  ~job_on_a_terminal() { close(terminal); }
+  job_on_a_terminal(const job_on_a_terminal &) = delete;
+  job_on_a_terminal &operator=(const job_on_a_terminal &) = delete;
 };
 
 struct quiet_case {
   const char *name;
-  std::vector<std::string> command;  // program and arguments; "PROGRAM" is replaced by the file
+  std::vector<std::string> command;   // program and arguments, as files::expand takes them
   std::vector<std::string> expected;  // each somewhere in the terminal's output
   int status;
 };
@@ -54,22 +82,14 @@ class in_the_background : public testing::TestWithParam<quiet_case> {};
 // as an abort) or be stopped for it.
 TEST_P(in_the_background, runs_to_the_end_and_leaves_the_terminal_alone) {
   const quiet_case &c = GetParam();
-  files f;
-  std::vector<std::string> command = c.command;
-  for (auto &word : command)
-    if (word == "PROGRAM") word = f.program();
-    else if (word == "OUT") word = f.dir + "/read.hex";
-  tool_session session(job_shell, command, f.env(), true);
-  int terminal = dup(session.pty_fd());
-  std::string modes_before = line_mode(terminal);
-  session.send("start\nk\n");
-  tool_result r = session.finish(60);
+  job_on_a_terminal job(c.command);
+  job.session.send("start\nk\n");
+  tool_result r = job.session.finish(60);
   std::string out = without_carriage_returns(r.out);
   EXPECT_EQ(out.find("[job stopped"), std::string::npos) << out;
   for (const std::string &text : c.expected) EXPECT_NE(out.find(text), std::string::npos) << text << " in\n" << out;
   EXPECT_NE(out.find("[job exit " + std::to_string(c.status) + "]\n[left: k]\n"), std::string::npos) << out;
-  EXPECT_EQ(line_mode(terminal), modes_before);
-  close(terminal);
+  EXPECT_EQ(line_mode(job.terminal), job.modes_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<quiet_case> &info) { return std::string(info.param.name); });
 
 // A prompt in the background: shown, then the job stops for the terminal; brought to the
-// foreground it takes its answers as keys, without echo, and gives the modes back at the end.
+// foreground it takes its answers as keys, and gives the modes back at the end.
 struct prompt_case {
   const char *name;
   std::vector<std::string> command;
@@ -102,19 +122,16 @@ class prompt_in_the_background : public testing::TestWithParam<prompt_case> {};
 
 TEST_P(prompt_in_the_background, waits_for_the_foreground_then_takes_keys) {
   const prompt_case &c = GetParam();
-  files f;
   std::vector<std::string> command = {"--fg-on-stop"};
-  for (const auto &word : c.command) command.push_back(word == "PROTECTED" ? f.program(0x0000) : word);
-  tool_session session(job_shell, command, f.env(), true);
-  int terminal = dup(session.pty_fd());
-  std::string modes_before = line_mode(terminal);
-  session.send("start\n");
-  ASSERT_TRUE(session.wait_for_output("[job in foreground]")) << session.output();
+  command.insert(command.end(), c.command.begin(), c.command.end());
+  job_on_a_terminal job(command);
+  job.session.send("start\n");
+  ASSERT_TRUE(job.session.wait_for_output("[job in foreground]")) << job.session.output();
   for (const auto &answer : c.answers) {
-    ASSERT_TRUE(session.wait_for_output(answer.first)) << session.output();
-    session.send(answer.second);
+    ASSERT_TRUE(job.session.wait_for_output(answer.first)) << job.session.output();
+    job.session.send(answer.second);
   }
-  tool_result r = session.finish(60);
+  tool_result r = job.session.finish(60);
   std::string out = without_carriage_returns(r.out);
   size_t prompt = out.find(c.answers.front().first), stop = out.find(stopped_by_sigttou);
   ASSERT_NE(stop, std::string::npos) << out;
@@ -122,8 +139,7 @@ TEST_P(prompt_in_the_background, waits_for_the_foreground_then_takes_keys) {
   EXPECT_EQ(out.find("[job stopped", stop + 1), std::string::npos) << "stopped once only:\n" << out;
   EXPECT_NE(out.find(c.last_output), std::string::npos) << out;
   EXPECT_NE(out.find("[job exit " + std::to_string(c.status) + "]"), std::string::npos) << out;
-  EXPECT_EQ(line_mode(terminal), modes_before);
-  close(terminal);
+  EXPECT_EQ(line_mode(job.terminal), job.modes_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

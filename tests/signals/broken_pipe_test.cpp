@@ -3,10 +3,9 @@
 // output stopped. Here the pipe has no reader from the start, so every write fails.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,51 +14,21 @@
 
 namespace {
 
-std::vector<char *> c_strings(std::vector<std::string> &strings) {
-  std::vector<char *> out;
-  for (auto &s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
-
-// Standard input from `input`, standard output a pipe without a reader; standard error is
-// collected, or is such a pipe too.
+// Standard output a pipe without a reader (standard error too, if asked), through a shell
+// that becomes the tool; what the tool writes to standard error is collected.
 tool_result run_with_output_closed(const std::vector<std::string> &command, const std::vector<std::string> &env,
                                    const std::string &input, bool stderr_closed_too) {
-  int in[2], out[2], err[2];
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
+  int out[2];
+  if (pipe(out) != 0) return {};
   close(out[0]);
-  std::vector<std::string> argv_s = command, env_s = tool_environment(env);
-  auto argv = c_strings(argv_s);
-  auto envp = c_strings(env_s);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(stderr_closed_too ? out[1] : err[1], 2);
-    for (int fd : {in[0], in[1], out[1], err[0], err[1]}) close(fd);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  close(in[0]);
+  std::string script = "exec \"$0\" \"$@\" >/dev/fd/" + std::to_string(out[1]) + (stderr_closed_too ? " 2>&1" : "");
+  std::vector<std::string> args = {"-c", script};
+  args.insert(args.end(), command.begin(), command.end());
+  tool_options options;
+  options.env = env;
+  options.input = input;
+  tool_result r = run_tool("/bin/sh", args, options);
   close(out[1]);
-  close(err[1]);
-  ssize_t ignored = write(in[1], input.data(), input.size());
-  (void)ignored;
-  close(in[1]);
-  tool_result r;
-  char buffer[4096];
-  struct pollfd errors = {err[0], POLLIN, 0};
-  while (poll(&errors, 1, 60000) > 0) {
-    ssize_t n = read(err[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    r.err.append(buffer, static_cast<size_t>(n));
-  }
-  close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
   return r;
 }
 

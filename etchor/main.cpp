@@ -16,6 +16,7 @@
 
 int main(int argc, char *argv[]) {
   platform_begin();
+  keyboard_begin();
   int status = start_up(argc, argv, &etchor_command_line);
   if (status != 0) return status;
 

@@ -14,6 +14,7 @@
 
 int main(int argc, char *argv[]) {
   platform_begin();
+  keyboard_begin();
   int i = start_up(argc, argv, &metror_command_line);
   if (i != 0) return i;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "platform/console_output.h"
 #include "platform/keyboard.h"
 #include "platform/port_interface.h"
 #include "platform/progress.h"
@@ -19,16 +20,19 @@ volatile sig_atomic_t supply_may_be_on = 0;
 volatile sig_atomic_t shutting_down = 0;
 volatile sig_atomic_t inside_access = 0;
 volatile sig_atomic_t made_safe = 0;
+// Set when the run must not end with the status main returns; -1: it may.
+volatile sig_atomic_t status_instead = -1;
 void (*power_down_hook)(void) = nullptr;
 const port_interface *port_taken = nullptr;
 
-const int terminating_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// Not SIGPIPE: a reader of our output that went away must not stop the device work.
+const int terminating_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void install(int sig, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  // Restarted system calls keep file reads intact; keyboard waits use poll, which is
+  // Restarted system calls keep stdio intact; keyboard and file waits use ppoll, which is
   // never restarted, so they still reach a checkpoint.
   action.sa_flags = SA_RESTART;
   sigaction(sig, &action, nullptr);
@@ -75,7 +79,9 @@ void on_continue(int) { keyboard_reapply(); }
 void at_exit(void) {
   run_guard_checkpoint();
   run_guard_make_safe();
-  fflush(stdout);
+  console_output_end();
+  // The exit hooks are running already, so exit() cannot change the status any more.
+  if (status_instead >= 0) _exit(status_instead);
 }
 
 }  // namespace
@@ -87,6 +93,8 @@ void run_guard_note_port(const port_interface *port) { port_taken = port; }
 void run_guard_note_supply(bool may_be_on) { supply_may_be_on = may_be_on ? 1 : 0; }
 
 void run_guard_inside_access(bool inside) { inside_access = inside ? 1 : 0; }
+
+void run_guard_end_with_status(int status) { status_instead = status; }
 
 void run_guard_make_safe(void) {
   if (made_safe) return;
@@ -101,7 +109,6 @@ void run_guard_make_safe(void) {
 void run_guard_checkpoint(void) {
   int sig = pending_signal;
   if (sig == 0 || shutting_down) return;
-  if (sig != SIGPIPE) signal(SIGPIPE, SIG_IGN);
   run_guard_make_safe();
   fflush(stdout);
   die_by(sig);
@@ -118,13 +125,17 @@ void port_access_failed(const char *what, int error_number) {
 
 void platform_begin(void) {
   reopen_closed_standard_descriptors();
-  // Prompts must be out before the tool waits for a key, also on a pipe.
-  setvbuf(stdout, nullptr, _IOLBF, 0);
+  console_output_begin();
+  signal(SIGPIPE, SIG_IGN);
   // Handlers first: a signal that comes while the modes change is then still acted on.
-  for (int sig : terminating_signals) install(sig, on_terminating_signal);
+  sigset_t terminating;
+  sigemptyset(&terminating);
+  for (int sig : terminating_signals) {
+    install(sig, on_terminating_signal);
+    sigaddset(&terminating, sig);
+  }
   install(SIGTSTP, on_stop_signal);
   install(SIGCONT, on_continue);
   atexit(at_exit);
-  install_signal_checkpoint(run_guard_checkpoint);
-  keyboard_begin();
+  install_signal_checkpoint(run_guard_checkpoint, &terminating);
 }

@@ -6,8 +6,9 @@
 
 struct port_interface;
 
-// First call of every tool: console line-buffered, signal handlers, exit hook, the signal
-// checkpoint for keyboard and file waits, keyboard modes.
+// First call of every tool: console output, SIGPIPE ignored, signal handlers, exit hook,
+// the signal checkpoint for keyboard and file waits. A tool that reads keys then calls
+// keyboard_begin.
 void platform_begin(void);
 
 // Terminating signals are acted on here, in normal context, never inside a register access
@@ -22,6 +23,10 @@ void run_guard_set_power_down(void (*power_down)(void));
 void run_guard_note_supply(bool may_be_on);
 // Around each access of the instance.
 void run_guard_inside_access(bool inside);
+
+// The run ends with `status` however main ends it (not when a signal ends it): a failure
+// found on the way out, after the tool printed its result.
+void run_guard_end_with_status(int status);
 
 // Runs the power-down (if the supply may be on), restores the terminal and finishes the
 // port. Safe to call more than once.

@@ -4,7 +4,16 @@
 #ifndef PLATFORM_SIGNAL_CHECKPOINT_H
 #define PLATFORM_SIGNAL_CHECKPOINT_H
 
-void install_signal_checkpoint(void (*checkpoint)(void));
+#include <signal.h>
+
+// `terminating`: the signals whose handlers only record them for the checkpoint.
+void install_signal_checkpoint(void (*checkpoint)(void), const sigset_t *terminating);
 void signal_checkpoint(void);
+
+// Waits until `fd` is ready for `events` (poll flags) and returns its revents, or -1 with
+// errno when poll fails. A terminating signal that comes before or during the wait reaches
+// the checkpoint: the signals are blocked from the checkpoint until the wait sleeps, so one
+// that arrives in between still ends the wait instead of being restarted with it.
+int wait_at_checkpoint(int fd, short events);
 
 #endif

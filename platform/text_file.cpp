@@ -1,6 +1,7 @@
 #include "platform/text_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,11 +23,15 @@ struct text_stream {
   bool ended;  // a Ctrl-Z was read: nothing after it is data
 };
 
+// Before each read or write: a FIFO or a terminal may keep the tool waiting, and a read or
+// write restarted after a signal would not let the signal end the run.
+bool wait_for(int fd, short events) { return wait_at_checkpoint(fd, events) >= 0; }
+
 // Hands stdio the file's bytes without CRs, up to the first Ctrl-Z.
 ssize_t read_text(void *cookie, char *buffer, size_t size) {
-  signal_checkpoint();
   auto *stream = static_cast<text_stream *>(cookie);
   while (!stream->ended) {
+    if (!wait_for(stream->fd, POLLIN)) return -1;
     ssize_t got = text_file_io.read_bytes(stream->fd, buffer, size);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return got;
@@ -46,6 +51,7 @@ ssize_t read_text(void *cookie, char *buffer, size_t size) {
 
 bool write_all(int fd, const char *bytes, size_t size) {
   while (size > 0) {
+    if (!wait_for(fd, POLLOUT)) return false;
     ssize_t done = text_file_io.write_bytes(fd, bytes, size);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) {
@@ -61,7 +67,6 @@ bool write_all(int fd, const char *bytes, size_t size) {
 // Stores every "\n" as CR LF. The stream is unbuffered, so a failure here fails the very
 // fputs or fprintf that caused it.
 ssize_t write_text(void *cookie, const char *bytes, size_t size) {
-  signal_checkpoint();
   auto *stream = static_cast<text_stream *>(cookie);
   char block[1024];
   size_t used = 0;
@@ -95,9 +100,12 @@ FILE *text_open(const char *path, const char *mode) {
     errno = EINVAL;
     return nullptr;
   }
-  int fd = reading ? open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC)
+  // A FIFO opened for reading waits for its writer in open(), where no signal could end
+  // the wait; without O_NONBLOCK the wait is in the first read, which polls first.
+  int fd = reading ? open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
                    : open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
+  if (reading) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // A directory opens for reading but fails at the first read; the user named it by
   // mistake and should be told so at once.
   struct stat st;

@@ -1,7 +1,13 @@
 #include "sim/chip_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -21,21 +27,104 @@ std::string line_error(size_t line, const char *what) {
   return "line " + std::to_string(line) + ": " + what;
 }
 
+// Non-blocking and checked for its kind, so that a FIFO or a device put in the file's place
+// after configure is refused instead of waited on or read.
 bool read_whole_file(const std::string &path, std::string &text, bool &missing, std::string &error) {
   missing = false;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (f == nullptr) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
     missing = errno == ENOENT;
     error = strerror(errno);
     return false;
   }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    error = "not a regular file";
+    return false;
+  }
   char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  bool failed = ferror(f) != 0;
-  fclose(f);
-  if (failed) error = "read error";
-  return !failed;
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  if (n < 0) error = strerror(errno);
+  close(fd);
+  return n == 0;
+}
+
+std::string real_path(const std::string &path, int &error) {
+  char *real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) {
+    error = errno;
+    return "";
+  }
+  std::string out = real;
+  free(real);
+  return out;
+}
+
+// The directory part of a path as realpath takes it, and the last component.
+void split_path(const std::string &path, std::string &directory, std::string &name) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) {
+    directory = ".";
+    name = path;
+  } else {
+    directory = slash == 0 ? "/" : path.substr(0, slash);
+    name = path.substr(slash + 1);
+  }
+}
+
+// The file that `path` names once every link is followed. A missing file is resolved through
+// its directory; a link to a missing file names that target, which the first save creates.
+bool follow_links(std::string path, std::string &resolved, int &error) {
+  for (int links = 0; links <= 40; links++) {
+    resolved = real_path(path, error);
+    if (!resolved.empty()) return true;
+    if (error != ENOENT) return false;
+    std::string directory, name;
+    split_path(path, directory, name);
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      char target[PATH_MAX];
+      ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+      if (length < 0) {
+        error = errno;
+        return false;
+      }
+      target[length] = '\0';
+      path = target[0] == '/' ? std::string(target) : directory + "/" + target;
+      continue;
+    }
+    resolved = real_path(directory, error);
+    if (resolved.empty()) return false;
+    if (name.empty() || name == "." || name == "..") {
+      error = EISDIR;
+      return false;
+    }
+    resolved += (resolved == "/" ? "" : "/") + name;
+    return true;
+  }
+  error = ELOOP;
+  return false;
+}
+
+// Writes all of `bytes`, completing short and interrupted writes.
+bool write_all(int fd, const std::string &bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 // Every byte of the file by byte address; bytes the file does not give stay 0xFF.
@@ -125,15 +214,9 @@ std::string load_chip_file(const std::string &path, const device_type &type, uns
   std::string text, error;
   bool missing = false;
   memory.start_blank(type, rev);
-  if (!read_whole_file(path, text, missing, error)) {
-    if (!missing) return error;
-    memory.mark_changed();  // a new device: the file appears at the first save
-    return "";
-  }
-  if (text.empty()) {
-    memory.mark_changed();
-    return "";
-  }
+  // A new device: the file appears at the first save of something stored.
+  if (!read_whole_file(path, text, missing, error)) return missing ? "" : error;
+  if (text.empty()) return "";
 
   std::map<uint32_t, uint8_t> bytes;
   error = parse_hex(text, bytes);
@@ -197,24 +280,46 @@ std::string save_chip_file(const std::string &path, const device_memory &memory)
   put_words(out, config_location & 0x7FFF, {memory.config()});
   put_record(out, 0, 0x01, {});
 
+  // The old file stays whole until the new one is on disk in full.
   std::string temporary = path + ".tmp";
-  FILE *f = fopen(temporary.c_str(), "wb");
-  if (f == nullptr) return temporary + ": " + strerror(errno);
-  bool written = fwrite(out.data(), 1, out.size(), f) == out.size();
-  int saved_errno = errno;
-  if (fclose(f) != 0 && written) {
+  struct stat old;
+  bool have_old = stat(path.c_str(), &old) == 0;
+  if (have_old && !S_ISREG(old.st_mode)) return path + ": not a regular file";
+  unlink(temporary.c_str());  // left by a run that was killed
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return temporary + ": " + strerror(errno);
+  if (have_old) fchmod(fd, old.st_mode & 07777);
+  bool written = write_all(fd, out) && fsync(fd) == 0;
+  int error = errno;
+  if (close(fd) != 0 && written) {
     written = false;
-    saved_errno = errno;
+    error = errno;
   }
   if (!written) {
-    remove(temporary.c_str());
-    return temporary + ": " + strerror(saved_errno);
+    unlink(temporary.c_str());
+    return temporary + ": " + strerror(error);
   }
   if (rename(temporary.c_str(), path.c_str()) != 0) {
-    saved_errno = errno;
-    remove(temporary.c_str());
-    return path + ": " + strerror(saved_errno);
+    error = errno;
+    unlink(temporary.c_str());
+    return path + ": " + strerror(error);
   }
+  // The rename itself reaches the disk with its directory.
+  std::string directory, name;
+  split_path(path, directory, name);
+  int directory_fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory_fd >= 0) {
+    fsync(directory_fd);
+    close(directory_fd);
+  }
+  return "";
+}
+
+std::string resolve_chip_path(const std::string &path, std::string &resolved) {
+  int error = 0;
+  if (!follow_links(path, resolved, error)) return "chip file " + path + ": " + strerror(error);
+  struct stat st;
+  if (stat(resolved.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return "chip file " + path + " is not a regular file";
   return "";
 }
 

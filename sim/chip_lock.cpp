@@ -9,17 +9,17 @@
 
 namespace vp {
 
-std::string chip_lock::take(const std::string &chip_path) {
+std::string chip_lock::take(const std::string &chip_file, const std::string &shown_as) {
   if (fd_ >= 0) return "";
-  std::string lock_path = chip_path + ".lock";
+  std::string lock_path = chip_file + ".lock";
   int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return "cannot lock chip file " + chip_path + ": " + lock_path + ": " + strerror(errno);
+  if (fd < 0) return "cannot lock chip file " + shown_as + ": " + lock_path + ": " + strerror(errno);
   // flock belongs to this open file, so a second open in the same process is refused too.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int error = errno;
     close(fd);
-    if (error == EWOULDBLOCK) return "chip file " + chip_path + " is in use by another process";
-    return "cannot lock chip file " + chip_path + ": " + strerror(error);
+    if (error == EWOULDBLOCK) return "chip file " + shown_as + " is in use by another process";
+    return "cannot lock chip file " + shown_as + ": " + strerror(error);
   }
   fd_ = fd;
   return "";

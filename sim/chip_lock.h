@@ -1,4 +1,5 @@
 // One process at a time per chip file: an exclusive lock on FILE.lock, which is left in place.
+// FILE is the resolved chip file, so every name of one file shares one lock.
 #ifndef SIM_CHIP_LOCK_H
 #define SIM_CHIP_LOCK_H
 
@@ -13,8 +14,9 @@ class chip_lock {
   chip_lock &operator=(const chip_lock &) = delete;
   ~chip_lock() { release(); }
 
-  // Returns "" or the reason the chip cannot be had. Taking a held lock again succeeds.
-  std::string take(const std::string &chip_path);
+  // Locks the resolved `chip_file`, named `shown_as` in the reason. Returns "" or the reason
+  // the chip cannot be had. Taking a held lock again succeeds.
+  std::string take(const std::string &chip_file, const std::string &shown_as);
   void release();
   bool held() const { return fd_ >= 0; }
 

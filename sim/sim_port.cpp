@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/keyboard.h"
+#include "platform/run_guard.h"
 #include "sim/virtual_programmer.h"
 
 namespace {
@@ -54,7 +55,10 @@ int sim_write(unsigned reg, uint8_t value, const char **) {
 }
 
 void sim_finish(void) {
-  if (vp::is_configured()) vp::finish();
+  if (!vp::is_configured()) return;
+  vp::finish();
+  // Whatever the tool reported, the device it worked on is not in the chip file.
+  if (vp::chip_save_failed()) run_guard_end_with_status(3);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "sim/virtual_programmer.h"
 
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -26,9 +28,12 @@ struct instance : programmer_events {
   std::unique_ptr<programmer_model> model;
   waveform wave;
   int line_read = -1;  // as the last status read returned it
+  // The chip file with every link followed: what is locked, loaded and saved.
+  std::string chip_file;
   // The chip file is not ours to write: the lock was refused, or the run has finished.
   bool detached = false;
   bool finished = false;
+  bool save_failed = false;
 
   void supply_went_off() override;
   void key_pressed(int key) override;
@@ -41,7 +46,7 @@ std::string load_device(instance &in) {
   if (s.chip_path.empty()) {
     in.memory.start_blank(*s.type, s.rev);
   } else {
-    std::string error = load_chip_file(s.chip_path, *s.type, s.rev, in.memory);
+    std::string error = load_chip_file(in.chip_file, *s.type, s.rev, in.memory);
     if (!error.empty()) return "chip file " + s.chip_path + ": " + error;
   }
   for (const hard_word &h : s.hard_words) in.memory.set_pulses_needed(h.address, h.pulses);
@@ -49,17 +54,27 @@ std::string load_device(instance &in) {
   return "";
 }
 
+// Only a changed device is written: a run that only reads leaves the file alone. No signal
+// handler runs in the middle, so a signal ends the run before or after a save, never with
+// the temporary file left behind.
 void save_device(instance &in) {
-  if (in.settings.chip_path.empty() || in.detached) return;
-  std::string error = save_chip_file(in.settings.chip_path, in.memory);
-  if (error.empty()) in.memory.mark_saved();
-  else fprintf(stderr, "PIC17SIM: cannot write chip file %s\n", error.c_str());
+  if (in.chip_file.empty() || in.detached || !in.memory.changed()) return;
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  std::string error = save_chip_file(in.chip_file, in.memory);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (error.empty()) {
+    in.memory.mark_saved();
+    return;
+  }
+  // Each later save is tried again, but one report is enough.
+  if (!in.save_failed) fprintf(stderr, "PIC17SIM: cannot write chip file %s\n", error.c_str());
+  in.save_failed = true;
 }
 
 // The chip file follows each power-down, so a run killed afterwards keeps what it stored.
-void instance::supply_went_off() {
-  if (memory.changed()) save_device(*this);
-}
+void instance::supply_went_off() { save_device(*this); }
 
 void instance::key_pressed(int key) {
   if (key_sink != nullptr) key_sink(key);
@@ -88,6 +103,10 @@ std::string configure(const std::string &settings) {
   auto fresh = std::make_unique<instance>();
   std::string error = parse_settings(settings, fresh->settings);
   if (!error.empty()) return error;
+  if (!fresh->settings.chip_path.empty()) {
+    error = resolve_chip_path(fresh->settings.chip_path, fresh->chip_file);
+    if (!error.empty()) return error;
+  }
   error = load_device(*fresh);
   if (!error.empty()) return error;
   if (!fresh->settings.log_path.empty()) {
@@ -104,6 +123,8 @@ std::string configure(const std::string &settings) {
 }
 
 bool is_configured() { return current != nullptr; }
+
+bool chip_save_failed() { return current && current->save_failed; }
 
 uint8_t read_register(unsigned reg) {
   instance &in = live();
@@ -126,7 +147,7 @@ void port_table(uint16_t ports[3]) {
 std::string acquire() {
   instance &in = live();
   if (in.settings.chip_path.empty() || in.lock.held()) return "";
-  std::string reason = in.lock.take(in.settings.chip_path);
+  std::string reason = in.lock.take(in.chip_file, in.settings.chip_path);
   if (reason.empty()) reason = load_device(in);
   if (!reason.empty()) {
     in.lock.release();

@@ -13,8 +13,9 @@ namespace vp {
 
 // Starts a fresh virtual programmer from settings in the PIC17SIM syntax (comma-separated,
 // e.g. "chip=dev.hex,type=752,fail=3"). Returns "" or the reason the settings are refused,
-// without the "PIC17SIM: " prefix. A chip file named by chip= is loaded here. The one before
-// is dropped without writing its chip file; after a refusal there is none.
+// without the "PIC17SIM: " prefix. A chip file named by chip= is resolved (links followed)
+// and loaded here; one that exists and is not a regular file is refused. The one before is
+// dropped without writing its chip file; after a refusal there is none.
 std::string configure(const std::string &settings);
 // Whether the last configure succeeded. Every call below but finish, set_key_sink and
 // set_time_source needs one: without it the process ends with a message on stderr.
@@ -32,9 +33,12 @@ void port_table(uint16_t ports[3]);
 // was refused never writes the chip file.
 std::string acquire();
 
-// End of the run: writes the chip file, appends the summary line to the log and lets the
-// chip file go. Only the first call does anything.
+// End of the run: writes the chip file if the device changed, appends the summary line to
+// the log and lets the chip file go. Only the first call does anything.
 void finish();
+// Whether a write of the chip file failed in this run (reported once, on standard error):
+// what the device holds is then lost.
+bool chip_save_failed();
 
 // Receives the key presses made by key=N.
 void set_key_sink(void (*sink)(int key));

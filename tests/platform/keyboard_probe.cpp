@@ -1,6 +1,7 @@
 // A tiny tool for the keyboard tests: runs the platform start like a tool, then the steps
 // named on its command line, printing what kbhit and getch gave.
-//   hit, get, drain (count of keys drained), inject=N, restore, reapply, close-stdin (first)
+//   begin, hit, get, drain (count of keys drained), inject=N, modes, restore, reapply,
+//   close-stdin (first)
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,17 +35,17 @@ int main(int argc, char *argv[]) {
   printf("ready\n");
   for (int i = 1; i < argc; i++) {
     const char *step = argv[i];
-    if (strcmp(step, "hit") == 0) {
+    if (strcmp(step, "begin") == 0) {
+      keyboard_begin();
+      print_modes("begun");
+    } else if (strcmp(step, "modes") == 0) {
+      print_modes("now");
+    } else if (strcmp(step, "hit") == 0) {
       printf("hit=%d\n", kbhit());
     } else if (strcmp(step, "get") == 0) {
       printf("key=%d\n", getch());
     } else if (strcmp(step, "drain") == 0) {
-      int drained = 0;
-      while (kbhit()) {
-        getch();
-        drained++;
-      }
-      printf("drained=%d\n", drained);
+      printf("drained=%d\n", drain_keyboard());
     } else if (strncmp(step, "inject=", 7) == 0) {
       keyboard_inject(atoi(step + 7));
     } else if (strcmp(step, "restore") == 0) {

@@ -60,6 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
         pipe_case{"waiting_byte_then_end", "ab", {"get", "hit", "get", "hit", "get", "hit", "get"},
                   "key=97 hit=1 key=98 hit=0 key=-1 hit=0 key=-1"},
         pipe_case{"drain_takes_what_waits", "xyz\n", {"get", "drain", "get"}, "key=120 drained=3 key=-1"},
+        // Endless input (yes |) must not hold the tool in a drain: the rest stays waiting.
+        pipe_case{"drain_stops_after_256_keys", std::string(256, 'a') + "bc", {"drain", "get", "drain"},
+                  "drained=256 key=98 drained=1"},
         pipe_case{"byte_values_0_and_255_are_keys", std::string("\0\xff\r", 3), {"get", "get", "get"},
                   "key=0 key=255 key=13"},
         pipe_case{"injected_keys_come_first", "a",
@@ -89,12 +92,12 @@ std::string modes_of(int fd) {
 }
 
 TEST(KeyboardOnTerminal, NoEchoWhileRunningAndRestoredAtExit) {
-  tool_session session(probe, {"get", "get"}, {}, true);
-  ASSERT_TRUE(session.wait_for_output("ready"));
+  tool_session session(probe, {"begin", "get", "get"}, {}, true);
+  ASSERT_TRUE(session.wait_for_output("begun"));
   int terminal = dup(session.pty_fd());
   ASSERT_GE(terminal, 0);
   EXPECT_NE(session.output().find("before icanon=1 echo=1 isig=1"), std::string::npos) << session.output();
-  EXPECT_NE(session.output().find("running icanon=0 echo=0 isig=1 vmin=1 vtime=0"), std::string::npos)
+  EXPECT_NE(session.output().find("begun icanon=0 echo=0 isig=1 vmin=1 vtime=0"), std::string::npos)
       << session.output();
   // One key without a line end: only a non-canonical read returns it.
   session.send("Z");
@@ -122,8 +125,31 @@ TEST(KeyboardOnTerminal, CtrlCStillSignalsAndTheModesComeBack) {
   close(terminal);
 }
 
+// A tool that reads no key (siphor) leaves the terminal as it is; the first key read, or
+// keyboard_begin, sets the modes.
+TEST(KeyboardOnTerminal, ModesChangeOnlyForAToolThatReadsKeys) {
+  const struct {
+    std::vector<std::string> steps;
+    const char *expected;
+  } cases[] = {
+      {{"modes"}, "now icanon=1 echo=1"},
+      {{"hit", "modes"}, "now icanon=0 echo=0"},
+      {{"drain", "modes"}, "now icanon=0 echo=0"},
+      {{"begin"}, "begun icanon=0 echo=0"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.steps.front());
+    tool_session session(probe, c.steps, {}, true);
+    tool_result r = session.finish(20);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("running icanon=1 echo=1 isig=1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("after icanon=1 echo=1"), std::string::npos) << r.out;
+  }
+}
+
 TEST(KeyboardOnTerminal, RestoreIsIdempotentAndReapplyPutsTheModesBack) {
-  tool_session session(probe, {"restore", "reapply"}, {}, true);
+  tool_session session(probe, {"begin", "restore", "reapply"}, {}, true);
   tool_result r = session.finish(20);
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("restored icanon=1 echo=1"), std::string::npos) << r.out;

@@ -81,7 +81,6 @@ const signal_case signal_cases[] = {
     {"sigterm_while_programming", &programming_pass, SIGTERM, nullptr},
     {"sighup_while_programming", &programming_pass, SIGHUP, nullptr},
     {"ctrl_backslash_while_programming", &programming_pass, SIGQUIT, "\x1c"},
-    {"sigpipe_while_programming", &programming_pass, SIGPIPE, nullptr},
     {"sigterm_while_configuring", &config_pass, SIGTERM, nullptr},
     {"ctrl_c_while_configuring", &config_pass, SIGINT, "\x03"},
 };

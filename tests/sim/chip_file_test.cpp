@@ -1,12 +1,16 @@
 // The device kept in a chip file between runs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "link/device_commands.h"
 #include "link/port_lines.h"
+#include "sim/chip_file.h"
 #include "sim/virtual_programmer.h"
 #include "tests/sim/sim_drive.h"
 #include "tests/support/sim_harness.h"
@@ -17,6 +21,14 @@ namespace {
 const char *const upper_0 = ":020000040000FA\n";
 const char *const upper_1 = ":020000040001F9\n";
 const char *const end_of_file = ":00000001FF\n";
+
+// A fresh directory by the name the system resolves it to, as resolved chip paths show it.
+std::string real_temp_dir() {
+  char *real = realpath(make_temp_dir().c_str(), nullptr);
+  std::string dir = real;
+  free(real);
+  return dir;
+}
 
 }  // namespace
 
@@ -88,16 +100,68 @@ TEST(SimChipFile, WholeDeviceRoundTrip) {
   EXPECT_EQ(differing, 0u);
 }
 
-// The file is only rewritten at supply off when the device changed; a read leaves it alone.
+// The file is only written when the device changed: a read leaves it alone, at supply off
+// and at the end, and a missing file stays missing (it is a blank device all the same).
 TEST(SimChipFile, ReadingRunLeavesTheFileAsItWas) {
-  std::string chip = make_temp_dir() + "/dev.hex";
   std::string mine = std::string(upper_0) + ":020000001111DC\n" + upper_1 + ":02FBFE002001E4\n" + end_of_file;
-  write_file_bytes(chip, mine);
-  sim_start("chip=" + chip);
-  power_up();
-  EXPECT_EQ(read_at(0), 0x1111);
-  v_prog(0);
-  EXPECT_EQ(read_file(chip), mine);
+  for (bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "existing file" : "missing file");
+    std::string chip = make_temp_dir() + "/dev.hex";
+    if (existing) write_file_bytes(chip, mine);
+    struct stat before {};
+    stat(chip.c_str(), &before);
+    sim_start("chip=" + chip);
+    power_up();
+    EXPECT_EQ(read_at(0), existing ? 0x1111 : 0xFFFF);
+    v_prog(0);
+    vp::finish();
+    struct stat after {};
+    ASSERT_EQ(stat(chip.c_str(), &after) == 0, existing);
+    if (existing) {
+      EXPECT_EQ(read_file(chip), mine);
+      EXPECT_EQ(after.st_ino, before.st_ino) << "replaced by a copy";
+    }
+  }
+}
+
+// Every name of a chip file leads to one file: what is locked, loaded and saved.
+TEST(SimChipFile, PathIsResolvedToTheFileItNames) {
+  std::string dir = real_temp_dir();
+  write_file_bytes(dir + "/target.hex", "");
+  mkdir((dir + "/sub").c_str(), 0755);
+  mkfifo((dir + "/fifo.hex").c_str(), 0600);
+  const struct {
+    const char *name;
+    std::string link_to;  // made a symbolic link to that first, unless ""
+    std::string resolved, error;
+  } cases[] = {
+      {"target.hex", "", dir + "/target.hex", ""},
+      {"sub/../new.hex", "", dir + "/new.hex", ""},
+      {"link.hex", "target.hex", dir + "/target.hex", ""},
+      {"chain.hex", "sub/../link.hex", dir + "/target.hex", ""},
+      {"absolute.hex", dir + "/target.hex", dir + "/target.hex", ""},
+      // The save creates the file the link names, and the link stays.
+      {"dangling.hex", "sub/later.hex", dir + "/sub/later.hex", ""},
+      {"dangling_chain.hex", "dangling.hex", dir + "/sub/later.hex", ""},
+      {"none/dev.hex", "", "", ": No such file or directory"},
+      {"loop.hex", "loop.hex", "", ": Too many levels of symbolic links"},
+      {"sub", "", "", " is not a regular file"},
+      {"fifo.hex", "", "", " is not a regular file"},
+      {"null.hex", "/dev/null", "", " is not a regular file"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir + "/" + c.name;
+    if (!c.link_to.empty()) {
+      ASSERT_EQ(symlink(c.link_to.c_str(), path.c_str()), 0) << strerror(errno);
+    }
+    std::string resolved;
+    std::string error = vp::resolve_chip_path(path, resolved);
+    EXPECT_EQ(error, c.error.empty() ? "" : "chip file " + path + c.error);
+    if (c.error.empty()) {
+      EXPECT_EQ(resolved, c.resolved);
+    }
+  }
 }
 
 // Empty file: a new blank device, as a missing one.
@@ -157,16 +221,27 @@ TEST(SimChipFile, AcceptedFileForms) {
   }
 }
 
-TEST(SimChipFile, UnwritableFileIsReportedNotFatal) {
-  std::string chip = make_temp_dir() + "/dev.hex";
+// Reported once however often it is tried; the device lives on in memory, the old file stays.
+TEST(SimChipFile, UnwritableFileIsReportedOnceAndLeavesTheOldFile) {
+  std::string chip = real_temp_dir() + "/dev.hex";
+  std::string old = std::string(upper_0) + ":020000001111DC\n" + end_of_file;
+  write_file_bytes(chip, old);
   ASSERT_EQ(mkdir((chip + ".tmp").c_str(), 0700), 0);  // stands in its way, also for root
   sim_start("chip=" + chip);
+  EXPECT_FALSE(vp::chip_save_failed());
   testing::internal::CaptureStderr();
   power_up();
   load_address(0);
   program_here(0x0000);
   power_down();
+  power_up();
+  load_address(1);
+  program_here(0x0000);
+  power_down();
+  vp::finish();
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err.rfind("PIC17SIM: cannot write chip file " + chip + ".tmp: ", 0), 0u) << err;
+  EXPECT_EQ(err, "PIC17SIM: cannot write chip file " + chip + ".tmp: Is a directory\n");
+  EXPECT_TRUE(vp::chip_save_failed());
   EXPECT_EQ(vp::stored_word(0), 0x0000);
+  EXPECT_EQ(read_file(chip), old);
 }

@@ -63,7 +63,7 @@ TEST(SimChipLock, SecondUserOfTheSameChipIsRefused) {
             "");
 
   vp::finish();  // lets the chip go
-  EXPECT_TRUE(file_exists(chip));
+  EXPECT_FALSE(file_exists(chip)) << "nothing was stored: a missing file is the same blank device";
   EXPECT_EQ(in_child([&] {
               vp::configure("chip=" + chip);
               return vp::acquire();

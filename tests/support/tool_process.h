@@ -59,6 +59,7 @@ class tool_session {
   tool_result finish(double timeout_seconds = 60);
   const std::string &output() const { return out_; }
   int pty_fd() const { return pty_; }  // the terminal's controlling side, or -1
+  int pid() const { return pid_; }
 
  private:
   void pump(double timeout_seconds);

@@ -159,11 +159,13 @@ std::string hex4(unsigned v) {
   return text;
 }
 
-// The chip file holds exactly what the model's device holds, and on success the program.
+// The chip file holds exactly what the model's device holds, and on success the program. A
+// run that stored nothing leaves none: a missing chip file is a blank device.
 void check_programmed_device(checker &c, const std::string &chip_path, const expected_run &e) {
-  c.expect(file_exists(chip_path), "no chip file");
-  std::map<unsigned, unsigned> words = hex_words(read_file(chip_path));
-  c.expect(words[0xFDFF] == NEW_DEVICE_ID, "identification word 0x" + hex4(words[0xFDFF]));
+  bool saved = file_exists(chip_path);
+  c.expect(saved || e.device.empty(), "no chip file");
+  std::map<unsigned, unsigned> words = saved ? hex_words(read_file(chip_path)) : std::map<unsigned, unsigned>{};
+  if (saved) c.expect(words[0xFDFF] == NEW_DEVICE_ID, "identification word 0x" + hex4(words[0xFDFF]));
   words.erase(0xFDFF);
   std::map<unsigned, uint16_t> held;
   for (const auto &w : words)

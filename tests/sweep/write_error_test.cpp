@@ -1,13 +1,16 @@
 // Files that cannot be written or read: siphor on a full disk and where it may not create its
-// file, etchor on a file it may not read and on a directory. Exact reports and statuses.
+// file, etchor on a file it may not read and on a directory, and a chip file that cannot be
+// saved. Exact reports and statuses.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "tests/etchor/hex_records.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 #include "tests/sweep/tool_batch.h"
@@ -191,5 +194,55 @@ TEST_P(etchor_cannot_open, reports_the_reason_with_status_2) {
 
 INSTANTIATE_TEST_SUITE_P(sweep, etchor_cannot_open, testing::ValuesIn(cannot_open_cases),
                          [](const testing::TestParamInfo<cannot_open_case> &info) { return info.param.name; });
+
+// --- etchor whose chip file cannot be saved: the device it programmed would be lost.
+
+struct chip_full_case {
+  const char *name;
+  std::string settings;  // besides the chip file
+  std::string report;    // the tool's own last line, whose status would be another
+};
+
+void PrintTo(const chip_full_case &c, std::ostream *os) { *os << c.name; }
+
+const chip_full_case chip_full_cases[] = {
+    {"programmed", "", "Device programmed correctly\n"},
+    {"user_abort", "key=300,", "User abort\n"},
+};
+
+class etchor_chip_full : public testing::TestWithParam<chip_full_case> {};
+
+// 512 words make a chip file of some 3 KB, against room for 1 KB: more than the tool's output
+// and the old chip file, which must stay as it was. Reported once, though tried at the supply
+// off and again at the end; status 3 after the tool's own report of success.
+TEST_P(etchor_chip_full, reports_it_once_and_ends_with_status_3) {
+  const chip_full_case &c = GetParam();
+  scratch s;
+  std::string chip = s.dir + "/chip.hex";
+  const std::string old = ":020000040000FA\n:020000003412B8\n:00000001FF\n";
+  write_file_bytes(chip, old);
+  std::string program;
+  for (unsigned a = 0; a < 512; a += 8) program += word_record(a, {0x1234, 0, 0, 0, 0, 0, 0, 0x4321});
+  write_file_bytes(s.dir + "/program.hex", program + config_word_records(0xBFE2) + HEX_EOF);
+  batch_run run{sim_tool("etchor"), {s.dir + "/program.hex", "1", "0", "CONFIG"},
+                c.settings + "chip=" + chip + "," + s.settings("full"), s.dir};
+  run.file_size_limit = 1024;
+  tool_result r = run_batch({run}, 1)[0];
+
+  char *real_dir = realpath(s.dir.c_str(), nullptr);
+  std::string temporary = std::string(real_dir) + "/chip.hex.tmp";
+  free(real_dir);
+  EXPECT_EQ(r.err, "PIC17SIM: cannot write chip file " + temporary + ": File too large\n");
+  ASSERT_GE(r.out.size(), c.report.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - c.report.size()), c.report);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(read_file(chip), old);
+  EXPECT_FALSE(file_exists(temporary));
+  s.expect_supply_off("full");
+}
+
+INSTANTIATE_TEST_SUITE_P(sweep, etchor_chip_full, testing::ValuesIn(chip_full_cases),
+                         [](const testing::TestParamInfo<chip_full_case> &info) { return info.param.name; });
 
 }  // namespace

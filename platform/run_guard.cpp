@@ -117,6 +117,7 @@ void run_guard_checkpoint(void) {
 void port_access_failed(const char *what, int error_number) {
   if (shutting_down) return;
   fflush(stdout);
+  progress_erase();  // the message takes the progress line's place, not half of it
   fprintf(stderr, "Error - parallel port access failed: %s: %s\n", what, strerror(error_number));
   run_guard_make_safe();
   fflush(stdout);

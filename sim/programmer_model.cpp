@@ -20,6 +20,19 @@ double now_us() {
   return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
 
+// The bus cost is real time whatever clock strict reads.
+uint64_t monotonic_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// Busy, as a system call and a bus cycle keep the processor: a sleep would be far too coarse.
+void take_access_time(uint64_t started, unsigned long ns) {
+  while (monotonic_ns() - started < ns) {
+  }
+}
+
 __attribute__((format(printf, 1, 2))) std::string formatted(const char *format, ...) {
   char text[160];
   va_list args;
@@ -34,6 +47,14 @@ __attribute__((format(printf, 1, 2))) std::string formatted(const char *format, 
 void set_model_time_source(double (*source)()) { time_source = source; }
 
 uint8_t programmer_model::read(unsigned reg) {
+  if (settings_.access_ns == 0) return read_now(reg);
+  uint64_t started = monotonic_ns();
+  uint8_t value = read_now(reg);
+  take_access_time(started, settings_.access_ns);
+  return value;
+}
+
+uint8_t programmer_model::read_now(unsigned reg) {
   tally_.reads++;
   switch (reg) {
     case REG_DATA:
@@ -60,9 +81,11 @@ uint8_t programmer_model::read(unsigned reg) {
 }
 
 void programmer_model::write(unsigned reg, uint8_t value) {
+  uint64_t started = settings_.access_ns == 0 ? 0 : monotonic_ns();
   tally_.writes++;
   if (reg == REG_DATA) write_data(value);
   else if (reg == REG_CONTROL) write_control(value);
+  if (settings_.access_ns != 0) take_access_time(started, settings_.access_ns);
 }
 
 void programmer_model::write_data(uint8_t value) {

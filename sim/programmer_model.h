@@ -31,7 +31,7 @@ class programmer_model : private device_events {
                    programmer_events &events)
       : settings_(settings), memory_(memory), log_(log), events_(events), protocol_(memory, *this, tally_) {}
 
-  // Registers by index, as in virtual_programmer.h.
+  // Registers by index, as in virtual_programmer.h. Each takes at least access= of real time.
   uint8_t read(unsigned reg);
   void write(unsigned reg, uint8_t value);
 
@@ -45,6 +45,7 @@ class programmer_model : private device_events {
   static constexpr uint8_t CLOCK = 0x01;
   static constexpr uint8_t STATUS_PATTERN = 0x87, STATUS_LINE = 0x40;
 
+  uint8_t read_now(unsigned reg);
   void write_data(uint8_t value);
   void write_control(uint8_t value);
   void supply_changed(uint8_t before);

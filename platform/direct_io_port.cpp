@@ -61,4 +61,4 @@ void direct_io_release(void) {
 }  // namespace
 
 const struct port_interface direct_io_port = {"direct I/O", read_port_table_from_proc, direct_io_acquire,
-                                              direct_io_read, direct_io_write, direct_io_release};
+                                              direct_io_read, direct_io_write, direct_io_release, nullptr};

@@ -97,6 +97,8 @@ uint8_t read_register(unsigned reg) { return live().model->read(reg); }
 
 void write_register(unsigned reg, uint8_t value) { live().model->write(reg, value); }
 
+bool timing_checked() { return live().settings.strict; }
+
 void port_table(uint16_t ports[3]) {
   for (int i = 0; i < 3; i++) ports[i] = live().settings.ports[i];
 }

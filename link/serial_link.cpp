@@ -11,8 +11,10 @@ static uint8_t data_out(uint8_t y, int bit) {
 }
 
 // The bit is put out and checked while the clock is at rest, then clocked in. A bit whose
-// echo is wrong ends the transfer there unless `whatever_the_echo`.
-static int send_command_bits(uint16_t command, bool whatever_the_echo) {
+// echo is wrong ends the transfer there unless `whatever_the_echo`. Inlined into each
+// caller with the flag fixed: this is the tools' busiest loop, and a shared copy deciding
+// the flag at run time made every register access measurably dearer.
+__attribute__((always_inline)) static inline int send_command_bits(uint16_t command, bool whatever_the_echo) {
   uint8_t x = port_read_byte(CONTROL_REGISTER(lpt_base));
   uint8_t y = port_read_byte(DATA_REGISTER(lpt_base)) & DATA_KEEP_BUT_SERIAL_OUT;
   int echoed = 1;

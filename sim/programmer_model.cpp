@@ -47,10 +47,10 @@ __attribute__((format(printf, 1, 2))) std::string formatted(const char *format, 
 void set_model_time_source(double (*source)()) { time_source = source; }
 
 uint8_t programmer_model::read(unsigned reg) {
-  if (settings_.access_ns == 0) return read_now(reg);
+  if (access_ns_ == 0) return read_now(reg);
   uint64_t started = monotonic_ns();
   uint8_t value = read_now(reg);
-  take_access_time(started, settings_.access_ns);
+  take_access_time(started, access_ns_);
   return value;
 }
 
@@ -81,11 +81,16 @@ uint8_t programmer_model::read_now(unsigned reg) {
 }
 
 void programmer_model::write(unsigned reg, uint8_t value) {
-  uint64_t started = settings_.access_ns == 0 ? 0 : monotonic_ns();
+  if (access_ns_ == 0) return write_now(reg, value);
+  uint64_t started = monotonic_ns();
+  write_now(reg, value);
+  take_access_time(started, access_ns_);
+}
+
+void programmer_model::write_now(unsigned reg, uint8_t value) {
   tally_.writes++;
   if (reg == REG_DATA) write_data(value);
   else if (reg == REG_CONTROL) write_control(value);
-  if (settings_.access_ns != 0) take_access_time(started, settings_.access_ns);
 }
 
 void programmer_model::write_data(uint8_t value) {

@@ -62,9 +62,10 @@ static int timed_run(long delay, int64_t *us) {
   return 0;
 }
 
-// Delay 0 gives the cost of the accesses alone. The slope comes from two runs that both
-// wait, as a cold access after a wait costs a little more than one straight after another:
-// probes from FIRST_PROBE_CONSTANT up until a pair differs enough to aim the final run.
+// Delay 0 gives the cost of the accesses alone. The slope comes from two constants that
+// both wait, as a cold access after a wait costs a little more than one straight after
+// another: probes from FIRST_PROBE_CONSTANT up until a pair differs enough to aim the final
+// run, then the final run and its partner.
 static int measure(double *constant, double *access_us) {
   long low = 0, high = FIRST_PROBE_CONSTANT;
   int64_t low_us = 0, high_us = 0;
@@ -88,7 +89,12 @@ static int measure(double *constant, double *access_us) {
     status = timed_run(high, &high_us);
     if (status != 0) return status;
   }
-  *constant = constant_from_runs(low, low_us, high, high_us);
+  // The smaller constant once more: the mean of the runs before and after the larger one
+  // takes out a steady drift of the machine's speed (a busy or warming processor).
+  int64_t again_us = 0;
+  status = timed_run(low, &again_us);
+  if (status != 0) return status;
+  *constant = constant_from_runs(low, (low_us + again_us) / 2, high, high_us);
   return 0;
 }
 

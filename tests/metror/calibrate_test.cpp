@@ -34,6 +34,13 @@ void stay_on_this_processor() {
   ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
 }
 
+// Microseconds usec_delay(100) lasts at `constant`, over a second.
+double delay_length(double constant) {
+  tool_result timed = run_tool(DELAY_TIMER, {std::to_string(static_cast<long>(constant)), "100"});
+  EXPECT_EQ(timed.status, 0) << timed.err;
+  return strtod(timed.out.c_str(), nullptr);
+}
+
 struct calibration_case {
   const char *name;
   const char *access;        // the access= setting
@@ -62,6 +69,10 @@ TEST_P(calibration, constant_found_makes_waits_last_their_time) {
   options.input = c.confirmed_by_key ? " " : "";
   std::vector<std::string> args = {"1"};
   if (!c.confirmed_by_key) args.insert(args.begin(), "--yes");
+  // The loop's speed drifts by some per cent over seconds on a busy machine: it is timed
+  // before and after the calibration, and the mean stands for the speed the runs saw.
+  const double probe = 500;
+  double before_us = delay_length(probe);
   tool_result r = run_tool(sim_tool("metror-calibrate"), args, options);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out.substr(0, prompt.size()) == prompt, c.confirmed_by_key) << r.out;
@@ -72,10 +83,11 @@ TEST_P(calibration, constant_found_makes_waits_last_their_time) {
   double constant = number_after(r.out, "Delay constant: ");
   ASSERT_GE(constant, 1) << r.out;
 
-  tool_result timed = run_tool(DELAY_TIMER, {std::to_string(static_cast<long>(constant))});
-  ASSERT_EQ(timed.status, 0) << timed.err;
-  double lasted_us = strtod(timed.out.c_str(), nullptr);
-  EXPECT_NEAR(lasted_us, 100, 10) << "usec_delay(100) at " << constant << "; " << r.out;
+  double after_us = delay_length(constant);
+  double lasted_us = (after_us + before_us * constant / probe) / 2;
+  EXPECT_NEAR(lasted_us, 100, 10) << "usec_delay(100) at " << constant << ": " << before_us * constant / probe
+                                  << " us before, " << after_us << " us after\n"
+                                  << r.out;
   // Every run of metror ended with the supply off and nothing out of protocol.
   expect_clean_sim_log(read_file(dir + "/sim.log"));
 }

@@ -1,15 +1,16 @@
 // usec_delay_timer CONSTANT [BATCHES]: how long usec_delay(100) really lasts at a delay
-// constant, on the monotonic clock: the median over batches of 100 calls (10 ms each at
-// the right constant), so an interruption or two does not move it. Prints microseconds.
-// Used by the calibration test and by bench/run; links the tools' own delay loop.
+// constant: the median over batches of 100 calls (10 ms each at the right constant) of the
+// thread's processor time, which is the real time of a busy wait that nobody interrupts;
+// other programs taking turns on the processor do not lengthen it. Prints microseconds.
+// Used by bench/run and the calibration test; links the tools' own delay loop.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "link/device_image.h"
 #include "link/port_lines.h"
-#include "platform/clock.h"
 
 int main(int argc, char *argv[]) {
   if (argc < 2 || argc > 3) {
@@ -25,9 +26,12 @@ int main(int argc, char *argv[]) {
   const int calls = 100;
   std::vector<double> lengths;
   for (int b = 0; b < batches; b++) {
-    int64_t start = monotonic_nanoseconds();
+    timespec start, end;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
     for (int i = 0; i < calls; i++) usec_delay(100);
-    lengths.push_back(static_cast<double>(monotonic_nanoseconds() - start) / calls / 1000.0);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    double ns = (end.tv_sec - start.tv_sec) * 1e9 + (end.tv_nsec - start.tv_nsec);
+    lengths.push_back(ns / calls / 1000.0);
   }
   std::sort(lengths.begin(), lengths.end());
   printf("%.3f\n", lengths[lengths.size() / 2]);

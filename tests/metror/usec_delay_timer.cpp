@@ -2,7 +2,7 @@
 // constant: the median over batches of 100 calls (10 ms each at the right constant) of the
 // thread's processor time, which is the real time of a busy wait that nobody interrupts;
 // other programs taking turns on the processor do not lengthen it. Prints microseconds.
-// Used by bench/run and the calibration test; links the tools' own delay loop.
+// Used by the calibration test; links the tools' own delay loop.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -63,9 +63,9 @@ static int timed_run(long delay, int64_t *us) {
 }
 
 // Delay 0 gives the cost of the accesses alone. The slope comes from two constants that
-// both wait, as a cold access after a wait costs a little more than one straight after
-// another: probes from FIRST_PROBE_CONSTANT up until a pair differs enough to aim the final
-// run, then the final run and its partner.
+// both wait, as a cold access after a wait costs more than one straight after another:
+// probes from FIRST_PROBE_CONSTANT up until a pair differs enough to aim the final run,
+// then the final constant and its partner in turn.
 static int measure(double *constant, double *access_us) {
   long low = 0, high = FIRST_PROBE_CONSTANT;
   int64_t low_us = 0, high_us = 0;
@@ -89,12 +89,22 @@ static int measure(double *constant, double *access_us) {
     status = timed_run(high, &high_us);
     if (status != 0) return status;
   }
-  // The smaller constant once more: the mean of the runs before and after the larger one
-  // takes out a steady drift of the machine's speed (a busy or warming processor).
-  int64_t again_us = 0;
-  status = timed_run(low, &again_us);
-  if (status != 0) return status;
-  *constant = constant_from_runs(low, (low_us + again_us) / 2, high, high_us);
+  // Each larger run between two smaller ones: their mean takes out a steady drift of the
+  // machine's speed, and the median of FINAL_PAIRS such estimates one run bent by a burst
+  // of load (on a shared machine two runs seconds apart can differ by a tenth).
+  double estimates[FINAL_PAIRS];
+  for (int pair = 0; pair < FINAL_PAIRS; pair++) {
+    if (pair > 0) {
+      status = timed_run(high, &high_us);
+      if (status != 0) return status;
+    }
+    int64_t again_us = 0;
+    status = timed_run(low, &again_us);
+    if (status != 0) return status;
+    estimates[pair] = constant_from_runs(low, (low_us + again_us) / 2, high, high_us);
+    low_us = again_us;
+  }
+  *constant = median_estimate(estimates, FINAL_PAIRS);
   return 0;
 }
 

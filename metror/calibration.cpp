@@ -21,3 +21,14 @@ long final_run_constant(double estimate) {
   if (c < 1) return 1;
   return static_cast<long>(c + 0.5);
 }
+
+double median_estimate(double *estimates, int count) {
+  // A handful of values: insertion sort.
+  for (int i = 1; i < count; i++)
+    for (int j = i; j > 0 && estimates[j] < estimates[j - 1]; j--) {
+      double t = estimates[j];
+      estimates[j] = estimates[j - 1];
+      estimates[j - 1] = t;
+    }
+  return estimates[count / 2];
+}

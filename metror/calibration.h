@@ -17,6 +17,8 @@
 // The final run's waits in all, long enough that the clock's steps and the runs' jitter
 // stay far below the per cent.
 #define FINAL_WAIT_MICROSECONDS 3000000
+// Estimates of the constant from the final pair of constants, the median taken.
+#define FINAL_PAIRS 3
 
 // Times are microseconds for all TIMED_CYCLES cycles of a run.
 
@@ -31,5 +33,8 @@ long next_probe(long high, int64_t difference_us);
 // The constant of the final run, from an estimate: its waits last about
 // FINAL_WAIT_MICROSECONDS. Never above LARGEST_DELAY_CONSTANT, at least 1.
 long final_run_constant(double estimate);
+
+// The median of `count` estimates (count odd); they are reordered.
+double median_estimate(double *estimates, int count);
 
 #endif

@@ -34,9 +34,9 @@ void stay_on_this_processor() {
   ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
 }
 
-// Microseconds usec_delay(100) lasts at `constant`, over a second.
+// Microseconds usec_delay(100) lasts at `constant`, over two seconds.
 double delay_length(double constant) {
-  tool_result timed = run_tool(DELAY_TIMER, {std::to_string(static_cast<long>(constant)), "100"});
+  tool_result timed = run_tool(DELAY_TIMER, {std::to_string(static_cast<long>(constant)), "20000"});
   EXPECT_EQ(timed.status, 0) << timed.err;
   return strtod(timed.out.c_str(), nullptr);
 }

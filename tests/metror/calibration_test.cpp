@@ -52,4 +52,13 @@ TEST(Calibration, FinalRunLastsAboutThreeSecondsOfWaits) {
   for (const auto &r : rows) EXPECT_EQ(final_run_constant(r.estimate), r.constant) << r.estimate;
 }
 
+TEST(Calibration, MedianOfTheEstimates) {
+  double three[] = {512, 470, 490};
+  EXPECT_EQ(median_estimate(three, 3), 490);
+  double one[] = {7};
+  EXPECT_EQ(median_estimate(one, 1), 7);
+  double outlier_low[] = {100, 495, 497, 499, 501};
+  EXPECT_EQ(median_estimate(outlier_low, 5), 497);
+}
+
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 int read_line(FILE *fp, char *line) {
   int len = 0;
   while (len < HEX_LINE_CHARS) {
-    int c = getc(fp);
+    int c = getc_unlocked(fp);
     if (c == EOF) break;
     line[len++] = static_cast<char>(c);
     if (c == '\n') break;

@@ -8,6 +8,7 @@
 #include "etchor/hex_reader.h"
 #include "etchor/programming_sequence.h"
 #include "etchor/result_report.h"
+#include "link/delay_check.h"
 #include "link/device_image.h"
 #include "link/port_lines.h"
 #include "platform/keyboard.h"
@@ -47,6 +48,7 @@ int main(int argc, char *argv[]) {
   if (config_data[CODE_PROTECT_LOCATION] != ERASED && !confirm_code_protection())
     return ETCHOR_CONFIGURATION_REFUSED;
 
+  check_delay_constant();
   printf("File read, programming to address 0x%4.4x\n", static_cast<unsigned>(datalength));
   result = program(user_data, datalength, config_data);
   set_lines_low();

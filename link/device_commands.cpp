@@ -62,3 +62,9 @@ int program_cycle_ignore_errors(int send_end) {
   if (send_end != 0) send_command(CMD_END_PROGRAMMING);
   return 1;
 }
+
+int program_cycle_whole(void) {
+  int result = send_command_whole(CMD_BEGIN_PROGRAMMING);
+  usec_delay(100);
+  return result;
+}

@@ -24,5 +24,9 @@ uint16_t read_cycle(void);
 int read_cycle_checked(uint16_t *word);
 int program_cycle(int send_end);
 int program_cycle_ignore_errors(int send_end);
+// The cycle metror times: code 8 sent whole whatever the echo, then the 100 us pulse, so it
+// holds the same waits and register accesses on a present, unpowered or absent device.
+// 1 when code 8 was echoed.
+int program_cycle_whole(void);
 
 #endif

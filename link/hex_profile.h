@@ -15,8 +15,13 @@
 
 #define HEX_EOF_LINE ":00000001FF\n"
 
-// Value of an upper-case hex digit, or -1 for any other character.
-int hexconv(int character);
+// Value of an upper-case hex digit, or -1 for any other character. Inline: the reader
+// looks at every character of a file with it, twice.
+inline int hexconv(int character) {
+  if (character >= '0' && character <= '9') return character - '0';
+  if (character >= 'A' && character <= 'F') return character - 'A' + 10;
+  return -1;
+}
 // Upper-case digit for 0 to 15, '?' above.
 int tohex(int value);
 

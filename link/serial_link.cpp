@@ -10,23 +10,34 @@ static uint8_t data_out(uint8_t y, int bit) {
   return static_cast<uint8_t>(y | (bit ? (DATA_DRIVE | DATA_OUT) : DATA_DRIVE));
 }
 
-// The bit is put out and checked while the clock is at rest, then clocked in.
-int send_command(uint16_t command) {
+// The bit is put out and checked while the clock is at rest, then clocked in. A bit whose
+// echo is wrong ends the transfer there unless `whatever_the_echo`. Inlined into each
+// caller with the flag fixed: this is the tools' busiest loop, and a shared copy deciding
+// the flag at run time made every register access measurably dearer.
+__attribute__((always_inline)) static inline int send_command_bits(uint16_t command, bool whatever_the_echo) {
   uint8_t x = port_read_byte(CONTROL_REGISTER(lpt_base));
   uint8_t y = port_read_byte(DATA_REGISTER(lpt_base)) & DATA_KEEP_BUT_SERIAL_OUT;
+  int echoed = 1;
   for (int i = 0; i < 8; i++) {
     int bit = command & 1;
     port_write_byte(DATA_REGISTER(lpt_base), data_out(y, bit));
     usec_delay(1);
-    if (echo_bit() != bit) return 0;
+    if (echo_bit() != bit) {
+      if (!whatever_the_echo) return 0;
+      echoed = 0;
+    }
     port_write_byte(CONTROL_REGISTER(lpt_base), x & CONTROL_KEEP_CLOCK_LOW);
     usec_delay(1);
     port_write_byte(CONTROL_REGISTER(lpt_base), static_cast<uint8_t>((x & CONTROL_KEEP) | CONTROL_CLOCK));
     command = static_cast<uint16_t>(command >> 1);
     usec_delay(1);
   }
-  return 1;
+  return echoed;
 }
+
+int send_command(uint16_t command) { return send_command_bits(command, false); }
+
+int send_command_whole(uint16_t command) { return send_command_bits(command, true); }
 
 // Here the clock goes low first and the bit is put out and checked while it is low.
 int send_data(uint16_t data) {

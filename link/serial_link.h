@@ -7,6 +7,9 @@
 
 // 1 when all 8 bits came back, 0 at the first that did not.
 int send_command(uint16_t command);
+// All 8 bits with every access and wait of an echoed send_command, whatever comes back: a
+// transfer of fixed length for timing. 1 when every bit came back, else 0.
+int send_command_whole(uint16_t command);
 // 1 when all 16 bits came back, 0 at the first that did not.
 int send_data(uint16_t data);
 // The 16 bits the device sends; a receive has no check.

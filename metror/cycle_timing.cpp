@@ -17,7 +17,7 @@ long time_programming_cycles(void) {
   struct time_reading before;
   struct time_reading after;
   read_clock(&before);
-  for (long l = 0; l < TIMED_CYCLES; l++) program_cycle_ignore_errors(0);
+  for (long l = 0; l < TIMED_CYCLES; l++) program_cycle_whole();
   // Ends the last pulse; its echo does not matter here.
   send_command(CMD_RESET_ADDRESS);
   read_clock(&after);

@@ -16,8 +16,13 @@ int64_t elapsed_microseconds(const struct time_reading *start, const struct time
 // The figure metror prints: the elapsed time spread over TIMED_CYCLES, truncated.
 long mean_cycle_microseconds(const struct time_reading *start, const struct time_reading *end);
 
-// Runs TIMED_CYCLES begin-programming cycles and returns the mean microseconds of one,
-// truncated. The lines are taken as they are: the supply is neither switched on nor off.
+// What one timed cycle holds on any programmer state: 8 bits of 3 us and the 100 us pulse;
+// two reads to start the transfer and 4 accesses per bit.
+#define CYCLE_WAIT_MICROSECONDS 124
+#define CYCLE_REGISTER_ACCESSES 34
+
+// Runs TIMED_CYCLES whole begin-programming cycles and returns the mean microseconds of
+// one, truncated. The lines are taken as they are: the supply is neither switched on nor off.
 long time_programming_cycles(void);
 
 #endif

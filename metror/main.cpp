@@ -2,6 +2,7 @@
 // an oscilloscope a repeating supply pulse to trigger on.
 #include <cstdio>
 
+#include "link/delay_check.h"
 #include "link/device_image.h"
 #include "link/port_lines.h"
 #include "link/unanswered_prompt.h"
@@ -31,6 +32,8 @@ int main(int argc, char *argv[]) {
     long usecs = time_programming_cycles();
     printf("Each loop took %ld usec\n", usecs);
   } else {
+    // Only the trigger loop powers the device; the timing run is itself the measurement.
+    check_delay_constant();
     printf("Trigger on Vprog, hit any key to stop\n");
     run_trigger_loop();
     drain_keyboard();

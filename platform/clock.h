@@ -1,4 +1,4 @@
-// Monotonic clock read as whole seconds and milliseconds.
+// Monotonic clock read as whole seconds and milliseconds, or in nanoseconds.
 #ifndef PLATFORM_CLOCK_H
 #define PLATFORM_CLOCK_H
 
@@ -10,5 +10,8 @@ struct time_reading {
 };
 
 void read_clock(struct time_reading *reading);
+
+// Nanoseconds from an arbitrary start, for timing short waits.
+int64_t monotonic_nanoseconds(void);
 
 #endif

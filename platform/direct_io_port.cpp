@@ -65,4 +65,4 @@ void direct_io_release(void) {
 
 const struct port_interface direct_io_port = {"direct I/O", read_port_table_from_proc, proc_port_table_hint,
                                               direct_io_acquire, direct_io_read, direct_io_write,
-                                              direct_io_release};
+                                              direct_io_release, nullptr};

@@ -29,4 +29,5 @@ void nothing_to_finish(void) {}
 
 }  // namespace
 
-const struct port_interface no_port = {"no port", no_ports, nullptr, refuse, no_read, no_write, nothing_to_finish};
+const struct port_interface no_port = {"no port", no_ports, nullptr, refuse, no_read, no_write, nothing_to_finish,
+                                       nullptr};

@@ -32,6 +32,10 @@ struct port_interface {
   int (*write)(unsigned reg, uint8_t value, const char **call);
   // End of the run (normal exit, signal, fatal error): let the port go, save state.
   void (*finish)(void);
+  // Whether waits must last their real time here, which the tools check the delay constant
+  // against; nullptr: always, as on a real port. The virtual programmer needs it only under
+  // strict: otherwise a delay of 0 is its deliberate zero-time mode.
+  bool (*waits_timed)(void);
 };
 
 // The ways this executable may reach a port, tried in order until one acquires it; ends

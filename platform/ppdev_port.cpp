@@ -139,4 +139,4 @@ void ppdev_release(void) {
 void set_parport_dev_root(const char *root) { dev_root = root; }
 
 const struct port_interface ppdev_port = {"ppdev", read_port_table_from_proc, proc_port_table_hint, ppdev_acquire,
-                                          ppdev_read, ppdev_write, ppdev_release};
+                                          ppdev_read, ppdev_write, ppdev_release, nullptr};

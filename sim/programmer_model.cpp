@@ -20,6 +20,19 @@ double now_us() {
   return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
 
+// The bus cost is real time whatever clock strict reads.
+uint64_t monotonic_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// Busy, as a system call and a bus cycle keep the processor: a sleep would be far too coarse.
+void take_access_time(uint64_t started, unsigned long ns) {
+  while (monotonic_ns() - started < ns) {
+  }
+}
+
 __attribute__((format(printf, 1, 2))) std::string formatted(const char *format, ...) {
   char text[160];
   va_list args;
@@ -45,6 +58,14 @@ line_levels programmer_model::lines() const {
 }
 
 uint8_t programmer_model::read(unsigned reg) {
+  if (access_ns_ == 0) return read_now(reg);
+  uint64_t started = monotonic_ns();
+  uint8_t value = read_now(reg);
+  take_access_time(started, access_ns_);
+  return value;
+}
+
+uint8_t programmer_model::read_now(unsigned reg) {
   tally_.reads++;
   switch (reg) {
     case REG_DATA:
@@ -71,6 +92,13 @@ uint8_t programmer_model::read(unsigned reg) {
 }
 
 void programmer_model::write(unsigned reg, uint8_t value) {
+  if (access_ns_ == 0) return write_now(reg, value);
+  uint64_t started = monotonic_ns();
+  write_now(reg, value);
+  take_access_time(started, access_ns_);
+}
+
+void programmer_model::write_now(unsigned reg, uint8_t value) {
   tally_.writes++;
   if (reg == REG_DATA) write_data(value);
   else if (reg == REG_CONTROL) write_control(value);

@@ -31,9 +31,14 @@ class programmer_model : private device_events {
  public:
   programmer_model(const sim_settings &settings, device_memory &memory, violation_log &log,
                    programmer_events &events)
-      : settings_(settings), memory_(memory), log_(log), events_(events), protocol_(memory, *this, tally_) {}
+      : settings_(settings),
+        access_ns_(settings.access_ns),
+        memory_(memory),
+        log_(log),
+        events_(events),
+        protocol_(memory, *this, tally_) {}
 
-  // Registers by index, as in virtual_programmer.h.
+  // Registers by index, as in virtual_programmer.h. Each takes at least access= of real time.
   uint8_t read(unsigned reg);
   void write(unsigned reg, uint8_t value);
 
@@ -52,6 +57,8 @@ class programmer_model : private device_events {
   static constexpr uint8_t CLOCK = 0x01;
   static constexpr uint8_t STATUS_PATTERN = 0x87, STATUS_LINE = 0x40;
 
+  uint8_t read_now(unsigned reg);
+  void write_now(unsigned reg, uint8_t value);
   void write_data(uint8_t value);
   void write_control(uint8_t value);
   void supply_changed(uint8_t before);
@@ -74,6 +81,7 @@ class programmer_model : private device_events {
   bool pulse_long_enough(uint16_t address) override;
 
   const sim_settings &settings_;
+  const unsigned long access_ns_;  // read at every access
   device_memory &memory_;
   violation_log &log_;
   programmer_events &events_;

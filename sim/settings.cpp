@@ -59,8 +59,8 @@ std::string parse_settings(const std::string &text, sim_settings &out) {
   out.type = &default_device_type();
   const std::set<std::string> repeatable = {"fail", "hard", "key", "weak"};
   const std::set<std::string> flags = {"absent", "strict"};
-  const std::set<std::string> valued = {"chip", "type",  "rev",  "ports", "data", "fail",
-                                        "hard", "key",   "weak", "log",   "vcd"};
+  const std::set<std::string> valued = {"chip", "type", "rev", "ports", "data", "fail", "hard",
+                                        "key",  "weak", "log", "vcd",   "access"};
   std::set<std::string> seen;
 
   std::vector<std::string> items = split_at_commas(text);
@@ -96,6 +96,10 @@ std::string parse_settings(const std::string &text, sim_settings &out) {
     } else if (name == "rev") {
       if (!parse_number(value, 31, n)) return bad_value(item, "expected a number from 0 to 31");
       out.rev = static_cast<unsigned>(n);
+    } else if (name == "access") {
+      if (!parse_number(value, MAX_ACCESS_NS, n))
+        return bad_value(item, "expected nanoseconds from 0 to " + std::to_string(MAX_ACCESS_NS));
+      out.access_ns = n;
     } else if (name == "ports") {
       // The addresses are separated by the same commas as the settings.
       if (i + 2 >= items.size()) return bad_value(item, "expected ports=A,B,C");

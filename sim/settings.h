@@ -15,6 +15,9 @@ struct hard_word {
   unsigned long pulses;  // pulses before the word stores
 };
 
+// access= above a millisecond would stand for no port there is.
+constexpr unsigned long MAX_ACCESS_NS = 1000000;
+
 struct sim_settings {
   std::string chip_path;                 // "" keeps the device in memory
   const device_type *type = nullptr;     // of a new device; set by parse_settings
@@ -23,6 +26,9 @@ struct sim_settings {
   uint8_t data = 0x00;                   // the data register as the port is found
   bool absent = false;
   bool strict = false;
+  // Real time every register access takes at least, standing for the system call and the
+  // port's bus cycle of a real port.
+  unsigned long access_ns = 0;
   std::vector<unsigned long> fail_transfers;  // ascending, no repeats
   std::vector<hard_word> hard_words;
   std::vector<uint16_t> weak_words;

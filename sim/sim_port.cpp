@@ -63,7 +63,7 @@ void sim_finish(void) {
 
 }  // namespace
 
-const struct port_interface virtual_programmer_port = {"virtual programmer", sim_port_table, nullptr, sim_acquire, sim_read,
-                                                       sim_write, sim_finish};
+const struct port_interface virtual_programmer_port = {"virtual programmer", sim_port_table, nullptr, sim_acquire,
+                                                       sim_read, sim_write, sim_finish, vp::timing_checked};
 
 const struct port_interface *const linked_ports[] = {&virtual_programmer_port, nullptr};

@@ -140,6 +140,8 @@ void write_register(unsigned reg, uint8_t value) {
   record(in);
 }
 
+bool timing_checked() { return live().settings.strict; }
+
 void port_table(uint16_t ports[3]) {
   for (int i = 0; i < 3; i++) ports[i] = live().settings.ports[i];
 }

@@ -25,6 +25,9 @@ bool is_configured();
 uint8_t read_register(unsigned reg);
 void write_register(unsigned reg, uint8_t value);
 
+// Whether strict checks the timing.
+bool timing_checked();
+
 // The virtual port table (ports=), LPT1 to LPT3.
 void port_table(uint16_t ports[3]);
 

@@ -1,6 +1,7 @@
 // siphor: reads a whole PIC17C7xx into an Intel HEX file.
 #include <cstdio>
 
+#include "link/delay_check.h"
 #include "link/device_image.h"
 #include "link/port_lines.h"
 #include "platform/run_guard.h"
@@ -17,6 +18,7 @@ int main(int argc, char *argv[]) {
   int result = start_up(argc, argv, &siphor_command_line);
   if (result != 0) return result;
 
+  check_delay_constant();
   printf("Reading device...\n");
   result = read_device(user_data, config_data);
   set_lines_low();

@@ -50,6 +50,7 @@ TEST(DeviceCommands, CodesAndWaitsWhenEveryBitIsEchoed) {
       {"program_cycle_ignore_errors(0)", [] { return program_cycle_ignore_errors(0); }, "cmd:08", 124, "101", 1},
       {"program_cycle_ignore_errors(1)", [] { return program_cycle_ignore_errors(1); }, "cmd:08 cmd:0E", 148, "101",
        1},
+      {"program_cycle_whole", [] { return program_cycle_whole(); }, "cmd:08", 124, "101", 1},
   };
   for (const auto &r : rows) {
     start_fake_link(0x09, 0x0D);
@@ -75,6 +76,7 @@ TEST(DeviceCommands, WhichEchoFailuresCountAndWhatFollowsThem) {
        "100", 1},
       {"program_cycle_ignore_errors(1) still starts code 14", [] { return program_cycle_ignore_errors(1); },
        "bits:0 bits:0", 102, "100", 1},
+      {"program_cycle_whole sends all 8 bits", [] { return program_cycle_whole(); }, "cmd:08", 124, "101", 0},
   };
   for (const auto &r : rows) {
     start_fake_link(0x09, 0x0D);
@@ -83,11 +85,14 @@ TEST(DeviceCommands, WhichEchoFailuresCountAndWhatFollowsThem) {
   }
 }
 
-// The line stuck at 0: code 8 gets through three bits before it fails.
+// The line stuck at 0: code 8 gets through three bits before it fails, unless sent whole.
 TEST(DeviceCommands, ProgramCycleWhoseCodeEightFailsLateSendsNothingMore) {
   start_fake_link(0x09, 0x0D);
   fake::status_fixed(0x00);
   check({"program_cycle(1)", [] { return program_cycle(1); }, "bits:3", 10, "", 0});
+  start_fake_link(0x09, 0x0D);
+  fake::status_fixed(0x00);
+  check({"program_cycle_whole", [] { return program_cycle_whole(); }, "cmd:08", 124, "101", 0});
 }
 
 // The word's own result counts once the code has gone through.

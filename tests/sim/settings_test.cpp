@@ -1,6 +1,7 @@
 // The PIC17SIM settings: what is taken, what is refused and why.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "sim/virtual_programmer.h"
@@ -26,6 +27,9 @@ TEST(SimSettings, Accepted) {
       "hard=0:1,hard=0x3FFF:26,hard=0:4",
       "key=1,key=2",
       "weak=0,weak=0x3fff",
+      "access=0",
+      "access=0x5DC",
+      "access=1000000",
       "type=762,rev=5,absent,strict,ports=0x3bc,0x378,0x278,key=4",
   };
   for (const char *s : accepted) EXPECT_EQ(vp::configure(s), "") << s;
@@ -67,6 +71,10 @@ TEST(SimSettings, Refused) {
       {"hard=:3", "bad value in 'hard=:3': expected hard=ADDR:N, a user word address up to 0x3fff and N from 1 up"},
       {"hard=0x4000:1",
        "bad value in 'hard=0x4000:1': expected hard=ADDR:N, a user word address up to 0x3fff and N from 1 up"},
+      {"access", "bad value in 'access': missing value after access="},
+      {"access=1000001", "bad value in 'access=1000001': expected nanoseconds from 0 to 1000000"},
+      {"access=1.5", "bad value in 'access=1.5': expected nanoseconds from 0 to 1000000"},
+      {"access=1,access=2", "'access' given more than once"},
       {"type=752,type=756", "'type' given more than once"},
       {"rev=1,rev=1", "'rev' given more than once"},
       {"chip=a,chip=b", "'chip' given more than once"},
@@ -95,6 +103,20 @@ TEST(SimSettings, TheyShapeTheDevice) {
   EXPECT_EQ(ports[0], 0x3BC);
   EXPECT_EQ(ports[1], 0);
   EXPECT_EQ(ports[2], 0x378);
+}
+
+// access= is a floor, so the check cannot be beaten by a slow machine: a tenth of a
+// millisecond per access makes 40 accesses last at least 4 ms, reads and writes alike.
+TEST(SimSettings, AccessMakesEveryRegisterAccessTakeThatLong) {
+  ASSERT_EQ(vp::configure("access=100000"), "");
+  auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20; i++) {
+    vp::write_register(2, 0x0D);
+    vp::read_register(1);
+  }
+  auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, std::chrono::microseconds(4000));
+  EXPECT_EQ(vp::get_counts().reads + vp::get_counts().writes, 40ul);
 }
 
 TEST(SimSettings, LogFileThatCannotBeOpened) {

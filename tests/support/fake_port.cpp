@@ -288,7 +288,7 @@ void fake_finish(void) {}
 }  // namespace
 
 const struct port_interface fake::recording_port = {"recording fake", fake_port_table, nullptr, fake_acquire, fake_read,
-                                                    fake_write, fake_finish};
+                                                    fake_write, fake_finish, nullptr};
 
 // Programs built with add_fake_test reach this fake and nothing else.
 const struct port_interface *const linked_ports[] = {&fake::recording_port, nullptr};

@@ -1,0 +1,155 @@
+// metror-calibrate: finds the delay constant by timing metror's programming cycles at delay
+// 0 and at constants chosen to last a few seconds, so that the register accesses, which
+// cost the same at every constant, drop out. Powers nothing: metror's timing run never
+// switches the supply on.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "metror/calibration.h"
+#include "metror/cycle_timing.h"
+#include "metror/metror_process.h"
+#include "platform/keyboard.h"
+#include "platform/run_guard.h"
+
+enum {
+  CALIBRATED = 0,
+  CALIBRATE_USAGE = 1,
+  CALIBRATE_DECLINED = 2,
+  CALIBRATE_RUN_FAILED = 3,  // metror could not run or did not complete a timing run
+  CALIBRATE_OUT_OF_RANGE = 4,
+};
+
+static char metror_path[PATH_MAX];
+static struct metror_run run;
+
+// The metror beside this program, as it is built and installed.
+static int find_metror(void) {
+  ssize_t n = readlink("/proc/self/exe", metror_path, sizeof metror_path - 1);
+  if (n <= 0) return 0;
+  metror_path[n] = '\0';
+  char *slash = strrchr(metror_path, '/');
+  if (slash == nullptr || static_cast<size_t>(slash - metror_path) + sizeof "/metror" > sizeof metror_path) return 0;
+  strcpy(slash, "/metror");
+  return 1;
+}
+
+static const char *lpt_word;
+static int64_t start_up_us;
+
+// Runs metror with `key` at its prompt: 0, or the exit status after the message.
+static int run_with(long delay, char key) {
+  int error = run_metror(metror_path, lpt_word, delay, key, &run);
+  if (error != 0) {
+    printf("Error - cannot run %s: %s\n", metror_path, strerror(error));
+    return CALIBRATE_RUN_FAILED;
+  }
+  bool as_asked = key == ' ' ? run.status == ' ' && timing_run_figure(&run) >= 0
+                             : run.status == 2 && strstr(run.output, "Hit space to start") != nullptr;
+  if (as_asked) return 0;
+  printf("Error - metror did not complete a run at delay %ld; it said:\n%s", delay, run.output);
+  return CALIBRATE_RUN_FAILED;
+}
+
+// A timing run, its figure printed: 0 and its processor time in *us, else the exit status.
+static int timed_run(long delay, int64_t *us) {
+  int status = run_with(delay, ' ');
+  if (status != 0) return status;
+  *us = run.cpu_us;
+  printf("Delay %ld: %.2f usec per cycle\n", delay, static_cast<double>(*us - start_up_us) / TIMED_CYCLES);
+  return 0;
+}
+
+// Delay 0 gives the cost of the accesses alone. The slope comes from two constants that
+// both wait, as a cold access after a wait costs more than one straight after another:
+// probes from FIRST_PROBE_CONSTANT up until a pair differs enough to aim the final run,
+// then the final constant and its partner in turn.
+static int measure(double *constant, double *access_us) {
+  long low = 0, high = FIRST_PROBE_CONSTANT;
+  int64_t low_us = 0, high_us = 0;
+  int status = timed_run(low, &low_us);
+  if (status != 0) return status;
+  *access_us = static_cast<double>(low_us - start_up_us) / TIMED_CYCLES;
+  for (;;) {
+    status = timed_run(high, &high_us);
+    if (status != 0) return status;
+    long next = next_probe(high, high_us - low_us);
+    if (next == 0) break;
+    low = high;
+    low_us = high_us;
+    high = next;
+  }
+  long final_delay = final_run_constant(constant_from_runs(low, low_us, high, high_us));
+  if (final_delay > high) {
+    low = high;
+    low_us = high_us;
+    high = final_delay;
+    status = timed_run(high, &high_us);
+    if (status != 0) return status;
+  }
+  // Each larger run between two smaller ones: their mean takes out a steady drift of the
+  // machine's speed, and the median of FINAL_PAIRS such estimates one run bent by a burst
+  // of load (on a shared machine two runs seconds apart can differ by a tenth).
+  double estimates[FINAL_PAIRS];
+  for (int pair = 0; pair < FINAL_PAIRS; pair++) {
+    if (pair > 0) {
+      status = timed_run(high, &high_us);
+      if (status != 0) return status;
+    }
+    int64_t again_us = 0;
+    status = timed_run(low, &again_us);
+    if (status != 0) return status;
+    estimates[pair] = constant_from_runs(low, (low_us + again_us) / 2, high, high_us);
+    low_us = again_us;
+  }
+  *constant = median_estimate(estimates, FINAL_PAIRS);
+  return 0;
+}
+
+int main(int argc, char *argv[]) {
+  platform_begin();
+  bool ask = true;
+  int first = 1;
+  if (argc == 3 && strcmp(argv[1], "--yes") == 0) {
+    ask = false;
+    first = 2;
+  }
+  if (argc != first + 1 || strncmp(argv[first], "--", 2) == 0) {
+    printf("Error - usage is 'metror-calibrate [--yes] lpt_number'\n");
+    return CALIBRATE_USAGE;
+  }
+  lpt_word = argv[first];
+  if (!find_metror()) {
+    printf("Error - cannot find metror beside this program\n");
+    return CALIBRATE_RUN_FAILED;
+  }
+
+  // Asked once, for all the runs; metror's own prompt is then answered here.
+  if (ask) {
+    printf("Make damn sure 13V programming supply to chip is off!\n");
+    printf("Hit space to start, any other key to abort...\n");
+    if (getch() != ' ') return CALIBRATE_DECLINED;
+    drain_keyboard();
+  }
+
+  // A run declined at its prompt is metror's start-up and exit alone; it also shows at once
+  // whether the port can be used.
+  int status = run_with(0, 'n');
+  if (status != 0) return status;
+  start_up_us = run.cpu_us;
+
+  printf("Timing %ld programming cycles at a few delay constants, some seconds in all...\n", TIMED_CYCLES);
+  double constant = 0, access_us = 0;
+  status = measure(&constant, &access_us);
+  if (status != 0) return status;
+  printf("Register accesses: %.2f usec per cycle (%d accesses, %.3f usec each)\n", access_us,
+         CYCLE_REGISTER_ACCESSES, access_us / CYCLE_REGISTER_ACCESSES);
+  if (constant < 0.5 || constant >= LARGEST_DELAY_CONSTANT + 0.5) {
+    printf("Error - no delay constant from 1 to %d fits this machine\n", LARGEST_DELAY_CONSTANT);
+    return CALIBRATE_OUT_OF_RANGE;
+  }
+  printf("Delay constant: %ld\n", static_cast<long>(constant + 0.5));
+  return CALIBRATED;
+}

@@ -1,0 +1,76 @@
+// The pre-flight check of the delay constant, in-process against the virtual programmer
+// with the real delay loop: which runs it looks at, and what it says.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "link/delay_check.h"
+#include "tests/support/sim_harness.h"
+
+namespace {
+
+TEST(DelayCheck, JudgesTheWaitAgainstNominal) {
+  const struct {
+    int64_t nanoseconds;
+    int verdict;
+  } rows[] = {
+      {0, DELAY_SHORT},
+      {1899999, DELAY_SHORT},  // below 95 % of 2 ms
+      {1900000, DELAY_RIGHT},
+      {2000000, DELAY_RIGHT},
+      {3000000, DELAY_RIGHT},  // 150 % exactly
+      {3000001, DELAY_LONG},
+      {INT64_C(1) << 40, DELAY_LONG},
+  };
+  for (const auto &r : rows) EXPECT_EQ(judge_check_wait(r.nanoseconds), r.verdict) << r.nanoseconds;
+}
+
+struct check_case {
+  const char *name;
+  const char *settings;
+  int delay;
+  int verdict;
+  std::string warning;  // the start of what standard error gets
+};
+
+void PrintTo(const check_case &c, std::ostream *os) { *os << c.name; }
+
+const std::string short_pulses = "programming pulses will be short; find the constant with metror-calibrate\n";
+const std::string longer_run = "the run will take longer than needed; find the constant with metror-calibrate\n";
+
+// A constant of 1 makes a microsecond a few nanoseconds, 32767 tens of microseconds, on any
+// machine there is.
+const check_case check_cases[] = {
+    {"zero_time_mode", "", 0, DELAY_NOT_CHECKED, ""},
+    {"nothing_timed_without_strict", "", 1, DELAY_NOT_CHECKED, ""},
+    {"strict_delay_0", "strict", 0, DELAY_SHORT, "Warning - delay constant 0 makes 1 us last 0.00 us here: "},
+    {"strict_far_too_small", "strict", 1, DELAY_SHORT, "Warning - delay constant 1 makes 1 us last 0.0"},
+    {"strict_far_too_large", "strict", 32767, DELAY_LONG, "Warning - delay constant 32767 makes 1 us last "},
+};
+
+class delay_check_run : public testing::TestWithParam<check_case> {};
+
+TEST_P(delay_check_run, warns_on_standard_error_only_when_timed) {
+  const check_case &c = GetParam();
+  sim_start(c.settings, c.delay);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int verdict = check_delay_constant();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(verdict, c.verdict);
+  if (c.warning.empty()) {
+    EXPECT_EQ(err, "");
+    return;
+  }
+  EXPECT_EQ(err.substr(0, c.warning.size()), c.warning);
+  const std::string &tail = verdict == DELAY_SHORT ? short_pulses : longer_run;
+  ASSERT_GE(err.size(), tail.size());
+  EXPECT_EQ(err.substr(err.size() - tail.size()), tail);
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line";
+}
+
+INSTANTIATE_TEST_SUITE_P(link, delay_check_run, testing::ValuesIn(check_cases),
+                         [](const testing::TestParamInfo<check_case> &info) { return info.param.name; });
+
+}  // namespace

@@ -25,14 +25,17 @@ enum {
 static char metror_path[PATH_MAX];
 static struct metror_run run;
 
-// The metror beside this program, as it is built and installed.
+// The metror beside this program, named as this program is without "-calibrate": as built
+// (build/metror-calibrate, build/sim/metror-calibrate run the metror in their directory) and
+// as installed (metror-calibrate runs metror, metror-calibrate-sim runs metror-sim).
 static int find_metror(void) {
   ssize_t n = readlink("/proc/self/exe", metror_path, sizeof metror_path - 1);
   if (n <= 0) return 0;
   metror_path[n] = '\0';
   char *slash = strrchr(metror_path, '/');
-  if (slash == nullptr || static_cast<size_t>(slash - metror_path) + sizeof "/metror" > sizeof metror_path) return 0;
-  strcpy(slash, "/metror");
+  char *suffix = slash == nullptr ? nullptr : strstr(slash, "-calibrate");
+  if (suffix == nullptr) return 0;
+  memmove(suffix, suffix + strlen("-calibrate"), strlen(suffix + strlen("-calibrate")) + 1);
   return 1;
 }
 

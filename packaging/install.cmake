@@ -1,11 +1,14 @@
 # What `cmake --install` puts where, and the Debian package that `cpack -G DEB` makes of it.
 include(GNUInstallDirs)
 
-install(TARGETS etchor siphor metror RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS etchor siphor metror metror_calibrate_hardware RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The virtual-programmer build beside them, for trying the tools without hardware.
 foreach(tool etchor siphor metror)
   install(PROGRAMS $<TARGET_FILE:${tool}_sim> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${tool}-sim)
 endforeach()
+# It runs the metror named as itself without "-calibrate": here metror-sim.
+install(PROGRAMS $<TARGET_FILE:metror_calibrate_sim> DESTINATION ${CMAKE_INSTALL_BINDIR}
+        RENAME metror-calibrate-sim)
 
 file(GLOB section1_pages ${CMAKE_SOURCE_DIR}/man/*.1)
 file(GLOB section7_pages ${CMAKE_SOURCE_DIR}/man/*.7)

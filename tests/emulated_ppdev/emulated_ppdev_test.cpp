@@ -59,7 +59,7 @@ std::string in_dir(std::string text, const std::string &dir) {
   return text;
 }
 
-struct run_spec {
+struct run_scenario {
   std::string tool;
   std::vector<std::string> args;
   std::string sim;     // PIC17SIM after chip= and log=
@@ -71,19 +71,19 @@ struct run_spec {
 // Runs one build in `dir`, with the device in dir/chip.hex, the virtual programmer's log in
 // dir/sim.log and, for the hardware build, the kernel's log in dir/kernel.log and its state
 // in dir.
-tool_result run_in(const run_spec &spec, bool hardware, const std::string &dir) {
-  std::string sim = "PIC17SIM=chip=@/chip.hex,log=@/sim.log" + (spec.sim.empty() ? "" : "," + spec.sim);
+tool_result run_in(const run_scenario &scenario, bool hardware, const std::string &dir) {
+  std::string sim = "PIC17SIM=chip=@/chip.hex,log=@/sim.log" + (scenario.sim.empty() ? "" : "," + scenario.sim);
   std::vector<std::string> env = {in_dir(sim, dir)};
   if (hardware) {
     env.push_back("LD_PRELOAD=" + std::string(EMULATED_PPDEV));
-    std::string kernel = "PIC17KERNEL=log=@/kernel.log,state=@" + (spec.kernel.empty() ? "" : "," + spec.kernel);
+    std::string kernel = "PIC17KERNEL=log=@/kernel.log,state=@" + (scenario.kernel.empty() ? "" : "," + scenario.kernel);
     env.push_back(in_dir(kernel, dir));
   }
   std::vector<std::string> args;
-  for (const auto &a : spec.args) args.push_back(in_dir(a, dir));
-  tool_session session(hardware ? hardware_tool(spec.tool) : sim_tool(spec.tool), args, env, false);
-  session.send(spec.input);
-  if (!spec.input_stays_open) session.close_input();
+  for (const auto &a : scenario.args) args.push_back(in_dir(a, dir));
+  tool_session session(hardware ? hardware_tool(scenario.tool) : sim_tool(scenario.tool), args, env, false);
+  session.send(scenario.input);
+  if (!scenario.input_stays_open) session.close_input();
   return session.finish(120);
 }
 
@@ -127,7 +127,7 @@ const std::string PROGRAMMED_756 = ":020000040000FA\n:020000003412B8\n:020000040
 
 struct same_case {
   const char *name;
-  run_spec spec;
+  run_scenario scenario;
   std::string hex;   // dir/in.hex, when the case programs one
   std::string chip;  // dir/chip.hex before the run, or "" for a new blank device
 };
@@ -160,14 +160,14 @@ TEST_P(same_as_virtual_build, output_status_and_device) {
     if (!c.hex.empty()) write_file_bytes(dir + "/in.hex", c.hex);
     if (!c.chip.empty()) write_file_bytes(dir + "/chip.hex", c.chip);
   }
-  tool_result sim = run_in(c.spec, false, sim_dir.path);
-  tool_result hw = run_in(c.spec, true, hw_dir.path);
+  tool_result sim = run_in(c.scenario, false, sim_dir.path);
+  tool_result hw = run_in(c.scenario, true, hw_dir.path);
   ASSERT_EQ(sim.signal, 0);
   EXPECT_EQ(hw.signal, 0);
   EXPECT_EQ(hw.out, sim.out);
   EXPECT_EQ(without_delay_warning(hw.err), sim.err);
   // Every case but the declined prompt reaches the point before the supply goes on.
-  if (c.spec.tool != "metror") {
+  if (c.scenario.tool != "metror") {
     EXPECT_NE(hw.err.find(DELAY_WARNING), std::string::npos) << hw.err;
   }
   EXPECT_EQ(hw.status, sim.status);
@@ -176,7 +176,7 @@ TEST_P(same_as_virtual_build, output_status_and_device) {
   EXPECT_NE(sim.out.find("Using LPT"), std::string::npos) << sim.out;
 
   std::string kernel_log = read_file(hw_dir.path + "/kernel.log");
-  std::string claim = std::string(": control 0x") + (c.spec.kernel == "irq" ? "1C" : "0C") + ", ECR 0x34";
+  std::string claim = std::string(": control 0x") + (c.scenario.kernel == "irq" ? "1C" : "0C") + ", ECR 0x34";
   EXPECT_NE(kernel_log.find(claim), std::string::npos) << kernel_log;
   node_summary s = last_summary(kernel_log);
   ASSERT_TRUE(s.found) << kernel_log;

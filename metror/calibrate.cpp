@@ -11,6 +11,7 @@
 #include "metror/calibration.h"
 #include "metror/cycle_timing.h"
 #include "metror/metror_process.h"
+#include "metror/start_prompt.h"
 #include "platform/keyboard.h"
 #include "platform/run_guard.h"
 
@@ -131,8 +132,7 @@ int main(int argc, char *argv[]) {
 
   // Asked once, for all the runs; metror's own prompt is then answered here.
   if (ask) {
-    printf("Make damn sure 13V programming supply to chip is off!\n");
-    printf("Hit space to start, any other key to abort...\n");
+    printf("%s", METROR_START_PROMPT);
     if (getch() != ' ') return CALIBRATE_DECLINED;
     drain_keyboard();
   }

@@ -9,6 +9,7 @@
 #include "metror/command_line.h"
 #include "metror/cycle_timing.h"
 #include "metror/exit_status.h"
+#include "metror/start_prompt.h"
 #include "metror/trigger_loop.h"
 #include "platform/keyboard.h"
 #include "platform/run_guard.h"
@@ -19,8 +20,7 @@ int main(int argc, char *argv[]) {
   int i = start_up(argc, argv, &metror_command_line);
   if (i != 0) return i;
 
-  printf("Make damn sure 13V programming supply to chip is off!\n");
-  printf("Hit space to start, any other key to abort...\n");
+  printf("%s", METROR_START_PROMPT);
   // A key typed ahead is the answer; only what follows it is drained.
   i = getch();
   note_if_no_key(i, "did not start");

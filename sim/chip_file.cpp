@@ -1,13 +1,13 @@
 #include "sim/chip_file.h"
 
+#include "sim/file_paths.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -53,63 +53,6 @@ bool read_whole_file(const std::string &path, std::string &text, bool &missing, 
   if (n < 0) error = strerror(errno);
   close(fd);
   return n == 0;
-}
-
-std::string real_path(const std::string &path, int &error) {
-  char *real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) {
-    error = errno;
-    return "";
-  }
-  std::string out = real;
-  free(real);
-  return out;
-}
-
-// The directory part of a path as realpath takes it, and the last component.
-void split_path(const std::string &path, std::string &directory, std::string &name) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) {
-    directory = ".";
-    name = path;
-  } else {
-    directory = slash == 0 ? "/" : path.substr(0, slash);
-    name = path.substr(slash + 1);
-  }
-}
-
-// The file that `path` names once every link is followed. A missing file is resolved through
-// its directory; a link to a missing file names that target, which the first save creates.
-bool follow_links(std::string path, std::string &resolved, int &error) {
-  for (int links = 0; links <= 40; links++) {
-    resolved = real_path(path, error);
-    if (!resolved.empty()) return true;
-    if (error != ENOENT) return false;
-    std::string directory, name;
-    split_path(path, directory, name);
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      char target[PATH_MAX];
-      ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
-      if (length < 0) {
-        error = errno;
-        return false;
-      }
-      target[length] = '\0';
-      path = target[0] == '/' ? std::string(target) : directory + "/" + target;
-      continue;
-    }
-    resolved = real_path(directory, error);
-    if (resolved.empty()) return false;
-    if (name.empty() || name == "." || name == "..") {
-      error = EISDIR;
-      return false;
-    }
-    resolved += (resolved == "/" ? "" : "/") + name;
-    return true;
-  }
-  error = ELOOP;
-  return false;
 }
 
 // Writes all of `bytes`, completing short and interrupted writes.
@@ -316,11 +259,7 @@ std::string save_chip_file(const std::string &path, const device_memory &memory)
 }
 
 std::string resolve_chip_path(const std::string &path, std::string &resolved) {
-  int error = 0;
-  if (!follow_links(path, resolved, error)) return "chip file " + path + ": " + strerror(error);
-  struct stat st;
-  if (stat(resolved.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return "chip file " + path + " is not a regular file";
-  return "";
+  return resolve_side_path("chip", path, resolved);
 }
 
 }  // namespace vp

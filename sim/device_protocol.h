@@ -40,6 +40,8 @@ class device_protocol {
 
   bool driving() const { return phase_ == phase::answer; }
   bool drive_level() const { return level_; }
+  // Taking bits from the line at rising edges, rather than answering.
+  bool listening() const { return phase_ == phase::command || phase_ == phase::word; }
   bool waiting_for_first_bit() const { return (phase_ == phase::command || phase_ == phase::word) && bits_ == 0; }
 
  private:

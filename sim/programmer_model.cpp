@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -19,6 +20,17 @@ double now_us() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
+
+// Whole nanoseconds, so that differences are exact.
+long long now_ns() {
+  if (time_source != nullptr) return std::llround(time_source() * 1000.0);
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// Each kind's first few short waits are listed in the log; the rest are counted.
+constexpr unsigned long LISTED_PER_KIND = 20;
 
 // The bus cost is real time whatever clock strict reads.
 uint64_t monotonic_ns() {
@@ -58,6 +70,7 @@ line_levels programmer_model::lines() const {
 }
 
 uint8_t programmer_model::read(unsigned reg) {
+  if (settings_.strict) at_ = now_ns();
   if (access_ns_ == 0) return read_now(reg);
   uint64_t started = monotonic_ns();
   uint8_t value = read_now(reg);
@@ -73,6 +86,7 @@ uint8_t programmer_model::read_now(unsigned reg) {
     case REG_STATUS: {
       if (settings_.absent) return STATUS_PATTERN | STATUS_LINE;
       if ((data_ & VDD) == 0) return STATUS_PATTERN;  // the input buffer is unpowered
+      if (programming_ && settings_.strict) check_wait(wait_kind::line_before_read, line_changed_at_);
       bool line = line_level();
       if (programming_ && protocol_.waiting_for_first_bit()) {
         // The echo of a transfer's first bit: a transfer attempt. One that was checked and
@@ -92,10 +106,9 @@ uint8_t programmer_model::read_now(unsigned reg) {
 }
 
 void programmer_model::write(unsigned reg, uint8_t value) {
-  if (access_ns_ == 0) return write_now(reg, value);
-  uint64_t started = monotonic_ns();
+  if (access_ns_ != 0) take_access_time(monotonic_ns(), access_ns_);
+  if (settings_.strict) at_ = now_ns();
   write_now(reg, value);
-  take_access_time(started, access_ns_);
 }
 
 void programmer_model::write_now(unsigned reg, uint8_t value) {
@@ -106,9 +119,17 @@ void programmer_model::write_now(unsigned reg, uint8_t value) {
 
 void programmer_model::write_data(uint8_t value) {
   uint8_t before = data_;
+  bool line_was = line_level();
   data_ = value;
   if (settings_.absent) return;
   if ((before ^ value) & (VDD | VPP)) supply_changed(before);
+  if (settings_.strict && programming_) {
+    if (line_level() != line_was) line_changed_at_ = at_;
+    if ((before ^ value) & (DRIVE | OUT)) activity_at_ = at_;
+    // The answer's turnaround counts from the release when that comes after the command.
+    if ((before & DRIVE) != 0 && (value & DRIVE) == 0 && pending_ && pending_kind_ == wait_kind::read_turnaround)
+      pending_since_ = at_;
+  }
   if ((data_ & VDD) == 0) return;
   if (programming_) {
     check_contention();
@@ -130,15 +151,35 @@ void programmer_model::write_control(uint8_t value) {
     }
     return;
   }
-  if (settings_.strict && !first_edge_seen_) {
-    first_edge_seen_ = true;
-    double waited = now_us() - programming_at_;
-    if (waited < 100)
-      violation(formatted("first clock edge %.1f us after the programming voltage came on, less than 100 us", waited));
-  }
-  if (control_ & CLOCK) protocol_.rising_edge(line_level());
+  bool rising = (control_ & CLOCK) != 0;
+  bool line_was = line_level();
+  if (settings_.strict) clock_edge_checks(rising);
+  if (rising) protocol_.rising_edge(line_level());
   else protocol_.falling_edge();
+  if (settings_.strict && line_level() != line_was) line_changed_at_ = at_;
   check_contention();
+}
+
+void programmer_model::clock_edge_checks(bool rising) {
+  if (!first_edge_seen_) {
+    first_edge_seen_ = true;
+    check_wait(wait_kind::vpp_to_first_edge, programming_at_);
+  }
+  if (pending_) {
+    pending_ = false;
+    check_wait(pending_kind_, pending_since_);
+  }
+  if (rising) {
+    if (fall_seen_) check_wait(wait_kind::clock_low, fall_at_);
+    if (protocol_.listening()) check_wait(wait_kind::line_before_rise, line_changed_at_);
+    rise_seen_ = true;
+    rise_at_ = at_;
+  } else {
+    if (rise_seen_) check_wait(wait_kind::clock_high, rise_at_);
+    fall_seen_ = true;
+    fall_at_ = at_;
+  }
+  activity_at_ = at_;
 }
 
 // Both lines may change in one write; the device supply is taken to switch first on the way
@@ -147,16 +188,25 @@ void programmer_model::supply_changed(uint8_t before) {
   bool vdd_was = (before & VDD) != 0, vpp_was = (before & VPP) != 0;
   bool vdd = (data_ & VDD) != 0, vpp = (data_ & VPP) != 0;
   if (vdd && !vdd_was) {
-    if (settings_.strict) supply_on_at_ = now_us();
+    supply_on_at_ = at_;
+    vpp_went_off_ = false;
     told_clock_unpowered_ = told_drive_unpowered_ = false;
   }
   if (vpp && !vpp_was) {
     if (vdd) enter_programming();
     else violation("programming voltage on while the device supply is off");
   }
-  if (!vpp && vpp_was && programming_) leave_programming();
+  if (!vpp && vpp_was && programming_) {
+    if (settings_.strict) {
+      check_wait(wait_kind::lines_to_vpp_off, activity_at_);
+      vpp_off_at_ = at_;
+      vpp_went_off_ = true;
+    }
+    leave_programming();
+  }
   if (!vdd && vdd_was) {
     if (vpp) violation("device supply off while the programming voltage is on");
+    else if (settings_.strict && vpp_went_off_) check_wait(wait_kind::vpp_off_to_supply_off, vpp_off_at_);
     if (programming_) leave_programming();
     events_.supply_went_off();
   }
@@ -167,11 +217,9 @@ void programmer_model::enter_programming() {
   contending_ = false;
   protocol_.enter();
   if (!settings_.strict) return;
-  programming_at_ = now_us();
-  first_edge_seen_ = false;
-  double waited = programming_at_ - supply_on_at_;
-  if (waited < 3)
-    violation(formatted("programming voltage on %.1f us after the device supply, less than 3 us", waited));
+  programming_at_ = line_changed_at_ = activity_at_ = at_;
+  first_edge_seen_ = fall_seen_ = rise_seen_ = pending_ = false;
+  check_wait(wait_kind::supply_to_vpp, supply_on_at_);
 }
 
 void programmer_model::leave_programming() {
@@ -211,6 +259,60 @@ void programmer_model::check_contention() {
 
 void programmer_model::violation(const std::string &what) { log_.report(what, access_number()); }
 
+bool programmer_model::check_wait(wait_kind kind, long long since, uint16_t address) {
+  long long length = at_ - since;
+  if (waits_.check(kind, length)) return true;
+  if (waits_.short_ones(kind) > LISTED_PER_KIND) {
+    log_.count_unlisted();
+    return false;
+  }
+  std::string text = microseconds(length);
+  const char *us = text.c_str();
+  switch (kind) {
+    case wait_kind::supply_to_vpp:
+      violation(formatted("programming voltage on %s us after the device supply, less than 3 us", us));
+      break;
+    case wait_kind::vpp_to_first_edge:
+      violation(formatted("first clock edge %s us after the programming voltage came on, less than 100 us", us));
+      break;
+    case wait_kind::clock_low:
+      violation(formatted("clock low for %s us, less than 1 us", us));
+      break;
+    case wait_kind::clock_high:
+      violation(formatted("clock high for %s us, less than 1 us", us));
+      break;
+    case wait_kind::line_before_read:
+      violation(formatted("data line read %s us after it changed, less than 1 us", us));
+      break;
+    case wait_kind::line_before_rise:
+      violation(formatted("clock rose %s us after the data line changed, less than 1 us", us));
+      break;
+    case wait_kind::command_to_word:
+      violation(formatted("data word began %s us after its command, less than 40 us", us));
+      break;
+    case wait_kind::word_to_next:
+      violation(formatted("clock edge %s us after a data word, less than 40 us", us));
+      break;
+    case wait_kind::address_to_next:
+      violation(formatted("clock edge %s us after an address command, less than 40 us", us));
+      break;
+    case wait_kind::read_turnaround:
+      violation(formatted("answer began %s us after the read command, less than 60 us", us));
+      break;
+    case wait_kind::programming_pulse:
+      violation(
+          formatted("programming pulse of %s us at 0x%4.4x, less than 100 us: not programmed", us, address));
+      break;
+    case wait_kind::lines_to_vpp_off:
+      violation(formatted("programming voltage off %s us after the last line change, less than 5 us", us));
+      break;
+    case wait_kind::vpp_off_to_supply_off:
+      violation(formatted("device supply off %s us after the programming voltage, less than 5 us", us));
+      break;
+  }
+  return false;
+}
+
 void programmer_model::attempt_abandoned() {
   attempt_open_ = false;
   transfer_started();
@@ -239,20 +341,40 @@ void programmer_model::command_decoded(unsigned code) {
   decoded_.code = static_cast<int>(code);
   decoded_.word = -1;
   decoded_.number++;
+  if (!settings_.strict) return;
+  switch (static_cast<device_command>(code)) {
+    case device_command::reset_address:
+    case device_command::increment_address:
+      pending_kind_ = wait_kind::address_to_next;
+      break;
+    case device_command::load_data:
+    case device_command::load_address:
+      pending_kind_ = wait_kind::command_to_word;
+      break;
+    case device_command::read_data:
+    case device_command::read_address:
+      pending_kind_ = wait_kind::read_turnaround;
+      break;
+    default:
+      return;
+  }
+  pending_ = true;
+  pending_since_ = at_;
 }
 
-void programmer_model::word_completed(uint16_t word) { decoded_.word = word; }
-
-void programmer_model::pulse_started() {
-  if (settings_.strict) pulse_at_ = now_us();
+void programmer_model::word_completed(uint16_t word) {
+  decoded_.word = word;
+  if (!settings_.strict) return;
+  pending_ = true;
+  pending_kind_ = wait_kind::word_to_next;
+  pending_since_ = at_;
 }
+
+void programmer_model::pulse_started() { pulse_at_ = at_; }
 
 bool programmer_model::pulse_long_enough(uint16_t address) {
   if (!settings_.strict) return true;
-  double length = now_us() - pulse_at_;
-  if (length >= 100) return true;
-  violation(formatted("programming pulse of %.1f us at 0x%4.4x, less than 100 us: not programmed", length, address));
-  return false;
+  return check_wait(wait_kind::programming_pulse, pulse_at_, address);
 }
 
 }  // namespace vp

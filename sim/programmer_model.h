@@ -11,6 +11,7 @@
 #include "sim/settings.h"
 #include "sim/tally.h"
 #include "sim/violation_log.h"
+#include "sim/wait_minima.h"
 #include "sim/waveform.h"
 
 namespace vp {
@@ -50,6 +51,8 @@ class programmer_model : private device_events {
   line_levels lines() const;
   static bool line_in_status(uint8_t status) { return (status & STATUS_LINE) != 0; }
   const decoded_command &decoded() const { return decoded_; }
+  // What strict saw of each kind of wait.
+  const wait_checks &waits() const { return waits_; }
 
  private:
   static constexpr unsigned REG_DATA = 0, REG_STATUS = 1, REG_CONTROL = 2;
@@ -68,6 +71,10 @@ class programmer_model : private device_events {
   bool echo_inverted() const;
   void check_contention();
   void violation(const std::string &what);
+  // Under strict: the wait of `kind` that began at `since` and ends at this access.
+  // False when it was short.
+  bool check_wait(wait_kind kind, long long since, uint16_t address = 0);
+  void clock_edge_checks(bool rising);
   unsigned long access_number() const { return tally_.reads + tally_.writes; }
 
   // device_events
@@ -104,11 +111,26 @@ class programmer_model : private device_events {
   size_t next_key_ = 0;   // index into settings_.key_increments
   decoded_command decoded_;
 
-  // Real-time stamps in microseconds, taken only under strict.
-  double supply_on_at_ = 0;
-  double programming_at_ = 0;
-  double pulse_at_ = 0;
+  // Real-time stamps in nanoseconds, taken only under strict. A write takes effect at the
+  // end of its access and a read samples at its start, so the waits between them are never
+  // taken for longer than they were.
+  wait_checks waits_;
+  long long at_ = 0;  // the time of the access being modelled
+  long long supply_on_at_ = 0;
+  long long programming_at_ = 0;
+  long long pulse_at_ = 0;
   bool first_edge_seen_ = false;
+  long long fall_at_ = 0, rise_at_ = 0;  // clock edges in this stretch of programming mode
+  bool fall_seen_ = false, rise_seen_ = false;
+  long long line_changed_at_ = 0;  // the level of the data line, whoever drives it
+  long long activity_at_ = 0;      // a clock edge or a change of the PC's data lines
+  long long vpp_off_at_ = 0;
+  bool vpp_went_off_ = false;      // since the device supply came on
+  // A wait that the next clock edge ends: after an address command, a data word, a command
+  // before its word, a read command before its answer.
+  bool pending_ = false;
+  wait_kind pending_kind_ = wait_kind::word_to_next;
+  long long pending_since_ = 0;
 };
 
 }  // namespace vp

@@ -25,13 +25,14 @@ void violation_log::put_line(const std::string &line) {
 void violation_log::report(const std::string &what, unsigned long access) {
   std::string entry = what + " (register access " + std::to_string(access) + ")";
   entries_.push_back(entry);
+  total_++;
   put_line("PIC17SIM violation: " + entry);
 }
 
 void violation_log::summary(bool supply_off, unsigned long reads, unsigned long writes) {
   put_line(std::string("PIC17SIM summary: ") + (supply_off ? "supply off" : "supply ON") + ", " +
            std::to_string(reads) + " reads, " + std::to_string(writes) + " writes, " +
-           std::to_string(entries_.size()) + " violations");
+           std::to_string(total_) + " violations");
 }
 
 }  // namespace vp

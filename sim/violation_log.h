@@ -20,14 +20,21 @@ class violation_log {
 
   // `access` is the number of the register access, from 1, during which it happened.
   void report(const std::string &what, unsigned long access);
+  // A violation counted in the summary without a line of its own.
+  void count_unlisted() { total_++; }
+  // A line of the closing report before the summary, e.g. strict's timing by kind.
+  void note(const std::string &line) { put_line(line); }
   void summary(bool supply_off, unsigned long reads, unsigned long writes);
 
+  // The listed violations; total() counts the unlisted ones too.
   const std::vector<std::string> &entries() const { return entries_; }
+  unsigned long total() const { return total_; }
 
  private:
   void put_line(const std::string &line);
   FILE *file_ = nullptr;
   std::vector<std::string> entries_;
+  unsigned long total_ = 0;
 };
 
 }  // namespace vp

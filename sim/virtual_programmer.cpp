@@ -164,6 +164,8 @@ void finish() {
   in.finished = true;
   save_device(in);
   const counts &c = in.model->tally();
+  if (in.settings.strict)
+    for (const std::string &line : in.model->waits().summary()) in.log.note("PIC17SIM timing: " + line);
   in.log.summary(in.model->supply_off(), c.reads, c.writes);
   std::string unwritten = in.wave.close(model_time_us());
   if (!unwritten.empty())

@@ -60,7 +60,7 @@ std::string parse_settings(const std::string &text, sim_settings &out) {
   const std::set<std::string> repeatable = {"fail", "hard", "key", "weak"};
   const std::set<std::string> flags = {"absent", "strict"};
   const std::set<std::string> valued = {"chip", "type", "rev", "ports", "data", "fail", "hard",
-                                        "key",  "weak", "log", "vcd",   "access"};
+                                        "key",  "weak", "log", "vcd",   "access", "vcdmax"};
   std::set<std::string> seen;
 
   std::vector<std::string> items = split_at_commas(text);
@@ -100,6 +100,10 @@ std::string parse_settings(const std::string &text, sim_settings &out) {
       if (!parse_number(value, MAX_ACCESS_NS, n))
         return bad_value(item, "expected nanoseconds from 0 to " + std::to_string(MAX_ACCESS_NS));
       out.access_ns = n;
+    } else if (name == "vcdmax") {
+      if (!parse_number(value, MAX_VCD_MB, n) || n == 0)
+        return bad_value(item, "expected megabytes from 1 to " + std::to_string(MAX_VCD_MB));
+      out.vcd_max_mb = n;
     } else if (name == "ports") {
       // The addresses are separated by the same commas as the settings.
       if (i + 2 >= items.size()) return bad_value(item, "expected ports=A,B,C");

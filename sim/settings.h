@@ -35,7 +35,11 @@ struct sim_settings {
   std::vector<unsigned long> key_increments;  // ascending, no repeats
   std::string log_path;
   std::string vcd_path;  // "" writes no waveform
+  unsigned long vcd_max_mb = 256;  // the dump stops growing past this many MiB
 };
+
+// vcdmax= above a tebibyte would only fill the disk.
+constexpr unsigned long MAX_VCD_MB = 1048576;
 
 // Returns "" or the reason the text is refused.
 std::string parse_settings(const std::string &text, sim_settings &out);

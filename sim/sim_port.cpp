@@ -57,8 +57,9 @@ int sim_write(unsigned reg, uint8_t value, const char **) {
 void sim_finish(void) {
   if (!vp::is_configured()) return;
   vp::finish();
-  // Whatever the tool reported, the device it worked on is not in the chip file.
-  if (vp::chip_save_failed()) run_guard_end_with_status(3);
+  // Whatever the tool reported, the device it worked on is not in the chip file, or strict's
+  // verdict is not in the log.
+  if (vp::chip_save_failed() || vp::log_write_failed()) run_guard_end_with_status(3);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "sim/violation_log.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+
+#include "sim/file_paths.h"
 
 namespace vp {
 
@@ -9,17 +13,35 @@ violation_log::~violation_log() {
   if (file_ != nullptr) fclose(file_);
 }
 
-std::string violation_log::open(const std::string &path) {
-  file_ = fopen(path.c_str(), "a");
-  if (file_ == nullptr) return strerror(errno);
+std::string violation_log::open(const std::string &resolved, const std::string &shown_as) {
+  std::string reason;
+  int fd = open_regular_for_writing(resolved, true, reason);
+  if (fd < 0) return reason == "not a regular file" ? "log file " + shown_as + " is not a regular file"
+                                                    : "log file " + shown_as + ": " + reason;
+  file_ = fdopen(fd, "a");
+  if (file_ == nullptr) {
+    reason = strerror(errno);
+    close(fd);
+    return "log file " + shown_as + ": " + reason;
+  }
+  shown_as_ = shown_as;
   return "";
 }
 
 // Flushed at once: the tool may be killed right after.
 void violation_log::put_line(const std::string &line) {
   if (file_ == nullptr) return;
-  fprintf(file_, "%s\n", line.c_str());
-  fflush(file_);
+  errno = 0;
+  if (fprintf(file_, "%s\n", line.c_str()) >= 0 && fflush(file_) == 0) return;
+  if (failed_) return;
+  failed_ = true;
+  message_ = "PIC17SIM: cannot write log file " + shown_as_ + ": " + strerror(errno != 0 ? errno : EIO);
+}
+
+std::string violation_log::take_message() {
+  std::string out;
+  out.swap(message_);
+  return out;
 }
 
 void violation_log::report(const std::string &what, unsigned long access) {

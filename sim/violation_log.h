@@ -15,8 +15,9 @@ class violation_log {
   violation_log &operator=(const violation_log &) = delete;
   ~violation_log();
 
-  // Opens the log for appending. Returns "" or the reason it cannot be.
-  std::string open(const std::string &path);
+  // Opens the resolved file for appending, named `shown_as` in reports; a file that is not a
+  // regular one is refused. Returns "" or the reason it cannot be used.
+  std::string open(const std::string &resolved, const std::string &shown_as);
 
   // `access` is the number of the register access, from 1, during which it happened.
   void report(const std::string &what, unsigned long access);
@@ -30,11 +31,20 @@ class violation_log {
   const std::vector<std::string> &entries() const { return entries_; }
   unsigned long total() const { return total_; }
 
+  // Whether a line could not be written: strict's verdict is then lost.
+  bool write_failed() const { return failed_; }
+  // The report of the failure, once, for a moment when standard error may be written;
+  // "" otherwise.
+  std::string take_message();
+
  private:
   void put_line(const std::string &line);
   FILE *file_ = nullptr;
+  std::string shown_as_;
   std::vector<std::string> entries_;
   unsigned long total_ = 0;
+  bool failed_ = false;
+  std::string message_;
 };
 
 }  // namespace vp

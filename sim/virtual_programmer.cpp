@@ -1,6 +1,7 @@
 #include "sim/virtual_programmer.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "sim/chip_file.h"
 #include "sim/chip_lock.h"
 #include "sim/device_memory.h"
+#include "sim/file_paths.h"
 #include "sim/programmer_model.h"
 #include "sim/settings.h"
 #include "sim/violation_log.h"
@@ -28,8 +30,12 @@ struct instance : programmer_events {
   std::unique_ptr<programmer_model> model;
   waveform wave;
   int line_read = -1;  // as the last status read returned it
-  // The chip file with every link followed: what is locked, loaded and saved.
-  std::string chip_file;
+  // The chip file with every link followed: what is locked, loaded and saved. The log and
+  // vcd files likewise.
+  std::string chip_file, log_file, vcd_file;
+  // log= and vcd= are opened once the chip is ours: a run refused the chip leaves another
+  // run's dump and log alone.
+  bool side_files_opened = false;
   // The chip file is not ours to write: the lock was refused, or the run has finished.
   bool detached = false;
   bool finished = false;
@@ -73,8 +79,18 @@ void save_device(instance &in) {
   in.save_failed = true;
 }
 
+// What went wrong with the side files, said once and only while the supply is off or the
+// run ends: standard error may be a stopped terminal.
+void say_side_file_trouble(instance &in) {
+  for (const std::string &message : {in.log.take_message(), in.wave.take_message()})
+    if (!message.empty()) fprintf(stderr, "%s\n", message.c_str());
+}
+
 // The chip file follows each power-down, so a run killed afterwards keeps what it stored.
-void instance::supply_went_off() { save_device(*this); }
+void instance::supply_went_off() {
+  save_device(*this);
+  say_side_file_trouble(*this);
+}
 
 void instance::key_pressed(int key) {
   if (key_sink != nullptr) key_sink(key);
@@ -89,6 +105,72 @@ instance &live() {
     abort();
   }
   return *current;
+}
+
+std::string open_side_files(instance &in) {
+  in.side_files_opened = true;
+  const sim_settings &s = in.settings;
+  if (!s.log_path.empty()) {
+    std::string error = in.log.open(in.log_file, s.log_path);
+    if (!error.empty()) return error;
+  }
+  if (!s.vcd_path.empty()) {
+    std::string error = in.wave.open(in.vcd_file, s.vcd_path, static_cast<unsigned long long>(s.vcd_max_mb) << 20);
+    if (!error.empty()) return error;
+  }
+  return "";
+}
+
+// A tool reaches the registers only through acquire, which opens the side files; a test may
+// drive a configured programmer directly, and its side files open at the first access.
+void open_side_files_at_first_access(instance &in) {
+  if (in.side_files_opened) return;
+  std::string error = open_side_files(in);
+  if (!error.empty()) fprintf(stderr, "PIC17SIM: %s\n", error.c_str());
+}
+
+struct same_file {
+  bool exists;
+  dev_t device;
+  ino_t inode;
+};
+
+same_file identity_of(const std::string &resolved) {
+  struct stat st;
+  if (stat(resolved.c_str(), &st) != 0) return {false, 0, 0};
+  return {true, st.st_dev, st.st_ino};
+}
+
+bool is_same_file(const std::string &a, const std::string &b) {
+  if (a == b) return true;
+  same_file x = identity_of(a), y = identity_of(b);
+  return x.exists && y.exists && x.device == y.device && x.inode == y.inode;
+}
+
+// Each of chip=, log= and vcd= has a file of its own, and neither side file is one the chip
+// file keeps beside it: the dump would otherwise overwrite the device it records.
+std::string check_side_files(const instance &in) {
+  const sim_settings &s = in.settings;
+  struct named {
+    const char *role;
+    const std::string &path, &resolved;
+  } files[] = {{"chip", s.chip_path, in.chip_file}, {"log", s.log_path, in.log_file}, {"vcd", s.vcd_path, in.vcd_file}};
+  for (int i = 1; i < 3; i++) {
+    if (files[i].path.empty()) continue;
+    for (int j = 0; j < i; j++)
+      if (!files[j].path.empty() && is_same_file(files[i].resolved, files[j].resolved))
+        return std::string(files[i].role) + " file " + files[i].path + " is the same file as " + files[j].role +
+               " file " + files[j].path;
+    if (s.chip_path.empty()) continue;
+    const struct {
+      const char *suffix, *what;
+    } beside[] = {{".lock", "lock file"}, {".tmp", "temporary file"}, {".journal", "journal"}};
+    for (const auto &b : beside)
+      if (is_same_file(files[i].resolved, in.chip_file + b.suffix))
+        return std::string(files[i].role) + " file " + files[i].path + " is the " + b.what + " of chip file " +
+               s.chip_path;
+  }
+  return "";
 }
 
 // One waveform sample after each register access.
@@ -107,16 +189,18 @@ std::string configure(const std::string &settings) {
     error = resolve_chip_path(fresh->settings.chip_path, fresh->chip_file);
     if (!error.empty()) return error;
   }
-  error = load_device(*fresh);
-  if (!error.empty()) return error;
   if (!fresh->settings.log_path.empty()) {
-    error = fresh->log.open(fresh->settings.log_path);
-    if (!error.empty()) return "log file " + fresh->settings.log_path + ": " + error;
+    error = resolve_side_path("log", fresh->settings.log_path, fresh->log_file);
+    if (!error.empty()) return error;
   }
   if (!fresh->settings.vcd_path.empty()) {
-    error = fresh->wave.open(fresh->settings.vcd_path);
-    if (!error.empty()) return "vcd file " + fresh->settings.vcd_path + ": " + error;
+    error = resolve_side_path("vcd", fresh->settings.vcd_path, fresh->vcd_file);
+    if (!error.empty()) return error;
   }
+  error = check_side_files(*fresh);
+  if (!error.empty()) return error;
+  error = load_device(*fresh);
+  if (!error.empty()) return error;
   fresh->model = std::make_unique<programmer_model>(fresh->settings, fresh->memory, fresh->log, *fresh);
   current = std::move(fresh);
   return "";
@@ -125,9 +209,11 @@ std::string configure(const std::string &settings) {
 bool is_configured() { return current != nullptr; }
 
 bool chip_save_failed() { return current && current->save_failed; }
+bool log_write_failed() { return current && current->log.write_failed(); }
 
 uint8_t read_register(unsigned reg) {
   instance &in = live();
+  open_side_files_at_first_access(in);
   uint8_t value = in.model->read(reg);
   if (reg == 1) in.line_read = programmer_model::line_in_status(value) ? 1 : 0;
   record(in);
@@ -136,6 +222,7 @@ uint8_t read_register(unsigned reg) {
 
 void write_register(unsigned reg, uint8_t value) {
   instance &in = live();
+  open_side_files_at_first_access(in);
   in.model->write(reg, value);
   record(in);
 }
@@ -148,9 +235,12 @@ void port_table(uint16_t ports[3]) {
 
 std::string acquire() {
   instance &in = live();
-  if (in.settings.chip_path.empty() || in.lock.held()) return "";
-  std::string reason = in.lock.take(in.chip_file, in.settings.chip_path);
-  if (reason.empty()) reason = load_device(in);
+  std::string reason;
+  if (!in.settings.chip_path.empty() && !in.lock.held()) {
+    reason = in.lock.take(in.chip_file, in.settings.chip_path);
+    if (reason.empty()) reason = load_device(in);
+  }
+  if (reason.empty() && !in.side_files_opened) reason = open_side_files(in);
   if (!reason.empty()) {
     in.lock.release();
     in.detached = true;
@@ -167,9 +257,8 @@ void finish() {
   if (in.settings.strict)
     for (const std::string &line : in.model->waits().summary()) in.log.note("PIC17SIM timing: " + line);
   in.log.summary(in.model->supply_off(), c.reads, c.writes);
-  std::string unwritten = in.wave.close(model_time_us());
-  if (!unwritten.empty())
-    fprintf(stderr, "PIC17SIM: cannot write vcd file %s: %s\n", in.settings.vcd_path.c_str(), unwritten.c_str());
+  in.wave.close(model_time_us());
+  say_side_file_trouble(in);
   in.detached = true;
   in.lock.release();
 }

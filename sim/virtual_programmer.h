@@ -14,7 +14,8 @@ namespace vp {
 // Starts a fresh virtual programmer from settings in the PIC17SIM syntax (comma-separated,
 // e.g. "chip=dev.hex,type=752,fail=3"). Returns "" or the reason the settings are refused,
 // without the "PIC17SIM: " prefix. A chip file named by chip= is resolved (links followed)
-// and loaded here; one that exists and is not a regular file is refused. The one before is
+// and loaded here; the chip, log and vcd files must be three different files, and one that
+// exists and is not a regular file is refused. Nothing is opened for writing here. The one before is
 // dropped without writing its chip file; after a refusal there is none.
 std::string configure(const std::string &settings);
 // Whether the last configure succeeded. Every call below but finish, set_key_sink and
@@ -32,8 +33,8 @@ bool timing_checked();
 void port_table(uint16_t ports[3]);
 
 // Takes the chip file for this process and loads it again, as another process may have
-// changed it since configure. Returns "" or the reason it cannot be used; a programmer that
-// was refused never writes the chip file.
+// changed it since configure, then opens the log= and vcd= files. Returns "" or the reason
+// they cannot be used; a programmer that was refused never writes the chip file.
 std::string acquire();
 
 // End of the run: writes the chip file if the device changed, appends the summary line to
@@ -42,6 +43,9 @@ void finish();
 // Whether a write of the chip file failed in this run (reported once, on standard error):
 // what the device holds is then lost.
 bool chip_save_failed();
+// Whether a line of the log= file could not be written (reported once): strict's verdict and
+// the summary may then be lost.
+bool log_write_failed();
 
 // Receives the key presses made by key=N.
 void set_key_sink(void (*sink)(int key));

@@ -1,10 +1,15 @@
 #include "sim/waveform.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstring>
 
 #include "sim/command_codes.h"
+#include "sim/file_paths.h"
 
 namespace vp {
 
@@ -54,23 +59,63 @@ std::string command_text(const decoded_command &command) {
 }
 
 waveform::~waveform() {
-  if (file_ != nullptr) fclose(file_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
-std::string waveform::open(const std::string &path) {
-  file_ = fopen(path.c_str(), "w");
-  if (file_ == nullptr) return strerror(errno);
-  setvbuf(file_, nullptr, _IOFBF, 1 << 16);
-  fputs(header, file_);
+std::string waveform::open(const std::string &resolved, const std::string &shown_as, unsigned long long max_bytes) {
+  std::string reason;
+  fd_ = open_regular_for_writing(resolved, false, reason);
+  if (fd_ < 0) return reason == "not a regular file" ? "vcd file " + shown_as + " is not a regular file"
+                                                     : "vcd file " + shown_as + ": " + reason;
+  shown_as_ = shown_as;
+  max_bytes_ = max_bytes;
+  pending_ = header;
   // Written out at once: a run killed before its first power-down still leaves a valid dump,
   // and a file that takes nothing is refused here rather than found empty afterwards.
-  if (fflush(file_) != 0) {
-    std::string reason = strerror(errno);
-    fclose(file_);
-    file_ = nullptr;
-    return reason;
+  if (!write_out()) {
+    reason = message_.substr(message_.rfind(": ") + 2);
+    message_.clear();
+    return "vcd file " + shown_as + ": " + reason;
   }
   return "";
+}
+
+void waveform::put(const char *format, ...) {
+  char text[128];
+  va_list args;
+  va_start(args, format);
+  int n = vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (n > 0) pending_.append(text, std::min(static_cast<size_t>(n), sizeof text - 1));
+}
+
+bool waveform::write_out() {
+  size_t done = 0;
+  while (done < pending_.size()) {
+    ssize_t n = write(fd_, pending_.data() + done, pending_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      stop("PIC17SIM: cannot write vcd file " + shown_as_ + ": " + strerror(n == 0 ? EIO : errno));
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  written_ += done;
+  pending_.clear();
+  return true;
+}
+
+void waveform::stop(const std::string &message) {
+  ::close(fd_);
+  fd_ = -1;
+  pending_.clear();
+  message_ = message;
+}
+
+std::string waveform::take_message() {
+  std::string out;
+  out.swap(message_);
+  return out;
 }
 
 void waveform::stamp(double now_us) {
@@ -79,16 +124,33 @@ void waveform::stamp(double now_us) {
   long long ns = std::llround((now_us - origin_us_) * 1000.0);
   if (ns <= last_ns_) ns = last_ns_ + 1;
   last_ns_ = ns;
-  fprintf(file_, "#%lld\n", ns);
+  put("#%lld\n", ns);
 }
 
 void waveform::sample(double now_us, const line_levels &lines, const device_view &device) {
-  if (file_ == nullptr) return;
+  if (fd_ < 0) return;
+  size_t before = pending_.size();
+  sample_text(now_us, lines, device);
+  if (written_ + pending_.size() > max_bytes_) {
+    // Up to the last whole sample, so the dump stays valid.
+    pending_.resize(before);
+    char bound[24];
+    snprintf(bound, sizeof bound, "%llu", max_bytes_ >> 20);
+    if (write_out())
+      stop("PIC17SIM: vcd file " + shown_as_ + " reached vcdmax=" + bound + " MB: recording stopped");
+    return;
+  }
+  bool supply_off = !lines.vdd && !lines.vpp;
+  if (pending_.size() >= (1u << 16) || (supply_off && supply_was_on_)) write_out();
+  supply_was_on_ = !supply_off;
+}
+
+void waveform::sample_text(double now_us, const line_levels &lines, const device_view &device) {
   if (!started_) {
     started_ = true;
     origin_us_ = now_us;
-    fputs("#0\n$dumpvars\n", file_);
-    fprintf(file_, "%d%c\n%d%c\n%d%c\n%d%c\n%d%c\n%c%c\ns%s %c\n$end\n", lines.vdd, ID_VDD, lines.vpp, ID_VPP,
+    put("#0\n$dumpvars\n");
+    put("%d%c\n%d%c\n%d%c\n%d%c\n%d%c\n%c%c\ns%s %c\n$end\n", lines.vdd, ID_VDD, lines.vpp, ID_VPP,
             lines.clock, ID_CLOCK, lines.data_out, ID_DATA_OUT, lines.drive, ID_DRIVE,
             line_read_char(device.line_read), ID_LINE_READ, command_text(device.command).c_str(), ID_COMMAND);
     lines_ = lines;
@@ -99,7 +161,7 @@ void waveform::sample(double now_us, const line_levels &lines, const device_view
   auto bit = [&](char id, bool before, bool now) {
     if (before == now) return;
     stamp(now_us);
-    fprintf(file_, "%d%c\n", now, id);
+    put("%d%c\n", now, id);
   };
   bit(ID_VDD, lines_.vdd, lines.vdd);
   bit(ID_VPP, lines_.vpp, lines.vpp);
@@ -108,29 +170,28 @@ void waveform::sample(double now_us, const line_levels &lines, const device_view
   bit(ID_DRIVE, lines_.drive, lines.drive);
   if (device.line_read != device_.line_read) {
     stamp(now_us);
-    fprintf(file_, "%c%c\n", line_read_char(device.line_read), ID_LINE_READ);
+    put("%c%c\n", line_read_char(device.line_read), ID_LINE_READ);
   }
   const decoded_command &was = device_.command, &now = device.command;
   if (now.number != was.number || now.word != was.word || now.code != was.code) {
     stamp(now_us);
-    fprintf(file_, "s%s %c\n", command_text(device.command).c_str(), ID_COMMAND);
+    put("s%s %c\n", command_text(device.command).c_str(), ID_COMMAND);
   }
-  bool supply_was = lines_.vdd || lines_.vpp;
   lines_ = lines;
   device_ = device;
-  if (supply_was && !lines.vdd && !lines.vpp) fflush(file_);
 }
 
-std::string waveform::close(double now_us) {
-  if (file_ == nullptr) return "";
+void waveform::close(double now_us) {
+  if (fd_ < 0) return;
   if (!started_) sample(now_us, lines_, device_);
+  if (fd_ < 0) return;
+  size_t before = pending_.size();
   stamped_ = false;
   stamp(now_us);
-  bool failed = fflush(file_) != 0 || ferror(file_) != 0;
-  std::string reason = failed ? strerror(errno) : "";
-  if (fclose(file_) != 0 && !failed) reason = strerror(errno);
-  file_ = nullptr;
-  return reason;
+  if (written_ + pending_.size() > max_bytes_) pending_.resize(before);
+  if (!write_out()) return;
+  ::close(fd_);
+  fd_ = -1;
 }
 
 }  // namespace vp

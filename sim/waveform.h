@@ -44,23 +44,38 @@ class waveform {
   waveform &operator=(const waveform &) = delete;
   ~waveform();
 
-  // Creates or truncates the file and writes the header. Returns "" or the reason it cannot.
-  std::string open(const std::string &path);
-  bool is_open() const { return file_ != nullptr; }
+  // Creates or empties the resolved file, named `shown_as` in reports, and writes the header;
+  // a file that is not a regular one is refused. The dump stops growing at `max_bytes`.
+  // Returns "" or the reason it cannot be used.
+  std::string open(const std::string &resolved, const std::string &shown_as, unsigned long long max_bytes);
+  bool is_open() const { return fd_ >= 0; }
 
   // The state after a register access at `now_us` (the model's clock, microseconds). A time
   // not after the last one written moves on by 1 ns, so every change keeps its own instant.
   // Written out when both supply lines go off, so a run killed after a power-down keeps it.
   void sample(double now_us, const line_levels &lines, const device_view &device);
 
-  // Marks the end time, writes everything out and closes the file. Returns "" or the reason
-  // some of it could not be written.
-  std::string close(double now_us);
+  // Marks the end time, writes everything out and closes the file.
+  void close(double now_us);
+
+  // Why recording stopped early (a write failed, or the dump reached its bound), once, for a
+  // moment when standard error may be written; "" otherwise.
+  std::string take_message();
 
  private:
   void stamp(double now_us);
+  void sample_text(double now_us, const line_levels &lines, const device_view &device);
+  void put(const char *format, ...) __attribute__((format(printf, 2, 3)));
+  bool write_out();  // false once a write has failed; the file is then closed
+  void stop(const std::string &message);
 
-  FILE *file_ = nullptr;
+  int fd_ = -1;
+  std::string shown_as_;
+  std::string pending_;  // not yet written
+  unsigned long long written_ = 0;
+  unsigned long long max_bytes_ = 0;
+  std::string message_;
+  bool supply_was_on_ = false;
   bool started_ = false;
   double origin_us_ = 0;
   long long last_ns_ = 0;

@@ -56,7 +56,7 @@ TEST(SimFailSetting, NumbersTransfersInProgrammingModeOnly) {
 // A read whose command was lost still clocks 16 bits: the device takes them as commands, and
 // the fault does not spill over onto the transfers after it.
 TEST(SimFailSetting, LostReadCommandIsOneFault) {
-  sim_start("fail=2,log=/dev/null");
+  sim_start("fail=2");
   power_up();
   EXPECT_EQ(reset_address_pointer(), 1);
   EXPECT_EQ(read_cycle(), 0xFFFF) << "nobody drives the line";

@@ -197,7 +197,7 @@ TEST_F(Waveform, SettingsRefused) {
       {"vcd=", "bad value in 'vcd=': missing value after vcd="},
       {"vcd=a.vcd,vcd=b.vcd", "'vcd' given more than once"},
       {"vcd=" + dir_ + "/no/such/dir/run.vcd", "vcd file " + dir_ + "/no/such/dir/run.vcd: No such file or directory"},
-      {"vcd=/dev/full", "vcd file /dev/full: No space left on device"},
+      {"vcd=/dev/full", "vcd file /dev/full is not a regular file"},
   };
   for (const auto &c : cases) EXPECT_EQ(vp::configure(c.settings), c.reason) << c.settings;
   EXPECT_FALSE(file_exists("a.vcd"));

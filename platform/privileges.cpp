@@ -1,7 +1,5 @@
 #include "platform/privileges.h"
 
-#include <grp.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,14 +8,6 @@
 
 namespace {
 
-// The real user's groups from the group database; only that user's primary group if the
-// user is unknown there.
-int real_user_groups(uid_t uid, gid_t gid) {
-  struct passwd *pw = getpwuid(uid);
-  if (pw != nullptr) return initgroups(pw->pw_name, gid);
-  return setgroups(1, &gid);
-}
-
 int fail(char *reason, size_t size, const char *step) {
   snprintf(reason, size, "%s: %s", step, strerror(errno));
   return -1;
@@ -25,7 +15,7 @@ int fail(char *reason, size_t size, const char *step) {
 
 }  // namespace
 
-struct identity_calls identity = {getresuid, getresgid, real_user_groups, setresgid, setresuid};
+struct identity_calls identity = {getresuid, getresgid, setresgid, setresuid};
 
 int drop_privileges(char *reason, size_t reason_size) {
   uid_t ruid, euid, suid;
@@ -36,9 +26,9 @@ int drop_privileges(char *reason, size_t reason_size) {
   bool gid_raised = egid != rgid || sgid != rgid;
   if (!uid_raised && !gid_raised) return 0;
 
-  // Groups first, while the process still has the right to change them.
-  if (euid == 0 && ruid != 0 && identity.set_user_groups(ruid, rgid) != 0)
-    return fail(reason, reason_size, "setgroups");
+  // The supplementary groups are left alone: a set-ID exec does not change them, so they are
+  // the caller's already, including any the caller gave up, which the group database would
+  // hand back.
   if (identity.setresgid(rgid, rgid, rgid) != 0) return fail(reason, reason_size, "setresgid");
   if (identity.setresuid(ruid, ruid, ruid) != 0) return fail(reason, reason_size, "setresuid");
 

@@ -8,15 +8,14 @@
 #include <sys/types.h>
 
 // 0 when the process runs as its real user and group (nothing to drop, or dropped and
-// checked); -1 with the reason when the drop failed or did not hold.
+// checked); -1 with the reason when the drop failed or did not hold. The supplementary
+// groups stay the caller's.
 int drop_privileges(char *reason, size_t reason_size);
 
 // The identity calls, replaceable by tests.
 struct identity_calls {
   int (*getresuid)(uid_t *, uid_t *, uid_t *);
   int (*getresgid)(gid_t *, gid_t *, gid_t *);
-  // Sets the supplementary groups to the real user's own.
-  int (*set_user_groups)(uid_t uid, gid_t gid);
   int (*setresgid)(gid_t, gid_t, gid_t);
   int (*setresuid)(uid_t, uid_t, uid_t);
 };

@@ -1,6 +1,9 @@
 // The virtual programmer as the port of build/sim/* and of the in-process sim tests.
 #include "sim/sim_port.h"
 
+#include <sys/auxv.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,12 +16,27 @@ namespace {
 
 void key_to_keyboard(int key) { keyboard_inject(key); }
 
+// A set-ID copy would read PIC17SIM and open the files it names with the raised identity,
+// before the tool gives it up; a model of the hardware needs no privilege, so it refuses.
+bool runs_set_id() {
+  uid_t r, e, s;
+  gid_t rg, eg, sg;
+  if (getauxval(AT_SECURE) != 0) return true;
+  if (getresuid(&r, &e, &s) != 0 || getresgid(&rg, &eg, &sg) != 0) return true;
+  return e != r || s != r || eg != rg || sg != rg;
+}
+
 // The hardware is set up from PIC17SIM at first use, unless a test has set it up already.
 // Refused settings end the tool before any register is touched.
 void make_ready() {
   static bool ready = false;
   if (ready) return;
   ready = true;
+  if (runs_set_id()) {
+    fflush(stdout);
+    fprintf(stderr, "PIC17SIM: the virtual programmer does not run set-user-ID or set-group-ID\n");
+    exit(3);
+  }
   vp::set_key_sink(key_to_keyboard);
   if (vp::is_configured()) return;
   const char *settings = getenv("PIC17SIM");

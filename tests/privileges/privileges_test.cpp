@@ -14,7 +14,6 @@ namespace {
 struct pretend_process {
   uid_t ruid, euid, suid;
   gid_t rgid, egid, sgid;
-  bool groups_set = false;
   std::vector<std::string> calls;
   const char *failing = "";      // name of a call that fails with EPERM
   bool kernel_ignores_drop = false;  // setresuid "succeeds" but leaves the ids as they were
@@ -38,11 +37,6 @@ int fake_getresuid(uid_t *r, uid_t *e, uid_t *s) {
 }
 int fake_getresgid(gid_t *r, gid_t *e, gid_t *s) {
   *r = p.rgid, *e = p.egid, *s = p.sgid;
-  return 0;
-}
-int fake_set_user_groups(uid_t, gid_t) {
-  if (fails("setgroups")) return -1;
-  p.groups_set = true;
   return 0;
 }
 int fake_setresgid(gid_t r, gid_t e, gid_t s) {
@@ -70,7 +64,7 @@ class drop : public testing::Test {
  protected:
   void SetUp() override {
     saved_ = identity;
-    identity = {fake_getresuid, fake_getresgid, fake_set_user_groups, fake_setresgid, fake_setresuid};
+    identity = {fake_getresuid, fake_getresgid, fake_setresgid, fake_setresuid};
     p = pretend_process{};
   }
   void TearDown() override { identity = saved_; }
@@ -97,8 +91,7 @@ TEST_F(drop, nothing_to_drop_changes_nothing) {
 TEST_F(drop, setuid_root_ends_as_the_real_user_for_good) {
   process(1000, 0, 100, 100);
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(p.calls, (std::vector<std::string>{"setgroups", "setresgid", "setresuid", "regain"}));
-  EXPECT_TRUE(p.groups_set);
+  EXPECT_EQ(p.calls, (std::vector<std::string>{"setresgid", "setresuid", "regain"}));
   EXPECT_EQ(p.euid, 1000u);
   EXPECT_EQ(p.suid, 1000u);
   EXPECT_EQ(p.sgid, 100u);
@@ -107,7 +100,6 @@ TEST_F(drop, setuid_root_ends_as_the_real_user_for_good) {
 TEST_F(drop, setgid_only_gives_up_the_group) {
   process(1000, 1000, 100, 7);
   EXPECT_EQ(run(), 0);
-  EXPECT_FALSE(p.groups_set) << "not root: the groups cannot and need not change";
   EXPECT_EQ(p.egid, 100u);
   EXPECT_EQ(p.sgid, 100u);
 }
@@ -122,7 +114,6 @@ struct failure_case {
 
 TEST_F(drop, refuses_to_go_on_when_the_drop_fails_or_does_not_hold) {
   const failure_case cases[] = {
-      {"groups", "setgroups", false, false, "setgroups: Operation not permitted"},
       {"group", "setresgid", false, false, "setresgid: Operation not permitted"},
       {"user", "setresuid", false, false, "setresuid: Operation not permitted"},
       {"ignored", "", true, false, "the process still has its raised user or group"},

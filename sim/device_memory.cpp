@@ -57,11 +57,20 @@ void device_memory::set_stored(uint16_t address, uint16_t value) {
   if (address >= type_->user_words) return;
   user_[address] = value;
   changed_ = true;
+  if (observer_ != nullptr) observer_->word_changed(address, value);
 }
 
 void device_memory::set_config(uint16_t value) {
   config_ = value;
   changed_ = true;
+  if (observer_ != nullptr) observer_->word_changed(config_location, value);
+}
+
+bool device_memory::blank() const {
+  if (config_ != erased_word) return false;
+  for (uint32_t a = 0; a < type_->user_words; a++)
+    if (user_[a] != erased_word) return false;
+  return true;
 }
 
 void device_memory::set_weak(uint16_t address) {
@@ -87,12 +96,16 @@ void device_memory::complete_pulse(uint16_t address, uint16_t word) {
   if (address < type_->user_words) {
     if (code_protected() || pulses_[address] < needed_[address]) return;
     uint16_t after = static_cast<uint16_t>(user_[address] & word);
-    if (after != user_[address]) changed_ = true;
+    if (after == user_[address]) return;
+    changed_ = true;
     user_[address] = after;
+    if (observer_ != nullptr) observer_->word_changed(address, after);
   } else if (address >= config_location && address <= config_location + 15) {
     uint16_t after = static_cast<uint16_t>(config_ & ~(1u << (address - config_location)));
-    if (after != config_) changed_ = true;
+    if (after == config_) return;
+    changed_ = true;
     config_ = after;
+    if (observer_ != nullptr) observer_->word_changed(config_location, after);
   }
 }
 

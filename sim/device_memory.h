@@ -27,6 +27,14 @@ constexpr uint16_t erased_word = 0xFFFF;
 // A word that needs more pulses than this never stores.
 constexpr unsigned long most_pulses_to_store = 25;
 
+// Told of every change of a stored word the moment it happens.
+class memory_observer {
+ public:
+  virtual ~memory_observer() = default;
+  // `address` is a user word address or config_location.
+  virtual void word_changed(uint16_t address, uint16_t value) = 0;
+};
+
 class device_memory {
  public:
   // A blank device of the default type, so a memory is usable from the start.
@@ -58,6 +66,10 @@ class device_memory {
   bool changed() const { return changed_; }
   void mark_changed() { changed_ = true; }
   void mark_saved() { changed_ = false; }
+  // Whether the device is as a new one of its type: nothing stored, configuration erased.
+  bool blank() const;
+
+  void set_observer(memory_observer *observer) { observer_ = observer; }
 
  private:
   const device_type *type_ = &default_device_type();
@@ -68,6 +80,7 @@ class device_memory {
   uint16_t id_ = 0;
   uint16_t config_ = erased_word;
   bool changed_ = false;
+  memory_observer *observer_ = nullptr;
 };
 
 // What a protected device sends instead of a user word; never the word itself.

@@ -1,6 +1,8 @@
 #include "sim/programmer_model.h"
 
+#include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdarg>
@@ -326,6 +328,9 @@ void programmer_model::transfer_started() {
 }
 
 void programmer_model::increment_decoded() {
+  unsigned long increments = tally_.commands[index_of(device_command::increment_address)];
+  // A run ended as a power cut or kill -9 would end it, at a point a test can name.
+  if (increments == settings_.kill_increment) kill(getpid(), SIGKILL);
   const auto &keys = settings_.key_increments;
   if (next_key_ < keys.size() && keys[next_key_] == tally_.commands[index_of(device_command::increment_address)]) {
     next_key_++;

@@ -60,7 +60,7 @@ std::string parse_settings(const std::string &text, sim_settings &out) {
   const std::set<std::string> repeatable = {"fail", "hard", "key", "weak"};
   const std::set<std::string> flags = {"absent", "strict"};
   const std::set<std::string> valued = {"chip", "type", "rev", "ports", "data", "fail", "hard",
-                                        "key",  "weak", "log", "vcd",   "access", "vcdmax"};
+                                        "key",  "weak", "log", "vcd",   "access", "vcdmax", "kill"};
   std::set<std::string> seen;
 
   std::vector<std::string> items = split_at_commas(text);
@@ -121,6 +121,9 @@ std::string parse_settings(const std::string &text, sim_settings &out) {
       if (!parse_number(value, 0xFFFFFFFFul, n) || n == 0)
         return bad_value(item, "expected a number from 1 up");
       add_sorted(name == "fail" ? out.fail_transfers : out.key_increments, n);
+    } else if (name == "kill") {
+      if (!parse_number(value, 0xFFFFFFFFul, n) || n == 0) return bad_value(item, "expected a number from 1 up");
+      out.kill_increment = n;
     } else if (name == "hard") {
       size_t colon = value.find(':');
       unsigned long address = 0;

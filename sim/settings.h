@@ -33,6 +33,7 @@ struct sim_settings {
   std::vector<hard_word> hard_words;
   std::vector<uint16_t> weak_words;
   std::vector<unsigned long> key_increments;  // ascending, no repeats
+  unsigned long kill_increment = 0;           // 0: never
   std::string log_path;
   std::string vcd_path;  // "" writes no waveform
   unsigned long vcd_max_mb = 256;  // the dump stops growing past this many MiB

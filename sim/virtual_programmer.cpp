@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "sim/chip_file.h"
+#include "sim/chip_journal.h"
 #include "sim/chip_lock.h"
 #include "sim/device_memory.h"
 #include "sim/file_paths.h"
@@ -27,6 +28,7 @@ struct instance : programmer_events {
   device_memory memory;
   violation_log log;
   chip_lock lock;
+  chip_journal journal;
   std::unique_ptr<programmer_model> model;
   waveform wave;
   int line_read = -1;  // as the last status read returned it
@@ -54,6 +56,8 @@ std::string load_device(instance &in) {
   } else {
     std::string error = load_chip_file(in.chip_file, *s.type, s.rev, in.memory);
     if (!error.empty()) return "chip file " + s.chip_path + ": " + error;
+    // Only the run that holds the lock may take over what a killed run left.
+    if (in.lock.held()) in.journal.take_over(in.chip_file, in.memory);
   }
   for (const hard_word &h : s.hard_words) in.memory.set_pulses_needed(h.address, h.pulses);
   for (uint16_t w : s.weak_words) in.memory.set_weak(w);
@@ -72,6 +76,7 @@ void save_device(instance &in) {
   sigprocmask(SIG_SETMASK, &before, nullptr);
   if (error.empty()) {
     in.memory.mark_saved();
+    in.journal.empty();
     return;
   }
   // Each later save is tried again, but one report is enough.
@@ -82,7 +87,11 @@ void save_device(instance &in) {
 // What went wrong with the side files, said once and only while the supply is off or the
 // run ends: standard error may be a stopped terminal.
 void say_side_file_trouble(instance &in) {
-  for (const std::string &message : {in.log.take_message(), in.wave.take_message()})
+  // A journal that cannot be written beside the chip file is the chip file's own trouble
+  // when that could not be saved either: said once, by the chip file.
+  std::string journal = in.journal.take_message();
+  if (in.save_failed) journal.clear();
+  for (const std::string &message : {in.log.take_message(), in.wave.take_message(), journal})
     if (!message.empty()) fprintf(stderr, "%s\n", message.c_str());
 }
 
@@ -239,6 +248,7 @@ std::string acquire() {
   if (!in.settings.chip_path.empty() && !in.lock.held()) {
     reason = in.lock.take(in.chip_file, in.settings.chip_path);
     if (reason.empty()) reason = load_device(in);
+    if (reason.empty()) in.memory.set_observer(&in.journal);
   }
   if (reason.empty() && !in.side_files_opened) reason = open_side_files(in);
   if (!reason.empty()) {
@@ -253,6 +263,8 @@ void finish() {
   instance &in = *current;
   in.finished = true;
   save_device(in);
+  in.memory.set_observer(nullptr);
+  in.journal.close();
   const counts &c = in.model->tally();
   if (in.settings.strict)
     for (const std::string &line : in.model->waits().summary()) in.log.note("PIC17SIM timing: " + line);

@@ -27,6 +27,18 @@ tool_result metror_with(const std::string &settings, const std::vector<std::stri
 
 const std::string PROGRAMMED = word_record(0, {0x1234, 0x5678}) + HEX_EOF;
 
+TEST(SimSideFiles, BadBoundsAreRefused) {
+  const struct {
+    const char *settings, *reason;
+  } cases[] = {
+      {"vcdmax=0", "bad value in 'vcdmax=0': expected megabytes from 1 to 1048576"},
+      {"vcdmax=1048577", "bad value in 'vcdmax=1048577': expected megabytes from 1 to 1048576"},
+      {"kill=0", "bad value in 'kill=0': expected a number from 1 up"},
+      {"kill=1,kill=2", "'kill' given more than once"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(vp::configure(c.settings), c.reason) << c.settings;
+}
+
 // A second run refused the chip leaves the first run's dump and log as they were.
 TEST(SimSideFiles, RefusedRunTouchesNeitherDumpNorLog) {
   std::string dir = make_temp_dir();

@@ -42,9 +42,12 @@ uint64_t monotonic_ns() {
 }
 
 // Busy, as a system call and a bus cycle keep the processor: a sleep would be far too coarse.
-void take_access_time(uint64_t started, unsigned long ns) {
-  while (monotonic_ns() - started < ns) {
+// Returns the time it ended.
+uint64_t take_access_time(uint64_t started, unsigned long ns) {
+  uint64_t now;
+  while ((now = monotonic_ns()) - started < ns) {
   }
+  return now;
 }
 
 __attribute__((format(printf, 1, 2))) std::string formatted(const char *format, ...) {
@@ -74,7 +77,8 @@ line_levels programmer_model::lines() const {
 uint8_t programmer_model::read(unsigned reg) {
   if (settings_.strict) at_ = now_ns();
   if (access_ns_ == 0) return read_now(reg);
-  uint64_t started = monotonic_ns();
+  // One clock read serves both where the two clocks are one.
+  uint64_t started = settings_.strict && time_source == nullptr ? static_cast<uint64_t>(at_) : monotonic_ns();
   uint8_t value = read_now(reg);
   take_access_time(started, access_ns_);
   return value;
@@ -108,8 +112,12 @@ uint8_t programmer_model::read_now(unsigned reg) {
 }
 
 void programmer_model::write(unsigned reg, uint8_t value) {
-  if (access_ns_ != 0) take_access_time(monotonic_ns(), access_ns_);
-  if (settings_.strict) at_ = now_ns();
+  if (access_ns_ == 0) {
+    if (settings_.strict) at_ = now_ns();
+  } else {
+    uint64_t ended = take_access_time(monotonic_ns(), access_ns_);
+    if (settings_.strict) at_ = time_source == nullptr ? static_cast<long long>(ended) : now_ns();
+  }
   write_now(reg, value);
 }
 
@@ -121,7 +129,7 @@ void programmer_model::write_now(unsigned reg, uint8_t value) {
 
 void programmer_model::write_data(uint8_t value) {
   uint8_t before = data_;
-  bool line_was = line_level();
+  bool line_was = settings_.strict && line_level();
   data_ = value;
   if (settings_.absent) return;
   if ((before ^ value) & (VDD | VPP)) supply_changed(before);
@@ -154,7 +162,7 @@ void programmer_model::write_control(uint8_t value) {
     return;
   }
   bool rising = (control_ & CLOCK) != 0;
-  bool line_was = line_level();
+  bool line_was = settings_.strict && line_level();
   if (settings_.strict) clock_edge_checks(rising);
   if (rising) protocol_.rising_edge(line_level());
   else protocol_.falling_edge();

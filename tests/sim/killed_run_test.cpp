@@ -49,7 +49,9 @@ TEST(SimKilledRun, NextRunFindsTheWordsProgrammedBeforeTheKill) {
     EXPECT_EQ(held[2], 0x3333u);
     EXPECT_EQ(held.count(3), 0u) << "word 3 was never programmed";
     EXPECT_EQ(held.count(0x10), c.chip_before.empty() ? 0u : 1u);
-    if (!c.chip_before.empty()) EXPECT_EQ(held[0x10], 0x00FFu);
+    if (!c.chip_before.empty()) {
+      EXPECT_EQ(held[0x10], 0x00FFu);
+    }
     EXPECT_EQ(held[0xFDFF], c.id);
     EXPECT_EQ(hex_words(read_file(dir + "/read.hex"))[2], 0x3333u) << "the read saw them too";
     EXPECT_FALSE(file_exists(chip + ".journal")) << "the chip file holds it all now";

@@ -92,7 +92,8 @@ TEST(SimSideFiles, OnlyARegularFileIsWritten) {
   std::string dir = make_temp_dir();
   std::string fifo = dir + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string &role : {"log", "vcd"}) {
+  for (const char *role_name : {"log", "vcd"}) {
+    const std::string role = role_name;
     for (const std::string &path : {fifo, std::string("/dev/full")}) {
       SCOPED_TRACE(role + "=" + path);
       tool_result r = metror_with(role + "=" + path);

@@ -35,7 +35,9 @@ void make_ready() {
   if (runs_set_id()) {
     fflush(stdout);
     fprintf(stderr, "PIC17SIM: the virtual programmer does not run set-user-ID or set-group-ID\n");
-    exit(3);
+    // Nothing is open or touched yet. _exit: a set-ID process cannot run the exit handlers
+    // of a sanitizer build, which would change the status.
+    _exit(3);
   }
   vp::set_key_sink(key_to_keyboard);
   if (vp::is_configured()) return;

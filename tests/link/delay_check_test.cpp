@@ -4,8 +4,9 @@
 
 #include <string>
 
-#include "link/delay_check.h"
+#include "link/waits.h"
 #include "tests/support/sim_harness.h"
+#include "tests/support/test_link.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST_P(delay_check_run, warns_on_standard_error_only_when_timed) {
   sim_start(c.settings, c.delay);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  int verdict = check_delay_constant();
+  int verdict = check_delay_constant(&test_link);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(verdict, c.verdict);

@@ -1,4 +1,4 @@
-#include "link/unanswered_prompt.h"
+#include "common/unanswered_prompt.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-// The start-up in-process against the recording fake: what it leaves behind, that it touches
+// The start-up in-process against the recording fake: what it hands the tool, that it touches
 // no register before the port is taken and then only to make it safe, and how it reads its
 // numbers.
 #include <gtest/gtest.h>
@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "etchor/command_line.h"
-#include "link/device_image.h"
-#include "link/start_up.h"
+#include "common/command_words.h"
+#include "common/start_up.h"
 #include "metror/command_line.h"
 #include "siphor/command_line.h"
 #include "tests/support/fake_port.h"
 #include "tests/support/start_up_text.h"
+#include "tests/support/test_link.h"
 
 namespace {
 
@@ -21,41 +22,33 @@ const std::string banner = BANNER;
 struct outcome {
   int status;
   std::string out;
+  bool keyword_given;
 };
 
 // What the safe start does on a port found with its supply off and the control register as
 // a claim leaves it.
 const std::string SAFE_START_TRACE = "D>00 D=00 C>0C C=0D";
 
-// Runs the start-up with these words (the tool's name first) over a dirty image and flags
+// Runs the start-up with these words (the tool's name first) over a link and a keyword flag
 // left from a previous run, so that every effect shows.
 outcome run_start_up(const tool_command_line &tool, std::vector<std::string> words, uint16_t lpt1,
                      uint16_t lpt2 = 0, uint16_t lpt3 = 0, uint8_t data_found = 0x00) {
   fake::reset(data_found, 0x0C);
   fake::set_port_table(lpt1, lpt2, lpt3);
-  for (auto &w : user_data) w = 0x1234;
-  for (auto &w : config_data) w = 0x0000;
-  do_config = auto_config = write_all_to_file = 0;
-  prog_loop_count = 1000;
+  test_link.delay_constant = 1000;
+  bool keyword_given = true;
   std::vector<char *> argv;
   for (auto &w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   testing::internal::CaptureStdout();
-  int status = start_up(static_cast<int>(words.size()), argv.data(), &tool);
-  return {status, testing::internal::GetCapturedStdout()};
-}
-
-bool image_erased() {
-  for (auto w : user_data)
-    if (w != 0xFFFF) return false;
-  for (auto w : config_data)
-    if (w != 0xFFFF) return false;
-  return true;
+  int status = start_up(static_cast<int>(words.size()), argv.data(), &tool, &test_link, &keyword_given);
+  std::string out = testing::internal::GetCapturedStdout();
+  return {status, out, keyword_given};
 }
 
 }  // namespace
 
-TEST(StartUp, RefusedCommandLinesTouchNoRegisterButEraseTheImage) {
+TEST(StartUp, RefusedCommandLinesTouchNoRegister) {
   struct row {
     const tool_command_line *tool;
     std::vector<std::string> words;
@@ -80,7 +73,6 @@ TEST(StartUp, RefusedCommandLinesTouchNoRegisterButEraseTheImage) {
     EXPECT_EQ(o.out, std::string(banner) + r.message);
     EXPECT_TRUE(fake::accesses().empty());
     EXPECT_EQ(fake::acquire_calls(), 0);
-    EXPECT_TRUE(image_erased());
   }
 }
 
@@ -90,7 +82,8 @@ TEST(StartUp, PortThatCannotBeTakenIsRefusedUntouched) {
   testing::internal::CaptureStdout();
   std::vector<std::string> words = {"metror", "1", "100"};
   char *argv[] = {words[0].data(), words[1].data(), words[2].data(), nullptr};
-  int status = start_up(3, argv, &metror_command_line);
+  bool keyword_given = false;
+  int status = start_up(3, argv, &metror_command_line, &test_link, &keyword_given);
   EXPECT_EQ(status, 3);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             std::string(banner) +
@@ -104,18 +97,18 @@ TEST(StartUp, AcceptedCommandLinesSetTheStateAndOnlyMakeThePortSafe) {
     std::vector<std::string> words;
     uint16_t lpt[3];
     int16_t delay_constant;
-    const int16_t *flag;  // the keyword's flag, expected 1; the others stay 0
+    bool keyword_given;
     const char *port_line;
   } rows[] = {
-      {&siphor_command_line, {"siphor", "f", "1", "1000", "all"}, {0x378, 0, 0}, 1000, &write_all_to_file,
+      {&siphor_command_line, {"siphor", "f", "1", "1000", "all"}, {0x378, 0, 0}, 1000, true,
        "Using LPT1 ( base address 0x0378 )\n"},
-      {&etchor_command_line, {"etchor", "f", "1", "70000", "Config"}, {0x3BC, 0x378, 0x278}, 4464, &do_config,
+      {&etchor_command_line, {"etchor", "f", "1", "70000", "Config"}, {0x3BC, 0x378, 0x278}, 4464, true,
        "Using LPT1 ( base address 0x03bc )\n"},
-      {&metror_command_line, {"metror", "65537", "abc", "aUtO"}, {0x0100, 0, 0}, 0, &auto_config,
+      {&metror_command_line, {"metror", "65537", "abc", "aUtO"}, {0x0100, 0, 0}, 0, true,
        "Using LPT1 ( base address 0x0100 )\n"},
-      {&etchor_command_line, {"etchor", "f", "  +2", "32767"}, {0x378, 0x278, 0}, 32767, nullptr,
+      {&etchor_command_line, {"etchor", "f", "  +2", "32767"}, {0x378, 0x278, 0}, 32767, false,
        "Using LPT2 ( base address 0x0278 )\n"},
-      {&siphor_command_line, {"siphor", "f", "3", "0"}, {0, 0, 0xD010}, 0, nullptr,
+      {&siphor_command_line, {"siphor", "f", "3", "0"}, {0, 0, 0xD010}, 0, false,
        "Using LPT3 ( base address 0xd010 )\n"},
   };
   for (const auto &r : rows) {
@@ -123,14 +116,11 @@ TEST(StartUp, AcceptedCommandLinesSetTheStateAndOnlyMakeThePortSafe) {
     outcome o = run_start_up(*r.tool, r.words, r.lpt[0], r.lpt[1], r.lpt[2]);
     ASSERT_EQ(o.status, 0) << o.out;
     EXPECT_EQ(o.out, std::string(banner) + r.port_line);
-    EXPECT_EQ(prog_loop_count, r.delay_constant);
-    for (int i = 0; i < 3; i++) EXPECT_EQ(static_cast<uint16_t>(baseports[i]), r.lpt[i]);
-    EXPECT_EQ(static_cast<uint16_t>(lpt_base), fake::acquired_base());
-    for (const int16_t *flag : {&do_config, &auto_config, &write_all_to_file})
-      EXPECT_EQ(*flag, flag == r.flag ? 1 : 0);
+    EXPECT_EQ(test_link.delay_constant, r.delay_constant);
+    EXPECT_EQ(o.keyword_given, r.keyword_given);
+    EXPECT_EQ(fake::acquired_base(), r.lpt[decimal_argument(r.words[r.tool->lpt_word].c_str()) - 1]);
     EXPECT_EQ(fake::trace(), SAFE_START_TRACE);
     EXPECT_EQ(fake::acquire_calls(), 1);
-    EXPECT_TRUE(image_erased());
   }
 }
 

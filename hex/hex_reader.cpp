@@ -1,9 +1,8 @@
-#include "etchor/hex_reader.h"
+#include "hex/hex_reader.h"
 
 #include <cstdint>
 
-#include "link/device_image.h"
-#include "link/hex_profile.h"
+#include "hex/hex_profile.h"
 
 namespace {
 
@@ -24,17 +23,17 @@ int read_line(FILE *fp, char *line) {
 
 // The byte whose two digits stand at `pos`. Digits the line scan did not cover (the last
 // character of a line without a newline) are checked here.
-int read_byte(const char *line, int pos, int *value) {
+enum file_result read_byte(const char *line, int pos, int *value) {
   int high = hexconv(line[pos]);
   int low = hexconv(line[pos + 1]);
   if (high < 0 || low < 0) return NON_HEX_CHARACTER;
   *value = high * 16 + low;
-  return 0;
+  return FILE_OK;
 }
 
-void store_byte(uint32_t byte_address, uint32_t word_address, int byte) {
-  uint16_t *bytes_ptr = word_address < USER_WORDS ? &user_data[word_address]
-                                                  : &config_data[word_address - CONFIG_BASE_ADDRESS];
+void store_byte(struct device_image *image, uint32_t byte_address, uint32_t word_address, int byte) {
+  uint16_t *bytes_ptr = word_address < USER_WORDS ? &image->user_data[word_address]
+                                                  : &image->config_data[word_address - CONFIG_BASE_ADDRESS];
   // Even byte addresses hold a word's low byte, odd ones its high byte.
   if (byte_address & 1u)
     *bytes_ptr = static_cast<uint16_t>((*bytes_ptr & 0x00FFu) | (static_cast<unsigned>(byte) << 8));
@@ -57,8 +56,8 @@ uint32_t byte_address_of(uint16_t lba, uint16_t sar, uint16_t addr_base, int k) 
 
 // `end` is the first position that holds no field character: the newline, or the length of
 // a line without one.
-int read_data_record(const char *line, int end, int length, uint16_t addr_base, uint16_t sar,
-                     uint16_t lba, int cksum) {
+enum file_result read_data_record(struct device_image *image, const char *line, int end, int length, uint16_t addr_base,
+                     uint16_t sar, uint16_t lba, int cksum) {
   // A checksum whose last digit would be the newline is a record one digit short.
   if (end < 2 * length + 11) return DATA_RECORD_LENGTH;
   for (int k = 0; k < length; k++) {
@@ -66,40 +65,40 @@ int read_data_record(const char *line, int end, int length, uint16_t addr_base, 
     uint32_t w = byte_address / 2u;
     if (!word_in_image(w)) return ADDRESS_OUT_OF_RANGE;
     int byte = 0;
-    int result = read_byte(line, 9 + 2 * k, &byte);
-    if (result != 0) return result;
-    store_byte(byte_address, w, byte);
-    if (w < USER_WORDS && byte != 0xFF && static_cast<int>(w) >= datalength)
-      datalength = static_cast<int16_t>(w);
+    enum file_result result = read_byte(line, 9 + 2 * k, &byte);
+    if (result != FILE_OK) return result;
+    store_byte(image, byte_address, w, byte);
+    if (w < USER_WORDS && byte != 0xFF && static_cast<int>(w) >= image->last_address)
+      image->last_address = static_cast<int16_t>(w);
     cksum += byte;
   }
   int checksum = 0;
-  int result = read_byte(line, 9 + 2 * length, &checksum);
-  if (result != 0) return result;
+  enum file_result result = read_byte(line, 9 + 2 * length, &checksum);
+  if (result != FILE_OK) return result;
   cksum += checksum;
-  return (cksum & 0xFF) != 0 ? DATA_CHECKSUM : 0;
+  return (cksum & 0xFF) != 0 ? DATA_CHECKSUM : FILE_OK;
 }
 
 // Types 02 and 04: the base at positions 9-12, the checksum at 13-14.
-int read_base_record(const char *line, int end, int cksum, uint16_t *base) {
+enum file_result read_base_record(const char *line, int end, int cksum, uint16_t *base) {
   if (end < 15) return LINE_TOO_SHORT;
   int high = 0, low = 0, checksum = 0;
-  int result = read_byte(line, 9, &high);
-  if (result == 0) result = read_byte(line, 11, &low);
-  if (result == 0) result = read_byte(line, 13, &checksum);
-  if (result != 0) return result;
+  enum file_result result = read_byte(line, 9, &high);
+  if (result == FILE_OK) result = read_byte(line, 11, &low);
+  if (result == FILE_OK) result = read_byte(line, 13, &checksum);
+  if (result != FILE_OK) return result;
   *base = static_cast<uint16_t>(high << 8 | low);
   cksum += high + low + checksum;
-  return (cksum & 0xFF) != 0 ? DATA_CHECKSUM : 0;
+  return (cksum & 0xFF) != 0 ? DATA_CHECKSUM : FILE_OK;
 }
 
 }  // namespace
 
-int load_file(FILE *fp) {
+enum file_result load_file(FILE *fp, struct device_image *image) {
   char line[HEX_LINE_BUFFER];
   uint16_t sar = 0;
   uint16_t lba = 0;
-  datalength = 0;
+  image->last_address = 0;
 
   for (;;) {
     int len = read_line(fp, line);
@@ -119,16 +118,16 @@ int load_file(FILE *fp) {
     uint16_t addr_base = static_cast<uint16_t>(addr_high << 8 | addr_low);
     int cksum = length + addr_high + addr_low + type;
 
-    int result = 0;
+    enum file_result result = FILE_OK;
     switch (type) {
       case HEX_TYPE_DATA:
-        result = read_data_record(line, end, length, addr_base, sar, lba, cksum);
+        result = read_data_record(image, line, end, length, addr_base, sar, lba, cksum);
         break;
       case HEX_TYPE_EOF: {
         if (len != HEX_MIN_LINE) return EOF_RECORD_LENGTH;
         int checksum = 0;
         read_byte(line, 9, &checksum);
-        return ((cksum + checksum) & 0xFF) != 0 ? EOF_CHECKSUM : 0;
+        return ((cksum + checksum) & 0xFF) != 0 ? EOF_CHECKSUM : FILE_OK;
       }
       case HEX_TYPE_SEGMENT:
         result = read_base_record(line, end, cksum, &sar);
@@ -139,7 +138,7 @@ int load_file(FILE *fp) {
       default:
         return UNKNOWN_RECORD;
     }
-    if (result != 0) return result;
+    if (result != FILE_OK) return result;
     // Set only when the line just handled ran into the end of the file: no end-of-file
     // record can follow it.
     if (feof(fp) || ferror(fp)) return FILE_READ_ERROR;

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "link/device_image.h"
-#include "tests/etchor/hex_records.h"
+#include "hex/device_image.h"
+#include "tests/support/hex_records.h"
 
 struct reader_case {
   const char *name;

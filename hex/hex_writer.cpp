@@ -1,7 +1,7 @@
-#include "siphor/hex_writer.h"
+#include "hex/hex_writer.h"
 
-#include "link/device_image.h"
-#include "link/hex_profile.h"
+#include "hex/device_image.h"
+#include "hex/hex_profile.h"
 
 #define BLOCK_WORDS 8
 
@@ -21,9 +21,9 @@ static char *put_checksum_and_end(char *p, unsigned sum) {
   return p;
 }
 
-static int put_line(FILE *fp, const char *line) { return fputs(line, fp) == EOF ? FILE_WRITE_ERROR : 0; }
+static bool put_line(FILE *fp, const char *line) { return fputs(line, fp) != EOF; }
 
-int write_file(FILE *fp, const uint16_t *data, uint16_t offset, uint16_t size, int include_blanks) {
+enum file_result write_file(FILE *fp, const uint16_t *data, uint16_t offset, uint16_t size, bool include_blanks) {
   char line[HEX_LINE_BUFFER];
   unsigned sum = 0;
 
@@ -37,14 +37,14 @@ int write_file(FILE *fp, const uint16_t *data, uint16_t offset, uint16_t size, i
   p = put_byte(p, upper >> 8, &sum);
   p = put_byte(p, upper & 0xFF, &sum);
   put_checksum_and_end(p, sum);
-  if (put_line(fp, line) != 0) return FILE_WRITE_ERROR;
+  if (!put_line(fp, line)) return FILE_WRITE_ERROR;
 
   for (unsigned b = 0; b < size; b += BLOCK_WORDS) {
     int not_ff = 0;
     unsigned low = BLOCK_WORDS;
     unsigned high = 0;
     for (unsigned i = 0; i < BLOCK_WORDS && b + i < size; i++) {
-      if (include_blanks == 0 && data[b + i] == ERASED) continue;
+      if (!include_blanks && data[b + i] == ERASED) continue;
       not_ff = 1;
       if (i < low) low = i;
       if (i > high) high = i;
@@ -68,7 +68,7 @@ int write_file(FILE *fp, const uint16_t *data, uint16_t offset, uint16_t size, i
       p = put_byte(p, word >> 8, &sum);
     }
     put_checksum_and_end(p, sum);
-    if (put_line(fp, line) != 0) return FILE_WRITE_ERROR;
+    if (!put_line(fp, line)) return FILE_WRITE_ERROR;
   }
-  return 0;
+  return FILE_OK;
 }

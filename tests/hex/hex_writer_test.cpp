@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "link/device_image.h"
-#include "siphor/hex_writer.h"
-#include "tests/siphor/captured_stream.h"
+#include "hex/device_image.h"
+#include "hex/hex_writer.h"
+#include "tests/support/captured_stream.h"
 
 namespace {
 

@@ -1,28 +1,20 @@
-// Process-wide state as every tool finds it, and the hex digit routines.
-// Nothing in this program changes a global, so the initial values can be checked here.
+// The device image as a tool starts it, and the hex digit routines.
 #include <gtest/gtest.h>
 
-#include "link/device_image.h"
-#include "link/hex_profile.h"
+#include "hex/device_image.h"
+#include "hex/hex_profile.h"
 
-TEST(InitialState, SharedVariablesHoldTheirStartValues) {
-  EXPECT_EQ(baseports[0], 0x378);
-  EXPECT_EQ(baseports[1], 0x278);
-  EXPECT_EQ(baseports[2], 0x2BC);
-  EXPECT_EQ(lpt_base, 0x378);
-  EXPECT_EQ(prog_loop_count, 1000);
-  EXPECT_EQ(do_config, 0);
-  EXPECT_EQ(auto_config, 0);
-  EXPECT_EQ(datalength, 0);
-  EXPECT_EQ(address, 0);
-  EXPECT_EQ(data_read, 0);
-  EXPECT_EQ(device_id, 0);
-}
-
-// Before the start-up erases it the image is all zeros, not already erased.
-TEST(InitialState, ImageWordsAreZeroUntilErased) {
-  for (int k = 0; k < USER_WORDS; k++) ASSERT_EQ(user_data[k], 0) << "user word " << k;
-  for (int k = 0; k < CONFIG_WORDS; k++) ASSERT_EQ(config_data[k], 0) << "configuration word " << k;
+// A tool starts from an erased image whatever its memory held: the HEX reader fills only
+// the words its file names, and the rest must read as erased words.
+TEST(DeviceImage, EraseImageLeavesEveryWordErasedAndNoLastAddress) {
+  static struct device_image image;
+  for (int k = 0; k < USER_WORDS; k++) image.user_data[k] = static_cast<uint16_t>(k);
+  for (int k = 0; k < CONFIG_WORDS; k++) image.config_data[k] = 0;
+  image.last_address = 0x3FFF;
+  erase_image(&image);
+  for (int k = 0; k < USER_WORDS; k++) ASSERT_EQ(image.user_data[k], ERASED) << "user word " << k;
+  for (int k = 0; k < CONFIG_WORDS; k++) ASSERT_EQ(image.config_data[k], ERASED) << "configuration word " << k;
+  EXPECT_EQ(image.last_address, 0);
 }
 
 TEST(HexDigits, HexconvAtTheEdgesOfEachDigitRange) {

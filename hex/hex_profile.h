@@ -1,6 +1,6 @@
 // Intel HEX profile shared by the reader and the writer, and the hex digit routines.
-#ifndef LINK_HEX_PROFILE_H
-#define LINK_HEX_PROFILE_H
+#ifndef HEX_HEX_PROFILE_H
+#define HEX_HEX_PROFILE_H
 
 // The text stream hands over at most this many characters per line read, newline included.
 #define HEX_LINE_CHARS 127

@@ -1,4 +1,4 @@
-#include "tests/siphor/captured_stream.h"
+#include "tests/support/captured_stream.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "link/hex_profile.h"
+#include "hex/hex_profile.h"
 
 int tohex(int value) {
   if (value >= 0 && value <= 9) return '0' + value;

@@ -7,24 +7,25 @@
 #include "sim/virtual_programmer.h"
 #include "tests/sim/sim_drive.h"
 #include "tests/support/sim_harness.h"
+#include "tests/support/test_link.h"
 
 // The programming tool's loop over a few words, then a read of them from the start.
 TEST(SimDeviceCommands, ProgrammedWordsReadBack) {
   sim_start("");
   const uint16_t words[] = {0x1234, 0x0000, 0xFFFF, 0xA5A5, 0x8001};
   power_up();
-  ASSERT_EQ(reset_address_pointer(), 1);
+  ASSERT_EQ(reset_address_pointer(&test_link), 1);
   for (uint16_t w : words) {
-    ASSERT_EQ(load_data(w), 1);
-    ASSERT_EQ(program_cycle(0), 1);
-    EXPECT_EQ(read_cycle(), w);
-    program_cycle(1);
-    ASSERT_EQ(increment_address(), 1);
+    ASSERT_EQ(load_data(&test_link, w), 1);
+    ASSERT_EQ(program_cycle(&test_link, false), 1);
+    EXPECT_EQ(read_cycle(&test_link), w);
+    program_cycle(&test_link, true);
+    ASSERT_EQ(increment_address(&test_link), 1);
   }
-  ASSERT_EQ(load_address(0x0000), 1);
+  ASSERT_EQ(load_address(&test_link, 0x0000), 1);
   for (uint16_t w : words) {
-    EXPECT_EQ(read_cycle(), w);
-    increment_address();
+    EXPECT_EQ(read_cycle(&test_link), w);
+    increment_address(&test_link);
   }
   power_down();
 
@@ -39,23 +40,23 @@ TEST(SimDeviceCommands, PointerFollowsResetIncrementAndLoadAddress) {
   sim_start("");
   for (uint16_t a : {0x0000, 0x0001, 0x0100, 0x0101, 0x3FFF}) vp::set_stored_word(a, static_cast<uint16_t>(0x4000 ^ a));
   power_up();
-  reset_address_pointer();
-  EXPECT_EQ(read_address(), 0x0000);
-  EXPECT_EQ(read_cycle(), 0x4000);
-  EXPECT_EQ(read_cycle(), 0x4000) << "a read must not move the pointer";
-  increment_address();
-  EXPECT_EQ(read_cycle(), 0x4001);
+  reset_address_pointer(&test_link);
+  EXPECT_EQ(read_address_back(), 0x0000);
+  EXPECT_EQ(read_cycle(&test_link), 0x4000);
+  EXPECT_EQ(read_cycle(&test_link), 0x4000) << "a read must not move the pointer";
+  increment_address(&test_link);
+  EXPECT_EQ(read_cycle(&test_link), 0x4001);
 
-  ASSERT_EQ(load_address(0x0100), 1);
-  EXPECT_EQ(read_address(), 0x0100);
-  EXPECT_EQ(read_cycle(), 0x4100);
-  increment_address();
-  EXPECT_EQ(read_address(), 0x0101);
-  EXPECT_EQ(read_cycle(), 0x4101);
+  ASSERT_EQ(load_address(&test_link, 0x0100), 1);
+  EXPECT_EQ(read_address_back(), 0x0100);
+  EXPECT_EQ(read_cycle(&test_link), 0x4100);
+  increment_address(&test_link);
+  EXPECT_EQ(read_address_back(), 0x0101);
+  EXPECT_EQ(read_cycle(&test_link), 0x4101);
 
   EXPECT_EQ(read_at(0x3FFF), 0x7FFF);
-  reset_address_pointer();
-  EXPECT_EQ(read_address(), 0x0000);
+  reset_address_pointer(&test_link);
+  EXPECT_EQ(read_address_back(), 0x0000);
   power_down();
   EXPECT_TRUE(vp::violations().empty());
 }
@@ -64,13 +65,13 @@ TEST(SimDeviceCommands, PointerFollowsResetIncrementAndLoadAddress) {
 TEST(SimDeviceCommands, LoadedWordServesEveryPulse) {
   sim_start("");
   power_up();
-  load_address(0x0040);
-  ASSERT_EQ(load_data(0x0F0F), 1);
-  program_cycle(0);
-  EXPECT_EQ(read_cycle(), 0x0F0F);
-  program_cycle(1);
-  EXPECT_EQ(read_cycle(), 0x0F0F);
-  program_cycle(1);
+  load_address(&test_link, 0x0040);
+  ASSERT_EQ(load_data(&test_link, 0x0F0F), 1);
+  program_cycle(&test_link, false);
+  EXPECT_EQ(read_cycle(&test_link), 0x0F0F);
+  program_cycle(&test_link, true);
+  EXPECT_EQ(read_cycle(&test_link), 0x0F0F);
+  program_cycle(&test_link, true);
   power_down();
   EXPECT_EQ(vp::pulses_at(0x0040), 3u);
   EXPECT_EQ(vp::get_counts().pulses, 3u);
@@ -81,18 +82,18 @@ TEST(SimDeviceCommands, LoadedWordServesEveryPulse) {
 TEST(SimDeviceCommands, PulseTakesEffectWhenItEnds) {
   sim_start("");
   power_up();
-  load_data(0x1200);
-  ASSERT_EQ(send_command(8), 1);
+  load_data(&test_link, 0x1200);
+  ASSERT_EQ(send_command(&test_link, 8), 1);
   EXPECT_EQ(vp::stored_word(0), 0xFFFF);
   EXPECT_EQ(vp::pulses_at(0), 0u);
-  send_command(14);
+  send_command(&test_link, 14);
   EXPECT_EQ(vp::stored_word(0), 0x1200);
 
-  increment_address();
-  load_data(0x0034);
-  send_command(8);
+  increment_address(&test_link);
+  load_data(&test_link, 0x0034);
+  send_command(&test_link, 8);
   EXPECT_EQ(vp::stored_word(1), 0xFFFF);
-  read_cycle();  // its first bit ends the pulse
+  read_cycle(&test_link);  // its first bit ends the pulse
   EXPECT_EQ(vp::stored_word(1), 0x0034);
   power_down();
   EXPECT_EQ(vp::pulses_at(0), 1u);
@@ -102,9 +103,9 @@ TEST(SimDeviceCommands, PulseTakesEffectWhenItEnds) {
 TEST(SimDeviceCommands, PulseCutBySupplyDropStoresNothing) {
   sim_start("");
   power_up();
-  load_data(0x0000);
-  send_command(8);
-  v_prog(0);
+  load_data(&test_link, 0x0000);
+  send_command(&test_link, 8);
+  supply_off(&test_link);
   EXPECT_EQ(vp::stored_word(0), 0xFFFF);
   EXPECT_EQ(vp::pulses_at(0), 0u);
   EXPECT_EQ(vp::get_counts().pulses, 0u);
@@ -116,12 +117,12 @@ TEST(SimDeviceCommands, LeavingProgrammingModeForgetsPointerAndLoadedWord) {
   vp::set_stored_word(0, 0x1111);
   vp::set_stored_word(5, 0x5555);
   power_up();
-  load_address(5);
-  load_data(0x0000);
+  load_address(&test_link, 5);
+  load_data(&test_link, 0x0000);
   power_down();
   power_up();
-  EXPECT_EQ(read_cycle(), 0x1111);
-  program_cycle(1);  // with the erased word the device starts with
+  EXPECT_EQ(read_cycle(&test_link), 0x1111);
+  program_cycle(&test_link, true);  // with the erased word the device starts with
   power_down();
   EXPECT_EQ(vp::stored_word(0), 0x1111);
   EXPECT_EQ(vp::stored_word(5), 0x5555);
@@ -131,12 +132,12 @@ TEST(SimDeviceCommands, LeavingProgrammingModeForgetsPointerAndLoadedWord) {
 TEST(SimDeviceCommands, CountsByCommandCode) {
   sim_start("");
   power_up();
-  reset_address_pointer();
+  reset_address_pointer(&test_link);
   program_here(0x0000, 2);  // 2, word, 8, 14, 8, 14
-  read_cycle();
-  increment_address();
+  read_cycle(&test_link);
+  increment_address(&test_link);
   read_at(0x10);  // 10, word, 4
-  read_address();
+  read_address_back();
   power_down();
   const vp::counts &c = vp::get_counts();
   EXPECT_EQ(c.commands[0], 1u);
@@ -157,7 +158,7 @@ TEST(SimDeviceCommands, AnswerDrivesTheLineOnlyWhileItIsClockedOut) {
   sim_start("");
   vp::set_stored_word(0, 0x0000);
   power_up();
-  send_command(4);
+  send_command(&test_link, 4);
   write_data_register(0x09);  // the PC lets go of the line
   EXPECT_TRUE(read_status_register() & 0x40) << "nobody drives yet";
   for (int bit = 0; bit < 16; bit++) {

@@ -5,19 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "etchor/hex_reader.h"
-#include "link/device_image.h"
+#include "hex/hex_reader.h"
+#include "hex/device_image.h"
 #include "platform/text_file.h"
-#include "tests/etchor/hex_reader_cases.h"
-#include "tests/etchor/hex_records.h"
+#include "tests/support/hex_reader_cases.h"
+#include "tests/support/hex_records.h"
 #include "tests/support/case_name.h"
 #include "tests/support/tool_process.h"
 
 namespace {
 
+struct device_image image;
+
 unsigned image_word(unsigned word_address) {
-  if (word_address >= CONFIG_BASE_ADDRESS) return config_data[word_address - CONFIG_BASE_ADDRESS];
-  return user_data[word_address];
+  if (word_address >= CONFIG_BASE_ADDRESS) return image.config_data[word_address - CONFIG_BASE_ADDRESS];
+  return image.user_data[word_address];
 }
 
 int load(const std::string &bytes) {
@@ -26,28 +28,27 @@ int load(const std::string &bytes) {
   write_file_bytes(path, bytes);
   FILE *fp = text_open(path.c_str(), "r");
   if (fp == nullptr) return -1;
-  int code = load_file(fp);
+  int code = load_file(fp, &image);
   fclose(fp);
   return code;
 }
 
-class EtchorReaderFile : public ::testing::TestWithParam<reader_case> {};
+class HexReaderFile : public ::testing::TestWithParam<reader_case> {};
 
-TEST_P(EtchorReaderFile, CodeLastAddressAndImage) {
+TEST_P(HexReaderFile, CodeLastAddressAndImage) {
   const reader_case &c = GetParam();
-  erase_image();
-  datalength = 0;
+  erase_image(&image);
   EXPECT_EQ(load(c.file), c.code);
-  EXPECT_EQ(datalength, c.last_address);
+  EXPECT_EQ(image.last_address, c.last_address);
   for (const auto &w : c.words)
     EXPECT_EQ(image_word(w.first), w.second) << "word 0x" << std::hex << w.first;
 }
 
-INSTANTIATE_TEST_SUITE_P(etchor, EtchorReaderFile, ::testing::ValuesIn(hex_reader_cases()),
+INSTANTIATE_TEST_SUITE_P(hex, HexReaderFile, ::testing::ValuesIn(hex_reader_cases()),
                          case_name<reader_case>);
 
 // What the text stream does for the reader: CR dropped anywhere, Ctrl-Z ends the data.
-TEST(EtchorReaderTextStream, CrLfAndCtrlZ) {
+TEST(HexReaderTextStream, CrLfAndCtrlZ) {
   std::string lf = data_record(0x20, {0x34, 0x12, 0xCD, 0xAB}) + HEX_EOF;
   std::string crlf;
   for (char ch : lf) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
@@ -62,26 +63,26 @@ TEST(EtchorReaderTextStream, CrLfAndCtrlZ) {
       {data_record(0x20, {0x34, 0x12, 0xCD, 0xAB}).substr(0, 13) + "\x1A" "CDAB1E\n" + HEX_EOF, 5},
   };
   for (const auto &row : table) {
-    erase_image();
+    erase_image(&image);
     EXPECT_EQ(load(row.file), row.code) << row.file;
     if (row.code != 5) {
-      EXPECT_EQ(user_data[0x10], 0x1234) << row.file;
-      EXPECT_EQ(user_data[0x11], 0xABCD) << row.file;
-      EXPECT_EQ(datalength, 0x11) << row.file;
+      EXPECT_EQ(image.user_data[0x10], 0x1234) << row.file;
+      EXPECT_EQ(image.user_data[0x11], 0xABCD) << row.file;
+      EXPECT_EQ(image.last_address, 0x11) << row.file;
     }
   }
 }
 
 // The reader never clears the image: what start-up or an earlier read left stays.
-TEST(EtchorReaderImage, OnlyAccumulatesAndRestartsTheLastAddress) {
-  erase_image();
-  user_data[5] = 0x1234;
-  config_data[3] = 0x0000;
-  datalength = 0x200;
+TEST(HexReaderImage, OnlyAccumulatesAndRestartsTheLastAddress) {
+  erase_image(&image);
+  image.user_data[5] = 0x1234;
+  image.config_data[3] = 0x0000;
+  image.last_address = 0x200;
   EXPECT_EQ(load(data_record(0, {0x00, 0x00}) + HEX_EOF), 0);
-  EXPECT_EQ(user_data[5], 0x1234);
-  EXPECT_EQ(config_data[3], 0x0000);
-  EXPECT_EQ(datalength, 0);
+  EXPECT_EQ(image.user_data[5], 0x1234);
+  EXPECT_EQ(image.config_data[3], 0x0000);
+  EXPECT_EQ(image.last_address, 0);
 }
 
 }  // namespace

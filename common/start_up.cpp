@@ -4,6 +4,7 @@
 
 #include "common/command_words.h"
 #include "link/port_lines.h"
+#include "link/waits.h"
 #include "platform/port_registers.h"
 
 namespace {
@@ -61,7 +62,7 @@ void power_down_and_idle(const void *link) {
 // The same until the safe start has written the data register: its state is not known.
 void power_down_as_found(const void *link) { (void)safe_start(static_cast<const struct programmer_link *>(link)); }
 
-enum start_up_status take_port(int lpt_number, unsigned base, const struct programmer_link *link) {
+enum start_up_status take_port(int lpt_number, unsigned base, struct programmer_link *link) {
   // Before the port is taken: from then on its supply counts as possibly on.
   port_set_supply(DATA_SUPPLY_LINES, power_down_as_found, link);
   char reason[256];
@@ -69,6 +70,8 @@ enum start_up_status take_port(int lpt_number, unsigned base, const struct progr
     printf("Error - cannot use LPT%d ( base address 0x%4.4x ): %s\n", lpt_number, base, reason);
     return START_UP_NO_PORT;
   }
+  // Known only now; the safe start's own wait is already kept by it.
+  link->waits = wait_policy_of_port();
   bool supply_was_on = safe_start(link);
   port_set_supply(DATA_SUPPLY_LINES, power_down_and_idle, link);
 

@@ -1,5 +1,5 @@
-// Every wait of the link: the delay loop the delay constant counts, and the pre-flight check
-// of the constant against the clock.
+// Every wait of the link: the delay loop the delay constant counts, the clock that keeps a
+// wait from ending early where waits are timed, and the pre-flight check of the constant.
 #ifndef LINK_WAITS_H
 #define LINK_WAITS_H
 
@@ -7,9 +7,13 @@
 
 #include "link/programmer_link.h"
 
-// Exactly microseconds x delay_constant calls of null_call; the count is the timing contract.
-// A negative product waits nothing.
+// Exactly microseconds x delay_constant calls of null_call. Under WAITS_CLOCKED the wait then
+// goes on until `microseconds` have passed on the monotonic clock since it began, so that no
+// constant, 0 included, can make it short. A negative count waits nothing.
 void usec_delay(const struct programmer_link *link, int16_t microseconds);
+// WAITS_CLOCKED when the acquired port's waits must last their real time (a real port, the
+// virtual programmer under strict), else WAITS_COUNTED.
+enum wait_policy wait_policy_of_port(void);
 // One iteration of the delay loop; in a translation unit of its own, so that the compiler
 // cannot see that it does nothing and every iteration keeps its call.
 void null_call(void);
@@ -34,7 +38,8 @@ int64_t timed_check_wait(const struct programmer_link *link);
 enum delay_verdict judge_check_wait(int64_t nanoseconds);
 
 // Times the wait when the acquired port needs real time, and when the constant is wrong
-// says so on standard error; standard output and the exit status stay as they are.
+// says so on standard error; standard output and the exit status stay as they are. Under
+// WAITS_CLOCKED a wait cannot come out short: only a constant that lengthens it is told.
 enum delay_verdict check_delay_constant(const struct programmer_link *link);
 
 #endif

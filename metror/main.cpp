@@ -22,6 +22,8 @@ int main(int argc, char *argv[]) {
   bool timing_run = false;
   int status = start_up(argc, argv, &metror_command_line, &link, &timing_run);
   if (status != START_UP_DONE) return status;
+  // metror times the delay loop itself: its waits are the loop's alone, on any port.
+  link.waits = WAITS_COUNTED;
 
   printf("%s", METROR_START_PROMPT);
   // A key typed ahead is the answer; only what follows it is drained.

@@ -337,7 +337,7 @@ void power_down_and_idle(const void *context) {
 void supply_on_then(const std::string &step, int times, const std::function<void()> &access) {
   char reason[256];
   if (port_acquire(2, 0x378, reason, sizeof reason) != 0) _exit(90);
-  static const struct programmer_link link = {0};
+  static const struct programmer_link link = {0, WAITS_COUNTED};
   port_set_supply(DATA_SUPPLY_LINES, power_down_and_idle, &link);
   port_write_byte(PORT_DATA, 0x08);
   port_write_byte(PORT_DATA, 0x09);

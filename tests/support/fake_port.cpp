@@ -285,10 +285,13 @@ int fake_write(unsigned reg, uint8_t value, const char **) {
 
 void fake_finish(void) {}
 
+// The fake keeps no time: its waits are the counted loop alone.
+bool fake_waits_timed(void) { return false; }
+
 }  // namespace
 
 const struct port_interface fake::recording_port = {"recording fake", fake_port_table, nullptr, fake_acquire, fake_read,
-                                                    fake_write, fake_finish, nullptr};
+                                                    fake_write, fake_finish, fake_waits_timed};
 
 // Programs built with add_fake_test reach this fake and nothing else.
 const struct port_interface *const linked_ports[] = {&fake::recording_port, nullptr};

@@ -1,6 +1,6 @@
 // Builds HEX record lines with their checksums, so test files say what they hold.
-#ifndef TESTS_ETCHOR_HEX_RECORDS_H
-#define TESTS_ETCHOR_HEX_RECORDS_H
+#ifndef TESTS_SUPPORT_HEX_RECORDS_H
+#define TESTS_SUPPORT_HEX_RECORDS_H
 
 #include <cstdio>
 #include <map>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "link/waits.h"
 #include "platform/port_registers.h"
 #include "sim/sim_port.h"
 #include "sim/virtual_programmer.h"
@@ -18,4 +19,6 @@ void sim_start(const std::string &settings, int delay_constant) {
     acquired = true;
   }
   test_link.delay_constant = static_cast<int16_t>(delay_constant);
+  // As the start-up sets it: clocked under strict.
+  test_link.waits = wait_policy_of_port();
 }

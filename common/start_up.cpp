@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/command_words.h"
+#include "common/help_request.h"
 #include "link/port_lines.h"
 #include "link/waits.h"
 #include "platform/port_registers.h"
@@ -87,7 +88,7 @@ enum start_up_status take_port(int lpt_number, unsigned base, struct programmer_
 
 enum start_up_status start_up(int argc, char *argv[], const struct tool_command_line *tool,
                               struct programmer_link *link, bool *keyword_given) {
-  printf("Program version 1.1\n");
+  printf("Program version " TOOLS_VERSION "\n");
   *keyword_given = false;
   // Each step prints its own refusal; the order of the checks decides which one a command
   // line with several faults gets.

@@ -20,6 +20,7 @@ int main(int argc, char *argv[]) {
   static struct programmer_link link;
   static struct device_image image;
   platform_begin();
+  if (answer_help_request(argc, argv, &etchor_help)) return 0;
   keyboard_begin();
   erase_image(&image);
   bool do_config = false;

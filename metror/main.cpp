@@ -18,6 +18,7 @@ int main(int argc, char *argv[]) {
   // Static: the run guard powers down through the link after main has returned.
   static struct programmer_link link;
   platform_begin();
+  if (answer_help_request(argc, argv, &metror_help)) return 0;
   keyboard_begin();
   bool timing_run = false;
   int status = start_up(argc, argv, &metror_command_line, &link, &timing_run);

@@ -19,6 +19,7 @@ int main(int argc, char *argv[]) {
   static struct programmer_link link;
   static struct device_image image;
   platform_begin();
+  if (answer_help_request(argc, argv, &siphor_help)) return 0;
   bool write_blanks = false;
   int status = start_up(argc, argv, &siphor_command_line, &link, &write_blanks);
   if (status != START_UP_DONE) return status;

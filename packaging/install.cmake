@@ -57,6 +57,7 @@ endforeach()
 configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${staged}/changelog.Debian @ONLY)
 stage_compressed(${staged}/changelog.Debian ${staged}/changelog.Debian.gz)
 add_custom_target(package_files ALL DEPENDS ${staged_pages} ${staged}/changelog.Debian.gz)
+add_dependencies(tools package_files)  # a tools-only build installs too
 
 foreach(section 1 7)
   set(section_files)

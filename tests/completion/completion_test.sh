@@ -14,9 +14,9 @@ complete_line() {
   local -a words
   read -r -a words <<<"$1"
   [[ $1 == *" " ]] && words+=("")
-  local spec
-  spec="$(complete -p "${words[0]##*/}" 2>/dev/null)" || { echo "(no completion)"; return; }
-  local function="${spec#*-F }"
+  local registered
+  registered="$(complete -p "${words[0]##*/}" 2>/dev/null)" || { echo "(no completion)"; return; }
+  local function="${registered#*-F }"
   function="${function%% *}"
   COMP_WORDS=("${words[@]}")
   COMP_CWORD=$((${#words[@]} - 1))

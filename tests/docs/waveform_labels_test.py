@@ -10,8 +10,8 @@ import tempfile
 
 path = os.path.join(sys.argv[1], "tools", "vcd-to-png")
 loader = importlib.machinery.SourceFileLoader("vcd_to_png", path)
-spec = importlib.util.spec_from_loader("vcd_to_png", loader)
-tool = importlib.util.module_from_spec(spec)
+module_spec = importlib.util.spec_from_loader("vcd_to_png", loader)
+tool = importlib.util.module_from_spec(module_spec)
 loader.exec_module(tool)
 failures = []
 

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The guest's first process: runs the cases of /cases.sh one after another and powers off.
 # Each case's status, standard output, standard error and out.hex go to the console in hex
-# between "@@@" lines for the host to compare.
+# (with its owner) between "@@@" lines for the host to compare.
 export PATH=/bin:/tools
 /bin/busybox --install -s /bin
 mount -t proc proc /proc
@@ -41,7 +41,7 @@ run_case() {
   echo "@@@ err"
   od -An -v -tx1 stderr
   if [ -f out.hex ]; then
-    echo "@@@ file"
+    echo "@@@ file of $(stat -c %u out.hex)"
     od -An -v -tx1 out.hex
   fi
   echo "@@@ end"

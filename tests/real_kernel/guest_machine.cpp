@@ -82,7 +82,7 @@ std::vector<guest_record> parse_console(const std::string &console) {
       part = &r.out;
     } else if (line == "@@@ err") {
       part = &r.err;
-    } else if (line == "@@@ file") {
+    } else if (sscanf(line.c_str(), "@@@ file of %d", &r.file_owner) == 1) {
       r.has_file = true;
       part = &r.file;
     } else if (line == "@@@ end") {

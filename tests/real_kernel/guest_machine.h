@@ -21,6 +21,7 @@ struct guest_record {
   int status = -1;
   std::string out, err;
   bool has_file = false;  // the case left out.hex
+  int file_owner = -1;
   std::string file;
 };
 

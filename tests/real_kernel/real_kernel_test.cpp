@@ -46,8 +46,13 @@ const guest_case cases[] = {
      {"@/out.hex", "1", "0"}, "", "node=eacces"},
     {"in_group_lp", "", "lpuser", "etchor", {"@/blink.hex", "1", "0"}, "chip=@/group.chip.hex", ""},
     {"lp_holds_the_port", "load lp", "", "siphor", {"@/out.hex", "1", "0"}, "", "lp"},
-    {"direct_io_as_root", "rmmod lp ppdev", "", "etchor", {"@/blink.hex", "1", "0"}, "chip=@/direct.chip.hex", ""},
+    // The installs of README: the file read back is the user's, made after the drop.
+    {"setgid_lp_install", "rmmod lp && cp /tools/siphor /run/siphor-lp && chgrp lp /run/siphor-lp && chmod 2755 /run/siphor-lp", "nobody", "siphor-lp",
+     {"@/out.hex", "1", "0"}, "chip=@/blink.chip.hex", ""},
+    {"direct_io_as_root", "rmmod ppdev", "", "etchor", {"@/blink.hex", "1", "0"}, "chip=@/direct.chip.hex", ""},
     {"direct_io_refused_to_a_user", "", "nobody", "siphor", {"@/out.hex", "1", "0"}, "", "node=missing"},
+    {"setuid_root_install", "cp /tools/siphor /run/siphor-root && chmod 4755 /run/siphor-root", "nobody", "siphor-root",
+     {"@/out.hex", "1", "0"}, "chip=@/direct.chip.hex", ""},
 };
 
 void PrintTo(const guest_case &c, std::ostream *os) { *os << c.name; }
@@ -70,8 +75,9 @@ std::string guest_script() {
   unsigned number = 0;
   for (const guest_case &c : cases) {
     ++number;
-    if (*c.setup != '\0') script += std::string(c.setup) + "\n";
-    std::string command = std::string("/tools/") + c.tool + joined(c.args, "/run");
+    if (*c.setup != '\0') script += "{ " + std::string(c.setup) + "; } || echo '@@@ set-up failed: " + c.name + "'\n";
+    std::string tool = c.tool;
+    std::string command = (tool.find('-') != std::string::npos ? "/run/" : "/tools/") + tool + joined(c.args, "/run");
     if (*c.user != '\0') command = std::string("su -s /bin/sh ") + c.user + " -c '" + command + "'";
     script += "run_case " + std::string(c.name) + " " + std::to_string(number) + " " + command + "\n";
   }
@@ -151,7 +157,8 @@ class real_kernel : public testing::TestWithParam<guest_case> {
         snprintf(found, sizeof found, "data=0x%02X", log_of_case(s.kernel_log, number).found);
         std::string sim = in_dir(c.sim, s.sim);
         options.env = {"PIC17SIM=" + sim + (sim.empty() ? "" : ",") + found};
-        s.host_runs.push_back(run_tool(sim_tool(c.tool), args, options));
+        std::string tool = c.tool;
+        s.host_runs.push_back(run_tool(sim_tool(tool.substr(0, tool.find('-'))), args, options));
       } else {
         options.env = {"LD_PRELOAD=" + std::string(EMULATED_PPDEV), "PIC17SIM=" + in_dir(c.sim, s.sim),
                        "PIC17KERNEL=" + c.refused_as};
@@ -183,6 +190,7 @@ TEST_P(real_kernel, same_as_on_the_host) {
   const guest_case &c = GetParam();
   suite_state &s = *state;
   ASSERT_TRUE(s.boot.completed) << s.boot.console;
+  EXPECT_EQ(s.boot.console.find("@@@ set-up failed: " + std::string(c.name) + "\n"), std::string::npos);
   unsigned number = 1;
   while (std::string(cases[number - 1].name) != c.name) ++number;
   const guest_record *guest = nullptr;
@@ -218,6 +226,9 @@ TEST_P(real_kernel, same_as_on_the_host) {
     std::string hw_chip = read_file(hw_path), sim_chip = read_file(sim_path);
     EXPECT_TRUE(hw_chip == sim_chip) << "the device differs: " << hw_chip.size() << " bytes against "
                                      << sim_chip.size();
+  }
+  if (guest->has_file && *c.user != '\0') {
+    EXPECT_EQ(guest->file_owner, std::string(c.user) == "nobody" ? 65534 : 1000) << "written before the drop";
   }
   std::string guest_file = guest->has_file ? guest->file : "(none)";
   const std::string &host_file = s.host_files[number - 1];

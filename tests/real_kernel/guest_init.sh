@@ -33,7 +33,26 @@ run_case() {
   rm -f out.hex stdout stderr
   case_port "$number"
   printf '' | "$@" >stdout 2>stderr
-  status=$?
+  report $?
+}
+
+# run_signalled NAME NUMBER SIGNAL COMMAND...: the signal once the programming pass has
+# begun, which lasts seconds at the delay the case gives.
+run_signalled() {
+  name=$1 number=$2 sig=$3
+  shift 3
+  rm -f out.hex stdout stderr
+  case_port "$number"
+  printf '' | "$@" >stdout 2>stderr &
+  pid=$!
+  while kill -0 "$pid" 2>/dev/null && ! grep -q "^Programming user data area" stdout; do usleep 2000; done
+  kill "-$sig" "$pid"
+  wait "$pid"
+  report $?
+}
+
+report() {
+  status=$1
   case_port 0
   echo "@@@ case $name status $status"
   echo "@@@ out"

@@ -6,6 +6,7 @@
 // kernel told to refuse it the same way.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -30,17 +31,26 @@ struct guest_case {
   // "": compared with the virtual build; else PIC17KERNEL of the emulated kernel that
   // refuses the port as the real one must.
   std::string refused_as;
-  bool after_drivers = false;  // the port's data register as the drivers' probes left it
+  enum { port_off, as_drivers_left_it, supply_left_on } found = port_off;  // the data register at the start
+  int signal = 0;  // sent once the programming pass has begun; compared with the run to its end
 };
 
 const guest_case cases[] = {
     {"no_parport_module", "", "", "siphor", {"@/out.hex", "1", "0"}, "", "notable"},
     {"program", "load parport parport_pc ppdev", "", "etchor", {"@/blink.hex", "1", "0"}, "chip=@/blink.chip.hex", "",
-     true},
+     guest_case::as_drivers_left_it},
     {"read_back_all", "", "", "siphor", {"@/out.hex", "1", "0", "ALL"}, "chip=@/blink.chip.hex", ""},
     {"transmission_error", "", "", "etchor", {"@/blink.hex", "1", "0"}, "chip=@/lost.chip.hex,fail=3", ""},
     {"verify_failure", "", "", "etchor", {"@/blink.hex", "1", "0"}, "chip=@/weak.chip.hex,weak=0x21", ""},
     {"no_programmer", "", "", "siphor", {"@/out.hex", "1", "0"}, "absent", ""},
+    {"sigint_mid_pass", "", "", "etchor", {"@/blink.hex", "1", "5000"}, "chip=@/int.chip.hex", "",
+     guest_case::port_off, SIGINT},
+    {"sigterm_mid_pass", "", "", "etchor", {"@/blink.hex", "1", "5000"}, "chip=@/term.chip.hex", "",
+     guest_case::port_off, SIGTERM},
+    {"sigkill_mid_pass", "", "", "etchor", {"@/blink.hex", "1", "5000"}, "chip=@/kill.chip.hex", "",
+     guest_case::port_off, SIGKILL},
+    {"supply_left_on_by_the_killed_run", "", "", "siphor", {"@/out.hex", "1", "0"}, "chip=@/blink.chip.hex", "",
+     guest_case::supply_left_on},
     // devtmpfs makes the node root's alone: the group is what a udev rule would set.
     {"not_in_group_lp", "chgrp lp /dev/parport0 && chmod 0660 /dev/parport0", "nobody", "siphor",
      {"@/out.hex", "1", "0"}, "", "node=eacces"},
@@ -79,14 +89,18 @@ std::string guest_script() {
     std::string tool = c.tool;
     std::string command = (tool.find('-') != std::string::npos ? "/run/" : "/tools/") + tool + joined(c.args, "/run");
     if (*c.user != '\0') command = std::string("su -s /bin/sh ") + c.user + " -c '" + command + "'";
-    script += "run_case " + std::string(c.name) + " " + std::to_string(number) + " " + command + "\n";
+    std::string signal = c.signal != 0 ? std::to_string(c.signal) + " " : "";
+    script += std::string(c.signal != 0 ? "run_signalled " : "run_case ") + c.name + " " + std::to_string(number) +
+              " " + signal + command + "\n";
   }
   return script;
 }
 
+// Each with its log, for the programmer's state at the case's end.
 std::string programmer_lines(const std::string &dir) {
   std::string lines;
-  for (const guest_case &c : cases) lines += in_dir(c.sim, dir) + "\n";
+  for (const guest_case &c : cases)
+    lines += in_dir(c.sim, dir) + (c.sim.empty() ? "" : ",") + "log=" + dir + "/" + c.name + ".log\n";
   return lines;
 }
 
@@ -199,24 +213,45 @@ TEST_P(real_kernel, same_as_on_the_host) {
   ASSERT_NE(guest, nullptr) << s.boot.console;
   const tool_result &host = s.host_runs[number - 1];
   ASSERT_EQ(host.signal, 0);
-  EXPECT_EQ(guest->status, host.status);
-  EXPECT_EQ(guest->out, host.out);
   case_log log = log_of_case(s.kernel_log, number);
   ASSERT_TRUE(log.started) << s.kernel_log;
   if (!c.refused_as.empty()) {
+    EXPECT_EQ(guest->status, host.status);
+    EXPECT_EQ(guest->out, host.out);
     // Both are the hardware build: refused before the port is touched, they say the same.
     EXPECT_EQ(guest->err, host.err);
     EXPECT_EQ(log.accesses, 0u) << "a refused tool touched the port";
     return;
   }
+  if (c.signal != 0) {
+    // Ended by that very signal, with what the run to its end printed up to the pass; the
+    // supply off first unless the signal was SIGKILL.
+    EXPECT_EQ(guest->status, 128 + c.signal);
+    const std::string pass = "Programming user data area...\n";
+    EXPECT_EQ(guest->out, host.out.substr(0, host.out.find(pass) + pass.size()));
+    // The only line on standard error: how long the delay makes a microsecond, as measured.
+    const std::string slow = "Warning - delay constant 5000 makes 1 us last ";
+    EXPECT_EQ(guest->err.substr(0, slow.size()), slow);
+    EXPECT_EQ(guest->err.find('\n'), guest->err.size() - 1) << guest->err;
+    std::string summary = read_file(s.hw + "/" + c.name + ".log");
+    EXPECT_NE(summary.find(c.signal == SIGKILL ? "summary: supply ON" : "summary: supply off"), std::string::npos)
+        << summary;
+    EXPECT_GT(log.accesses, 0u);
+    return;
+  }
+  EXPECT_EQ(guest->status, host.status);
+  EXPECT_EQ(guest->out, host.out);
   std::string err = guest->err;
   size_t warning = err.find(DELAY_WARNING);
   ASSERT_NE(warning, std::string::npos) << err;
   err.erase(warning, DELAY_WARNING.size());
   EXPECT_EQ(err, host.err);
   EXPECT_GT(log.accesses, 0u);
-  if (!c.after_drivers) {
+  if (c.found == guest_case::port_off) {
     EXPECT_EQ(log.found, 0x00u) << "the run before left the supply on";
+  }
+  if (c.found == guest_case::supply_left_on) {
+    EXPECT_NE(log.found & 0x09u, 0u) << "the killed run left the supply off";
   }
   // Whole HEX files: a difference is reported by its size, not printed.
   std::string chip = in_dir(c.sim, "").substr(0, in_dir(c.sim, "").find(','));

@@ -62,7 +62,7 @@ struct node {
 // The run of one guest case, for its line in the log.
 struct case_run {
   unsigned number = 0;  // 0: none started
-  unsigned long accesses_before = 0;
+  unsigned long accesses_before = 0, supply_on_before = 0;
   double first_access_s = 0, last_access_s = 0;
 };
 
@@ -383,7 +383,7 @@ double monotonic_seconds() {
 }
 
 // The end of the programmer's run: its chip file written, and for a guest case a line with
-// its register accesses and their rate from the first to the last.
+// its register accesses, their rate from the first to the last and how often the supply went on.
 void finish_programmer(kernel &k) {
   if (!k.programmer_taken) return;
   vp::finish();
@@ -392,9 +392,10 @@ void finish_programmer(kernel &k) {
   if (c.number == 0) return;
   unsigned long accesses = k.reads + k.writes - c.accesses_before;
   double span = c.last_access_s - c.first_access_s;
-  char line[160];
-  snprintf(line, sizeof line, "case %u: %lu register accesses in %.3f s, %.0f per second", c.number, accesses, span,
-           span > 0 ? static_cast<double>(accesses) / span : 0.0);
+  char line[200];
+  snprintf(line, sizeof line, "case %u: %lu register accesses in %.3f s, %.0f per second, supply switched on %lu times",
+           c.number, accesses, span, span > 0 ? static_cast<double>(accesses) / span : 0.0,
+           k.supply_switched_on - c.supply_on_before);
   log_line(line);
   c = case_run{};
 }
@@ -418,6 +419,7 @@ void start_case(kernel &k, unsigned number) {
   }
   k.current_case.number = number;
   k.current_case.accesses_before = k.reads + k.writes;
+  k.current_case.supply_on_before = k.supply_switched_on;
   log_line("case " + std::to_string(number) + ": started, " + data);
 }
 

@@ -110,6 +110,7 @@ struct case_log {
   unsigned found = 0;  // the data register when the case started
   unsigned long accesses = 0;
   double seconds = 0;
+  unsigned long supply_switched_on = 0;
 };
 
 case_log log_of_case(const std::string &kernel_log, unsigned number) {
@@ -120,7 +121,8 @@ case_log log_of_case(const std::string &kernel_log, unsigned number) {
   log.started = sscanf(kernel_log.c_str() + at + prefix.size(), "started, data=0x%x", &log.found) == 1;
   at = kernel_log.find(prefix, at + 1);
   if (at != std::string::npos)
-    sscanf(kernel_log.c_str() + at + prefix.size(), "%lu register accesses in %lf s", &log.accesses, &log.seconds);
+    sscanf(kernel_log.c_str() + at + prefix.size(), "%lu register accesses in %lf s, %*f per second, supply switched on %lu",
+           &log.accesses, &log.seconds, &log.supply_switched_on);
   return log;
 }
 
@@ -181,16 +183,23 @@ class real_kernel : public testing::TestWithParam<guest_case> {
       s.host_files.push_back(file_exists(s.sim + "/out.hex") ? read_file(s.sim + "/out.hex") : "(none)");
     }
 
+    // Each case's data register as found and its accesses; the chain's rate over the runs at
+    // delay 0, where the tools wait for nothing but the port.
     std::cout << "guest boot with every case: " << s.boot.seconds << " s\n";
     unsigned long accesses = 0;
     double seconds = 0;
-    for (unsigned n = 1; n <= sizeof cases / sizeof cases[0]; ++n) {
-      case_log log = log_of_case(s.kernel_log, n);
+    number = 0;
+    for (const guest_case &c : cases) {
+      case_log log = log_of_case(s.kernel_log, ++number);
+      printf("%s: data register 0x%02X, %lu register accesses in %.3f s\n", c.name, log.found, log.accesses,
+             log.seconds);
+      if (log.accesses == 0 || c.args.size() < 3 || c.args[2] != "0") continue;
       accesses += log.accesses;
       seconds += log.seconds;
     }
+    fflush(stdout);
     if (seconds > 0)
-      std::cout << "register accesses through the chain: " << accesses << " in " << seconds << " s, "
+      std::cout << "register accesses through the chain at delay 0: " << accesses << " in " << seconds << " s, "
                 << static_cast<unsigned long>(accesses / seconds) << " per second\n";
   }
 
@@ -236,7 +245,7 @@ TEST_P(real_kernel, same_as_on_the_host) {
     std::string summary = read_file(s.hw + "/" + c.name + ".log");
     EXPECT_NE(summary.find(c.signal == SIGKILL ? "summary: supply ON" : "summary: supply off"), std::string::npos)
         << summary;
-    EXPECT_GT(log.accesses, 0u);
+    EXPECT_GT(log.supply_switched_on, 0u) << "the signal came before the supply was on";
     return;
   }
   EXPECT_EQ(guest->status, host.status);

@@ -58,8 +58,9 @@ std::string find_guest_host(guest_host &out) {
   out.qemu = find_program("qemu-system-x86_64");
   if (out.qemu.empty()) add_reason(reason, "qemu-system-x86_64 (package qemu-system-x86)");
   if (!find_kernel(out))
-    add_reason(reason, "a readable /boot/vmlinuz-* with its parport, parport_pc, ppdev and lp modules (package "
-                       "linux-image-amd64)");
+    add_reason(reason,
+               "a readable /boot/vmlinuz-* with its parport, parport_pc, ppdev and lp modules (package "
+               "linux-image-amd64)");
   if (find_program("busybox").empty()) add_reason(reason, "busybox (package busybox-static)");
   if (find_program("cpio").empty()) add_reason(reason, "cpio (package cpio)");
   return reason.empty() ? "" : "missing " + reason;
@@ -109,13 +110,20 @@ guest_boot boot_guest(const guest_host &host, const std::string &build_dir, cons
     return boot;
   }
   // TCG: nested KVM does not boot the kernel on every host, and the guest's speed is not
-  // what is tested. The firmware probes the ports once; parport_pc takes 0x378 only.
-  std::vector<std::string> args = {
-      "-machine", "pc,accel=tcg", "-m", "256", "-smp", "1", "-nodefaults", "-display", "none", "-no-reboot",
-      "-kernel", host.kernel, "-initrd", initramfs, "-append", "console=ttyS0 quiet loglevel=3 panic=-1",
-      "-serial", "file:" + console,
-      "-chardev", "parallel,id=lpt1,path=/dev/parport0", "-device", "isa-parallel,chardev=lpt1,iobase=0x378,irq=7",
-      "-chardev", "parallel,id=lpt2,path=/dev/parport1", "-device", "isa-parallel,chardev=lpt2,iobase=0x278,irq=5"};
+  // what is tested. LPT1 is the programmer's port, LPT2 the case port.
+  std::vector<std::string> args = {"-machine",    "pc,accel=tcg",
+                                   "-m",          "256",
+                                   "-smp",        "1",
+                                   "-display",    "none",
+                                   "-kernel",     host.kernel,
+                                   "-initrd",     initramfs,
+                                   "-append",     "console=ttyS0 quiet loglevel=3 panic=-1",
+                                   "-serial",     "file:" + console,
+                                   "-chardev",    "parallel,id=lpt1,path=/dev/parport0",
+                                   "-device",     "isa-parallel,chardev=lpt1,iobase=0x378,irq=7",
+                                   "-chardev",    "parallel,id=lpt2,path=/dev/parport1",
+                                   "-device",     "isa-parallel,chardev=lpt2,iobase=0x278,irq=5",
+                                   "-nodefaults", "-no-reboot"};
   tool_options options;
   options.env = environment;
   options.timeout_seconds = 150;

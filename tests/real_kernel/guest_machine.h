@@ -29,7 +29,7 @@ struct guest_boot {
   bool completed = false;  // /init printed its last line
   std::string console;     // the serial console, carriage returns removed
   std::vector<guest_record> records;
-  double seconds = 0;      // from QEMU's start to its exit
+  double seconds = 0;  // from QEMU's start to its exit
 };
 
 // Builds the initramfs from the hardware build in build_dir and files_dir (which holds the

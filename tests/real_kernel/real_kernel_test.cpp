@@ -18,13 +18,15 @@
 
 namespace {
 
-const std::string DELAY_WARNING = "Warning - delay constant 0 makes 1 us last 0.00 us here: programming pulses will "
-                                  "be short; find the constant with metror-calibrate\n";
+const std::string DELAY_WARNING =
+    "Warning - delay constant 0 makes 1 us last 0.00 us here: programming pulses will "
+    "be short; find the constant with metror-calibrate\n";
 
 struct guest_case {
   const char *name;
   const char *setup;  // guest shell run before the case, with the port in no case's hands
   const char *user;   // "" for root, else the guest user the tool runs as
+  // etchor or siphor; NAME-INSTALL is the copy of NAME that the set-up installed in /run.
   const char *tool;
   std::vector<std::string> args;  // "@" is the run's directory
   std::string sim;                // PIC17SIM of the case's programmer, "@" the run's directory
@@ -37,32 +39,80 @@ struct guest_case {
 
 const guest_case cases[] = {
     {"no_parport_module", "", "", "siphor", {"@/out.hex", "1", "0"}, "", "notable"},
-    {"program", "load parport parport_pc ppdev", "", "etchor", {"@/blink.hex", "1", "0"}, "chip=@/blink.chip.hex", "",
+    {"program",
+     "load parport parport_pc ppdev",
+     "",
+     "etchor",
+     {"@/blink.hex", "1", "0"},
+     "chip=@/blink.chip.hex",
+     "",
      guest_case::as_drivers_left_it},
     {"read_back_all", "", "", "siphor", {"@/out.hex", "1", "0", "ALL"}, "chip=@/blink.chip.hex", ""},
     {"transmission_error", "", "", "etchor", {"@/blink.hex", "1", "0"}, "chip=@/lost.chip.hex,fail=3", ""},
     {"verify_failure", "", "", "etchor", {"@/blink.hex", "1", "0"}, "chip=@/weak.chip.hex,weak=0x21", ""},
     {"no_programmer", "", "", "siphor", {"@/out.hex", "1", "0"}, "absent", ""},
-    {"sigint_mid_pass", "", "", "etchor", {"@/blink.hex", "1", "5000"}, "chip=@/int.chip.hex", "",
-     guest_case::port_off, SIGINT},
-    {"sigterm_mid_pass", "", "", "etchor", {"@/blink.hex", "1", "5000"}, "chip=@/term.chip.hex", "",
-     guest_case::port_off, SIGTERM},
-    {"sigkill_mid_pass", "", "", "etchor", {"@/blink.hex", "1", "5000"}, "chip=@/kill.chip.hex", "",
-     guest_case::port_off, SIGKILL},
-    {"supply_left_on_by_the_killed_run", "", "", "siphor", {"@/out.hex", "1", "0"}, "chip=@/blink.chip.hex", "",
+    {"sigint_mid_pass",
+     "",
+     "",
+     "etchor",
+     {"@/blink.hex", "1", "5000"},
+     "chip=@/int.chip.hex",
+     "",
+     guest_case::port_off,
+     SIGINT},
+    {"sigterm_mid_pass",
+     "",
+     "",
+     "etchor",
+     {"@/blink.hex", "1", "5000"},
+     "chip=@/term.chip.hex",
+     "",
+     guest_case::port_off,
+     SIGTERM},
+    {"sigkill_mid_pass",
+     "",
+     "",
+     "etchor",
+     {"@/blink.hex", "1", "5000"},
+     "chip=@/kill.chip.hex",
+     "",
+     guest_case::port_off,
+     SIGKILL},
+    {"supply_left_on_by_the_killed_run",
+     "",
+     "",
+     "siphor",
+     {"@/out.hex", "1", "0"},
+     "chip=@/blink.chip.hex",
+     "",
      guest_case::supply_left_on},
     // devtmpfs makes the node root's alone: the group is what a udev rule would set.
-    {"not_in_group_lp", "chgrp lp /dev/parport0 && chmod 0660 /dev/parport0", "nobody", "siphor",
-     {"@/out.hex", "1", "0"}, "", "node=eacces"},
+    {"not_in_group_lp",
+     "chgrp lp /dev/parport0 && chmod 0660 /dev/parport0",
+     "nobody",
+     "siphor",
+     {"@/out.hex", "1", "0"},
+     "",
+     "node=eacces"},
     {"in_group_lp", "", "lpuser", "etchor", {"@/blink.hex", "1", "0"}, "chip=@/group.chip.hex", ""},
     {"lp_holds_the_port", "load lp", "", "siphor", {"@/out.hex", "1", "0"}, "", "lp"},
     // The installs of README: the file read back is the user's, made after the drop.
-    {"setgid_lp_install", "rmmod lp && cp /tools/siphor /run/siphor-lp && chgrp lp /run/siphor-lp && chmod 2755 /run/siphor-lp", "nobody", "siphor-lp",
-     {"@/out.hex", "1", "0"}, "chip=@/blink.chip.hex", ""},
+    {"setgid_lp_install",
+     "rmmod lp && cp /tools/siphor /run/siphor-lp && chgrp lp /run/siphor-lp && chmod 2755 /run/siphor-lp",
+     "nobody",
+     "siphor-lp",
+     {"@/out.hex", "1", "0"},
+     "chip=@/blink.chip.hex",
+     ""},
     {"direct_io_as_root", "rmmod ppdev", "", "etchor", {"@/blink.hex", "1", "0"}, "chip=@/direct.chip.hex", ""},
     {"direct_io_refused_to_a_user", "", "nobody", "siphor", {"@/out.hex", "1", "0"}, "", "node=missing"},
-    {"setuid_root_install", "cp /tools/siphor /run/siphor-root && chmod 4755 /run/siphor-root", "nobody", "siphor-root",
-     {"@/out.hex", "1", "0"}, "chip=@/direct.chip.hex", ""},
+    {"setuid_root_install",
+     "cp /tools/siphor /run/siphor-root && chmod 4755 /run/siphor-root",
+     "nobody",
+     "siphor-root",
+     {"@/out.hex", "1", "0"},
+     "chip=@/direct.chip.hex",
+     ""},
 };
 
 void PrintTo(const guest_case &c, std::ostream *os) { *os << c.name; }
@@ -87,7 +137,7 @@ std::string guest_script() {
     ++number;
     if (*c.setup != '\0') script += "{ " + std::string(c.setup) + "; } || echo '@@@ set-up failed: " + c.name + "'\n";
     std::string tool = c.tool;
-    std::string command = (tool.find('-') != std::string::npos ? "/run/" : "/tools/") + tool + joined(c.args, "/run");
+    std::string command = (tool.find('-') == std::string::npos ? "/tools/" : "/run/") + tool + joined(c.args, "/run");
     if (*c.user != '\0') command = std::string("su -s /bin/sh ") + c.user + " -c '" + command + "'";
     std::string signal = c.signal != 0 ? std::to_string(c.signal) + " " : "";
     script += std::string(c.signal != 0 ? "run_signalled " : "run_case ") + c.name + " " + std::to_string(number) +
@@ -121,8 +171,9 @@ case_log log_of_case(const std::string &kernel_log, unsigned number) {
   log.started = sscanf(kernel_log.c_str() + at + prefix.size(), "started, data=0x%x", &log.found) == 1;
   at = kernel_log.find(prefix, at + 1);
   if (at != std::string::npos)
-    sscanf(kernel_log.c_str() + at + prefix.size(), "%lu register accesses in %lf s, %*f per second, supply switched on %lu",
-           &log.accesses, &log.seconds, &log.supply_switched_on);
+    sscanf(kernel_log.c_str() + at + prefix.size(),
+           "%lu register accesses in %lf s, %*f per second, supply switched on %lu", &log.accesses, &log.seconds,
+           &log.supply_switched_on);
   return log;
 }
 

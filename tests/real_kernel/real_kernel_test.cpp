@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,97 +23,49 @@ const std::string DELAY_WARNING =
     "Warning - delay constant 0 makes 1 us last 0.00 us here: programming pulses will "
     "be short; find the constant with metror-calibrate\n";
 
+// The data register as a case finds it.
+enum found_rule { port_off, as_drivers_left_it, supply_left_on };
+
 struct guest_case {
   const char *name;
   const char *setup;  // guest shell run before the case, with the port in no case's hands
   const char *user;   // "" for root, else the guest user the tool runs as
-  // etchor or siphor; NAME-INSTALL is the copy of NAME that the set-up installed in /run.
-  const char *tool;
-  std::vector<std::string> args;  // "@" is the run's directory
-  std::string sim;                // PIC17SIM of the case's programmer, "@" the run's directory
+  // The tool and its arguments, at spaces; "@" is the run's directory. NAME-INSTALL is the
+  // copy of NAME that the set-up installed in /run.
+  const char *command;
+  std::string sim;  // PIC17SIM of the case's programmer, "@" the run's directory
   // "": compared with the virtual build; else PIC17KERNEL of the emulated kernel that
   // refuses the port as the real one must.
   std::string refused_as;
-  enum { port_off, as_drivers_left_it, supply_left_on } found = port_off;  // the data register at the start
+  found_rule found = port_off;
   int signal = 0;  // sent once the programming pass has begun; compared with the run to its end
 };
 
 const guest_case cases[] = {
-    {"no_parport_module", "", "", "siphor", {"@/out.hex", "1", "0"}, "", "notable"},
-    {"program",
-     "load parport parport_pc ppdev",
-     "",
-     "etchor",
-     {"@/blink.hex", "1", "0"},
-     "chip=@/blink.chip.hex",
-     "",
-     guest_case::as_drivers_left_it},
-    {"read_back_all", "", "", "siphor", {"@/out.hex", "1", "0", "ALL"}, "chip=@/blink.chip.hex", ""},
-    {"transmission_error", "", "", "etchor", {"@/blink.hex", "1", "0"}, "chip=@/lost.chip.hex,fail=3", ""},
-    {"verify_failure", "", "", "etchor", {"@/blink.hex", "1", "0"}, "chip=@/weak.chip.hex,weak=0x21", ""},
-    {"no_programmer", "", "", "siphor", {"@/out.hex", "1", "0"}, "absent", ""},
-    {"sigint_mid_pass",
-     "",
-     "",
-     "etchor",
-     {"@/blink.hex", "1", "5000"},
-     "chip=@/int.chip.hex",
-     "",
-     guest_case::port_off,
-     SIGINT},
-    {"sigterm_mid_pass",
-     "",
-     "",
-     "etchor",
-     {"@/blink.hex", "1", "5000"},
-     "chip=@/term.chip.hex",
-     "",
-     guest_case::port_off,
-     SIGTERM},
-    {"sigkill_mid_pass",
-     "",
-     "",
-     "etchor",
-     {"@/blink.hex", "1", "5000"},
-     "chip=@/kill.chip.hex",
-     "",
-     guest_case::port_off,
-     SIGKILL},
-    {"supply_left_on_by_the_killed_run",
-     "",
-     "",
-     "siphor",
-     {"@/out.hex", "1", "0"},
-     "chip=@/blink.chip.hex",
-     "",
-     guest_case::supply_left_on},
+    {"no_parport_module", "", "", "siphor @/out.hex 1 0", "", "notable"},
+    {"program", "load parport parport_pc ppdev", "", "etchor @/blink.hex 1 0 CONFIG", "chip=@/blink.chip.hex", "",
+     as_drivers_left_it},
+    {"read_back_all", "", "", "siphor @/out.hex 1 0 ALL", "chip=@/blink.chip.hex", ""},
+    {"transmission_error", "", "", "etchor @/blink.hex 1 0", "chip=@/lost.chip.hex,fail=3", ""},
+    {"verify_failure", "", "", "etchor @/blink.hex 1 0", "chip=@/weak.chip.hex,weak=0x21", ""},
+    {"no_programmer", "", "", "siphor @/out.hex 1 0", "absent", ""},
+    {"sigint_mid_pass", "", "", "etchor @/blink.hex 1 5000", "chip=@/int.chip.hex", "", port_off, SIGINT},
+    {"sigterm_mid_pass", "", "", "etchor @/blink.hex 1 5000", "chip=@/term.chip.hex", "", port_off, SIGTERM},
+    {"sigkill_mid_pass", "", "", "etchor @/blink.hex 1 5000", "chip=@/kill.chip.hex", "", port_off, SIGKILL},
+    {"supply_left_on_by_the_killed_run", "", "", "siphor @/out.hex 1 0", "chip=@/blink.chip.hex", "", supply_left_on},
     // devtmpfs makes the node root's alone: the group is what a udev rule would set.
-    {"not_in_group_lp",
-     "chgrp lp /dev/parport0 && chmod 0660 /dev/parport0",
-     "nobody",
-     "siphor",
-     {"@/out.hex", "1", "0"},
-     "",
+    {"not_in_group_lp", "chgrp lp /dev/parport0 && chmod 0660 /dev/parport0", "nobody", "siphor @/out.hex 1 0", "",
      "node=eacces"},
-    {"in_group_lp", "", "lpuser", "etchor", {"@/blink.hex", "1", "0"}, "chip=@/group.chip.hex", ""},
-    {"lp_holds_the_port", "load lp", "", "siphor", {"@/out.hex", "1", "0"}, "", "lp"},
+    {"in_group_lp", "", "lpuser", "etchor @/blink.hex 1 0", "chip=@/group.chip.hex", ""},
+    {"lp_holds_the_port", "load lp", "", "siphor @/out.hex 1 0", "", "lp"},
     // The installs of README: the file read back is the user's, made after the drop.
     {"setgid_lp_install",
-     "rmmod lp && cp /tools/siphor /run/siphor-lp && chgrp lp /run/siphor-lp && chmod 2755 /run/siphor-lp",
-     "nobody",
-     "siphor-lp",
-     {"@/out.hex", "1", "0"},
-     "chip=@/blink.chip.hex",
-     ""},
-    {"direct_io_as_root", "rmmod ppdev", "", "etchor", {"@/blink.hex", "1", "0"}, "chip=@/direct.chip.hex", ""},
-    {"direct_io_refused_to_a_user", "", "nobody", "siphor", {"@/out.hex", "1", "0"}, "", "node=missing"},
-    {"setuid_root_install",
-     "cp /tools/siphor /run/siphor-root && chmod 4755 /run/siphor-root",
-     "nobody",
-     "siphor-root",
-     {"@/out.hex", "1", "0"},
-     "chip=@/direct.chip.hex",
-     ""},
+     "rmmod lp && cp /tools/siphor /run/siphor-lp && chgrp lp /run/siphor-lp && chmod 2755 /run/siphor-lp", "nobody",
+     "siphor-lp @/out.hex 1 0", "chip=@/blink.chip.hex", ""},
+    {"direct_io_as_root", "rmmod ppdev", "", "etchor @/blink.hex 1 0", "chip=@/direct.chip.hex", ""},
+    {"direct_io_refused_to_a_user", "", "nobody", "siphor @/out.hex 1 0", "", "node=missing"},
+    {"setuid_root_install", "cp /tools/siphor /run/siphor-root && chmod 4755 /run/siphor-root", "nobody",
+     "siphor-root @/out.hex 1 0", "chip=@/direct.chip.hex", ""},
 };
 
 void PrintTo(const guest_case &c, std::ostream *os) { *os << c.name; }
@@ -123,10 +76,11 @@ std::string in_dir(std::string text, const std::string &dir) {
   return text;
 }
 
-std::string joined(const std::vector<std::string> &words, const std::string &dir) {
-  std::string line;
-  for (const auto &w : words) line += " " + in_dir(w, dir);
-  return line;
+std::vector<std::string> words_of(const std::string &text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
 }
 
 // The guest's list of cases, for its /init: case N is the N-th line of the programmer's.
@@ -136,8 +90,8 @@ std::string guest_script() {
   for (const guest_case &c : cases) {
     ++number;
     if (*c.setup != '\0') script += "{ " + std::string(c.setup) + "; } || echo '@@@ set-up failed: " + c.name + "'\n";
-    std::string tool = c.tool;
-    std::string command = (tool.find('-') == std::string::npos ? "/tools/" : "/run/") + tool + joined(c.args, "/run");
+    std::string command = in_dir(c.command, "/run");
+    command = (command.find('-') < command.find(' ') ? "/run/" : "/tools/") + command;
     if (*c.user != '\0') command = std::string("su -s /bin/sh ") + c.user + " -c '" + command + "'";
     std::string signal = c.signal != 0 ? std::to_string(c.signal) + " " : "";
     script += std::string(c.signal != 0 ? "run_signalled " : "run_case ") + c.name + " " + std::to_string(number) +
@@ -216,20 +170,20 @@ class real_kernel : public testing::TestWithParam<guest_case> {
       ++number;
       std::filesystem::remove(s.sim + "/out.hex");
       tool_options options;
-      std::vector<std::string> args;
-      for (const auto &a : c.args) args.push_back(in_dir(a, s.sim));
+      std::vector<std::string> args = words_of(in_dir(c.command, s.sim));
+      std::string tool = args[0].substr(0, args[0].find('-'));
+      args.erase(args.begin());
       if (c.refused_as.empty()) {
         // The virtual build meets the port as the guest's tool did.
         char found[16];
         snprintf(found, sizeof found, "data=0x%02X", log_of_case(s.kernel_log, number).found);
         std::string sim = in_dir(c.sim, s.sim);
         options.env = {"PIC17SIM=" + sim + (sim.empty() ? "" : ",") + found};
-        std::string tool = c.tool;
-        s.host_runs.push_back(run_tool(sim_tool(tool.substr(0, tool.find('-'))), args, options));
+        s.host_runs.push_back(run_tool(sim_tool(tool), args, options));
       } else {
         options.env = {"LD_PRELOAD=" + std::string(EMULATED_PPDEV), "PIC17SIM=" + in_dir(c.sim, s.sim),
                        "PIC17KERNEL=" + c.refused_as};
-        s.host_runs.push_back(run_tool(hardware_tool(c.tool), args, options));
+        s.host_runs.push_back(run_tool(hardware_tool(tool), args, options));
       }
       s.host_files.push_back(file_exists(s.sim + "/out.hex") ? read_file(s.sim + "/out.hex") : "(none)");
     }
@@ -244,7 +198,8 @@ class real_kernel : public testing::TestWithParam<guest_case> {
       case_log log = log_of_case(s.kernel_log, ++number);
       printf("%s: data register 0x%02X, %lu register accesses in %.3f s\n", c.name, log.found, log.accesses,
              log.seconds);
-      if (log.accesses == 0 || c.args.size() < 3 || c.args[2] != "0") continue;
+      std::vector<std::string> words = words_of(c.command);
+      if (log.accesses == 0 || words.size() < 4 || words[3] != "0") continue;
       accesses += log.accesses;
       seconds += log.seconds;
     }
@@ -307,10 +262,10 @@ TEST_P(real_kernel, same_as_on_the_host) {
   err.erase(warning, DELAY_WARNING.size());
   EXPECT_EQ(err, host.err);
   EXPECT_GT(log.accesses, 0u);
-  if (c.found == guest_case::port_off) {
+  if (c.found == port_off) {
     EXPECT_EQ(log.found, 0x00u) << "the run before left the supply on";
   }
-  if (c.found == guest_case::supply_left_on) {
+  if (c.found == supply_left_on) {
     EXPECT_NE(log.found & 0x09u, 0u) << "the killed run left the supply off";
   }
   // Whole HEX files: a difference is reported by its size, not printed.

@@ -19,10 +19,6 @@
 
 namespace {
 
-const std::string DELAY_WARNING =
-    "Warning - delay constant 0 makes 1 us last 0.00 us here: programming pulses will "
-    "be short; find the constant with metror-calibrate\n";
-
 // The data register as a case finds it.
 enum found_rule { port_off, as_drivers_left_it, supply_left_on };
 
@@ -256,11 +252,8 @@ TEST_P(real_kernel, same_as_on_the_host) {
   }
   EXPECT_EQ(guest->status, host.status);
   EXPECT_EQ(guest->out, host.out);
-  std::string err = guest->err;
-  size_t warning = err.find(DELAY_WARNING);
-  ASSERT_NE(warning, std::string::npos) << err;
-  err.erase(warning, DELAY_WARNING.size());
-  EXPECT_EQ(err, host.err);
+  // The guest's port times its waits, so the clock keeps them and delay 0 draws no warning.
+  EXPECT_EQ(guest->err, host.err);
   EXPECT_GT(log.accesses, 0u);
   if (c.found == port_off) {
     EXPECT_EQ(log.found, 0x00u) << "the run before left the supply on";

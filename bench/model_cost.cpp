@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "etchor/programming_sequence.h"
-#include "link/device_image.h"
+#include "hex/device_image.h"
 #include "platform/port_registers.h"
 #include "siphor/device_read.h"
 #include "sim/virtual_programmer.h"
 #include "tests/support/fake_port.h"
+#include "tests/support/test_link.h"
 
 namespace {
 
@@ -76,12 +77,18 @@ double replay_ns(const std::vector<access_record> &trace, const char *what) {
   return best;
 }
 
+struct device_image image;
+
 int program_words() {
-  for (int i = 0; i < words; i++) user_data[i] = static_cast<uint16_t>(0x125A + 0x0F0F * (i & 7));
-  return program(user_data, words - 1, config_data);
+  for (int i = 0; i < words; i++) image.user_data[i] = static_cast<uint16_t>(0x125A + 0x0F0F * (i & 7));
+  image.last_address = static_cast<int16_t>(words - 1);
+  return program(&test_link, &image, false).error;
 }
 
-int read_whole_device() { return read_device(user_data, config_data); }
+int read_whole_device() {
+  uint16_t id = 0;
+  return read_device(&test_link, &image, &id).error;
+}
 
 }  // namespace
 
@@ -91,9 +98,8 @@ int main() {
     fprintf(stderr, "model_cost: %s\n", reason);
     return 1;
   }
-  lpt_base = 0x378;
-  prog_loop_count = 0;
-  erase_image();
+  test_link.delay_constant = 0;
+  erase_image(&image);
   // The sequences report as they go; only the figures belong on standard output.
   FILE *figures = fdopen(dup(1), "w");
   if (figures == nullptr || freopen("/dev/null", "w", stdout) == nullptr) return 1;

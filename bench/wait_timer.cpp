@@ -1,5 +1,5 @@
-// Times every usec_delay call the tool makes from outside link/port_lines.cpp (linked with
-// --wrap for its symbol, _Z10usec_delays: usec_delay(short)) and reports on standard error
+// Times every usec_delay call the tool makes from outside link/waits.cpp (linked with
+// --wrap for its symbol, _Z10usec_delayPK15programmer_links: usec_delay(const programmer_link *, short)) and reports on standard error
 // when the tool ends: "waited: N", the microseconds of all its waits, without the register
 // accesses between them, and "pulse: N", the mean nanoseconds of its usec_delay(100), the
 // programming pulse. Each call's clock reading is part of what it adds; a run at delay 0
@@ -10,8 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-extern "C" void __real__Z10usec_delays(int16_t microseconds);
-extern "C" void __wrap__Z10usec_delays(int16_t microseconds);
+struct programmer_link;
+extern "C" void __real__Z10usec_delayPK15programmer_links(const programmer_link *link, int16_t microseconds);
+extern "C" void __wrap__Z10usec_delayPK15programmer_links(const programmer_link *link, int16_t microseconds);
 
 namespace {
 
@@ -34,9 +35,9 @@ const int registered = atexit(report);
 
 }  // namespace
 
-void __wrap__Z10usec_delays(int16_t microseconds) {
+void __wrap__Z10usec_delayPK15programmer_links(const programmer_link *link, int16_t microseconds) {
   int64_t start = now_ns();
-  __real__Z10usec_delays(microseconds);
+  __real__Z10usec_delayPK15programmer_links(link, microseconds);
   int64_t took = now_ns() - start;
   waited_ns += took;
   if (microseconds == 100) {

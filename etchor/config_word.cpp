@@ -2,20 +2,20 @@
 
 #include <cstdint>
 
-#include "link/device_image.h"
+#include "hex/device_image.h"
 
-int interpret_config_data(void) {
+bool interpret_config_data(uint16_t config_data[CONFIG_WORDS]) {
   uint16_t config_word = config_data[0];
 
   // Only the configuration word itself may be given; the other locations come from it.
   for (int i = 1; i < CONFIG_WORDS; i++)
-    if (config_data[i] != ERASED) return 0;
+    if (config_data[i] != ERASED) return false;
 
   uint16_t group = config_word & CONFIG_GROUP_MASK;
   if (group == 0)
     config_data[CODE_PROTECT_LOCATION] = 0x0000;
   else if (group != CONFIG_GROUP_MASK)
-    return 0;
+    return false;
 
   if (!(config_word & 0x4000u)) config_data[14] = 0x0000;
   const int single_bits[] = {6, 4, 3, 2, 1};
@@ -26,7 +26,7 @@ int interpret_config_data(void) {
   // Bits 4 and 6 complete the processor mode: both clear when protected, and the group all
   // set with both clear is no mode at all. The image stays expanded.
   bool mode_low_bits_clear = !(config_word & 0x0010u) && !(config_word & 0x0040u);
-  if (group == 0 && !mode_low_bits_clear) return 0;
-  if (group != 0 && mode_low_bits_clear) return 0;
-  return 1;
+  if (group == 0 && !mode_low_bits_clear) return false;
+  if (group != 0 && mode_low_bits_clear) return false;
+  return true;
 }

@@ -3,12 +3,17 @@
 #ifndef ETCHOR_CONFIG_WORD_H
 #define ETCHOR_CONFIG_WORD_H
 
+#include <cstdint>
+
+#include "hex/device_image.h"
+
 // The bits that select code protection, all clear or all set in a valid word: 8-13 and 15.
 #define CONFIG_GROUP_MASK 0xBF00u
 // The location that tells, after the expansion, whether code protection is implied.
 #define CODE_PROTECT_LOCATION 15
 
-// Works in place on config_data. 1 when the configuration is valid, 0 when not; prints nothing.
-int interpret_config_data(void);
+// Works in place on the image's configuration locations. Whether the configuration is valid;
+// prints nothing.
+bool interpret_config_data(uint16_t config_data[CONFIG_WORDS]);
 
 #endif

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "link/unanswered_prompt.h"
+#include "common/unanswered_prompt.h"
 #include "platform/keyboard.h"
 
 namespace {

@@ -1,19 +1,22 @@
 // Programs the device image into the device: the user words with trial pulses and
-// over-programming, a verify pass, and the configuration locations when do_config is set.
+// over-programming, a verify pass, and the configuration locations when asked.
 #ifndef ETCHOR_PROGRAMMING_SEQUENCE_H
 #define ETCHOR_PROGRAMMING_SEQUENCE_H
 
-#include <cstdint>
+#include "common/sequence_result.h"
+#include "hex/device_image.h"
+#include "link/programmer_link.h"
 
 #define MAX_TRIAL_PULSES 25
 #define OVERPROGRAM_FACTOR 3
 #define CONFIG_PULSES 100
 #define LAST_USER_ADDRESS 0x3FFF
 
-// Programs words 0 to `datalength` of `u_data`, verifies them, then (do_config) the
-// locations of `c_data` that hold 0x0000. Returns 0, or a program_errors code: positive in
-// the user area, negative in the configuration area. Leaves address and data_read where it
-// stopped and the supply off; 1 (nothing to program) never touches the lines.
-int program(uint16_t *u_data, int16_t datalength, uint16_t *c_data);
+// Programs user words 0 to the image's last address, verifies them, then (`do_config`) the
+// configuration locations that hold 0x0000. The result says where it stopped and the last
+// word read back. NO_DATA_TO_PROGRAM never touches the lines; every other way out leaves the
+// supply off. A key waiting after a word or location stops it with USER_ABORT, the key left
+// waiting.
+struct sequence_result program(const struct programmer_link *link, const struct device_image *image, bool do_config);
 
 #endif

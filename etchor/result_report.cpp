@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "link/device_image.h"
+#include "common/messages.h"
 
 namespace {
 
 // The image word at `index` of an area, or the erased value one past its end (after a
-// failed reset at the start of the verify pass, address is 0x4000).
+// failed reset at the start of the verify pass, the address is 0x4000).
 unsigned image_word(const uint16_t *area, int words, int index) {
   if (index < 0 || index >= words) return ERASED;
   return area[index];
@@ -16,22 +16,21 @@ unsigned image_word(const uint16_t *area, int words, int index) {
 
 }  // namespace
 
-int report_program_result(int result) {
-  if (result == 0) {
+int report_program_result(const struct sequence_result *result, const struct device_image *image) {
+  if (result->error == SEQUENCE_OK) {
     printf("Device programmed correctly\n");
     return 0;
   }
   unsigned image_value;
-  if (result < 0) {
-    printf("Configuration data error at address 0x%4.4x\n", static_cast<unsigned>(address));
-    image_value = image_word(config_data, CONFIG_WORDS, address);
-    result = -result;
+  if (result->area == CONFIG_AREA) {
+    printf("Configuration data error at address 0x%4.4x\n", static_cast<unsigned>(result->address));
+    image_value = image_word(image->config_data, CONFIG_WORDS, result->address);
   } else {
-    printf("Program error at address 0x%4.4x\n", static_cast<unsigned>(address));
-    image_value = image_word(user_data, USER_WORDS, address);
+    printf("Program error at address 0x%4.4x\n", static_cast<unsigned>(result->address));
+    image_value = image_word(image->user_data, USER_WORDS, result->address);
   }
   printf("Data value 0x%4.4x, PIC17C766 data value 0x%4.4x\n", image_value,
-         static_cast<unsigned>(data_read));
-  printf("%s\n", result < PROGRAM_ERRORS ? program_errors[result] : "");
-  return result;
+         static_cast<unsigned>(result->data_read));
+  printf("%s\n", program_errors[result->error]);
+  return result->error;
 }

@@ -2,7 +2,11 @@
 #ifndef ETCHOR_RESULT_REPORT_H
 #define ETCHOR_RESULT_REPORT_H
 
-// Prints the outcome of program() and returns the exit status: 0, or the code made positive.
-int report_program_result(int result);
+#include "common/sequence_result.h"
+#include "hex/device_image.h"
+
+// Prints the outcome of program() over `image` and returns the exit status: 0, or the
+// error's number.
+int report_program_result(const struct sequence_result *result, const struct device_image *image);
 
 #endif

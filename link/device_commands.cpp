@@ -1,70 +1,61 @@
 #include "link/device_commands.h"
 
-#include "link/port_lines.h"
 #include "link/serial_link.h"
+#include "link/waits.h"
 
-int reset_address_pointer(void) {
-  int result = send_command(CMD_RESET_ADDRESS);
-  usec_delay(40);
-  return result;
+bool reset_address_pointer(const struct programmer_link *link) {
+  bool echoed = send_command(link, CMD_RESET_ADDRESS);
+  usec_delay(link, 40);
+  return echoed;
 }
 
-int increment_address(void) {
-  int result = send_command(CMD_INCREMENT_ADDRESS);
-  usec_delay(40);
-  return result;
+bool increment_address(const struct programmer_link *link) {
+  bool echoed = send_command(link, CMD_INCREMENT_ADDRESS);
+  usec_delay(link, 40);
+  return echoed;
 }
 
-int load_address(uint16_t address) {
-  int result = send_command(CMD_LOAD_ADDRESS);
-  usec_delay(40);
-  if (result == 0) return 0;
-  return send_data(address);
+bool load_address(const struct programmer_link *link, uint16_t address) {
+  bool echoed = send_command(link, CMD_LOAD_ADDRESS);
+  usec_delay(link, 40);
+  if (!echoed) return false;
+  return send_data(link, address);
 }
 
-// The echo of code 12 is not looked at: the word is received whatever it was.
-uint16_t read_address(void) {
-  send_command(CMD_READ_ADDRESS);
-  usec_delay(60);
-  return read_data();
+bool load_data(const struct programmer_link *link, uint16_t data) {
+  if (!send_command(link, CMD_LOAD_DATA)) return false;
+  return send_data(link, data);
 }
 
-int load_data(uint16_t data) {
-  if (send_command(CMD_LOAD_DATA) == 0) return 0;
-  return send_data(data);
-}
-
-// The echo of code 4 is not looked at.
-uint16_t read_cycle(void) {
-  send_command(CMD_READ_DATA);
-  return read_data();
+uint16_t read_cycle(const struct programmer_link *link) {
+  send_command(link, CMD_READ_DATA);
+  return read_data(link);
 }
 
 // A read whose command was not echoed gets no answer: what would come back is the idle
 // line, not the device's word.
-int read_cycle_checked(uint16_t *word) {
-  if (send_command(CMD_READ_DATA) == 0) return 0;
-  *word = read_data();
-  return 1;
+bool read_cycle_checked(const struct programmer_link *link, uint16_t *word) {
+  if (!send_command(link, CMD_READ_DATA)) return false;
+  *word = read_data(link);
+  return true;
 }
 
 // The pulse lasts the 100 us wait; without code 14 the next command ends it.
-int program_cycle(int send_end) {
-  if (send_command(CMD_BEGIN_PROGRAMMING) == 0) return 0;
-  usec_delay(100);
-  if (send_end != 0) send_command(CMD_END_PROGRAMMING);
-  return 1;
+bool program_cycle(const struct programmer_link *link, bool send_end) {
+  if (!send_command(link, CMD_BEGIN_PROGRAMMING)) return false;
+  usec_delay(link, 100);
+  if (send_end) send_command(link, CMD_END_PROGRAMMING);
+  return true;
 }
 
-int program_cycle_ignore_errors(int send_end) {
-  send_command(CMD_BEGIN_PROGRAMMING);
-  usec_delay(100);
-  if (send_end != 0) send_command(CMD_END_PROGRAMMING);
-  return 1;
+void program_cycle_ignore_errors(const struct programmer_link *link, bool send_end) {
+  send_command(link, CMD_BEGIN_PROGRAMMING);
+  usec_delay(link, 100);
+  if (send_end) send_command(link, CMD_END_PROGRAMMING);
 }
 
-int program_cycle_whole(void) {
-  int result = send_command_whole(CMD_BEGIN_PROGRAMMING);
-  usec_delay(100);
-  return result;
+bool program_cycle_whole(const struct programmer_link *link) {
+  bool echoed = send_command_whole(link, CMD_BEGIN_PROGRAMMING);
+  usec_delay(link, 100);
+  return echoed;
 }

@@ -1,4 +1,4 @@
-#include "link/port_lines.h"
+#include "link/waits.h"
 
 // One iteration of the delay loop. The barrier keeps the call from being dropped even if
 // the build ever lets the optimiser look across translation units.

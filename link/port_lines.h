@@ -1,8 +1,11 @@
-// Port table, calibrated busy wait, idle lines and the two supply sequences.
+// The programmer's lines: what each register bit does, the idle state, and the two supply
+// sequences.
 #ifndef LINK_PORT_LINES_H
 #define LINK_PORT_LINES_H
 
 #include <cstdint>
+
+#include "link/programmer_link.h"
 
 // Data register bits.
 #define DATA_VPP 0x01        // second supply line
@@ -33,22 +36,18 @@
 // ... and kept, to be set, for the clock at rest (bit 1, the drive, is already clear).
 #define RECEIVE_CONTROL_KEEP 0x3F
 
-#define DATA_REGISTER(base) ((unsigned)(uint16_t)(base))
-#define STATUS_REGISTER(base) ((unsigned)(uint16_t)(base) + 1u)
-#define CONTROL_REGISTER(base) ((unsigned)(uint16_t)(base) + 2u)
-
-void getports(int16_t ports[3]);
-// Exactly microseconds x prog_loop_count calls of null_call; the count is the timing contract.
-void usec_delay(int16_t microseconds);
-void null_call(void);
+// Data register 0x00, clock at rest, control bits 1 to 4 kept. No waits.
 void set_lines_low(void);
-void v_prog(int state);
+// The power-up: Vdd, 3 us, Vpp as well, 20 us. The callers wait a further 80 us before the
+// first command.
+void supply_on(const struct programmer_link *link);
+// The power-down: 5 us, Vpp off, 5 us, Vdd off; the clock at rest first. Whatever the lines
+// held before.
+void supply_off(const struct programmer_link *link);
 // For a port just taken, whose data register may hold anything (a killed tool's or a
 // driver probe's last write): a supply line found on is switched off in the power-down
 // order, Vpp first with Vdd as found, and then the lines are left as set_lines_low leaves
-// them. 1 when a supply line was on, else 0.
-int safe_start(void);
-// Switches the supply off and passes `result` on: the way out of every powered sequence.
-int supply_off_with(int result);
+// them. Whether a supply line was on.
+bool safe_start(const struct programmer_link *link);
 
 #endif

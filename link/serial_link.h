@@ -5,14 +5,16 @@
 
 #include <cstdint>
 
-// 1 when all 8 bits came back, 0 at the first that did not.
-int send_command(uint16_t command);
+#include "link/programmer_link.h"
+
+// True when all 8 bits came back, false at the first that did not.
+bool send_command(const struct programmer_link *link, uint16_t command);
 // All 8 bits with every access and wait of an echoed send_command, whatever comes back: a
-// transfer of fixed length for timing. 1 when every bit came back, else 0.
-int send_command_whole(uint16_t command);
-// 1 when all 16 bits came back, 0 at the first that did not.
-int send_data(uint16_t data);
+// transfer of fixed length for timing. True when every bit came back.
+bool send_command_whole(const struct programmer_link *link, uint16_t command);
+// True when all 16 bits came back, false at the first that did not.
+bool send_data(const struct programmer_link *link, uint16_t data);
 // The 16 bits the device sends; a receive has no check.
-uint16_t read_data(void);
+uint16_t read_data(const struct programmer_link *link);
 
 #endif

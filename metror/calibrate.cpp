@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/help_request.h"
 #include "metror/calibration.h"
 #include "metror/cycle_timing.h"
 #include "metror/metror_process.h"
@@ -112,8 +113,17 @@ static int measure(double *constant, double *access_us) {
   return 0;
 }
 
+static const struct tool_help calibrate_help = {
+    "metror-calibrate",
+    "[--yes] lpt_number",
+    "Finds the delay constant at which the delay loop keeps time, by running metror beside it.",
+    "  --yes         do not ask first whether the programming supply is off\n"
+    "  lpt_number    1, 2 or 3: the parallel port, the kernel's parport0 to parport2\n",
+};
+
 int main(int argc, char *argv[]) {
   platform_begin();
+  if (answer_help_request(argc, argv, &calibrate_help)) return 0;
   bool ask = true;
   int first = 1;
   if (argc == 3 && strcmp(argv[1], "--yes") == 0) {

@@ -1,4 +1,4 @@
-// metror's exit statuses; 1 to 3 also come from the start-up (link/start_up.h), 2 shared
+// metror's exit statuses; 1 to 3 also come from the start-up (common/start_up.h), 2 shared
 // with a rejected keyword.
 #ifndef METROR_EXIT_STATUS_H
 #define METROR_EXIT_STATUS_H

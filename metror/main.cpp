@@ -2,10 +2,10 @@
 // an oscilloscope a repeating supply pulse to trigger on.
 #include <cstdio>
 
-#include "link/delay_check.h"
-#include "link/device_image.h"
+#include "common/start_up.h"
+#include "common/unanswered_prompt.h"
 #include "link/port_lines.h"
-#include "link/unanswered_prompt.h"
+#include "link/waits.h"
 #include "metror/command_line.h"
 #include "metror/cycle_timing.h"
 #include "metror/exit_status.h"
@@ -15,27 +15,33 @@
 #include "platform/run_guard.h"
 
 int main(int argc, char *argv[]) {
+  // Static: the run guard powers down through the link after main has returned.
+  static struct programmer_link link;
   platform_begin();
+  if (answer_help_request(argc, argv, &metror_help)) return 0;
   keyboard_begin();
-  int i = start_up(argc, argv, &metror_command_line);
-  if (i != 0) return i;
+  bool timing_run = false;
+  int status = start_up(argc, argv, &metror_command_line, &link, &timing_run);
+  if (status != START_UP_DONE) return status;
+  // metror times the delay loop itself: its waits are the loop's alone, on any port.
+  link.waits = WAITS_COUNTED;
 
   printf("%s", METROR_START_PROMPT);
   // A key typed ahead is the answer; only what follows it is drained.
-  i = getch();
-  note_if_no_key(i, "did not start");
-  if (i != ' ') return METROR_START_DECLINED;
+  int key = getch();
+  note_if_no_key(key, "did not start");
+  if (key != ' ') return METROR_START_DECLINED;
   drain_keyboard();
 
-  if (auto_config) {
+  if (timing_run) {
     printf("Calculating loop count. Please wait...\n");
-    long usecs = time_programming_cycles();
+    long usecs = time_programming_cycles(&link);
     printf("Each loop took %ld usec\n", usecs);
   } else {
     // Only the trigger loop powers the device; the timing run is itself the measurement.
-    check_delay_constant();
+    check_delay_constant(&link);
     printf("Trigger on Vprog, hit any key to stop\n");
-    run_trigger_loop();
+    run_trigger_loop(&link);
     drain_keyboard();
   }
   set_lines_low();

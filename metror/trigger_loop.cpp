@@ -4,11 +4,11 @@
 #include "link/port_lines.h"
 #include "platform/keyboard.h"
 
-void run_trigger_loop(void) {
+void run_trigger_loop(const struct programmer_link *link) {
   set_lines_low();
   do {
-    v_prog(1);
-    program_cycle_ignore_errors(1);
-    v_prog(0);
+    supply_on(link);
+    program_cycle_ignore_errors(link, true);
+    supply_off(link);
   } while (!kbhit());
 }

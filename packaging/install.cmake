@@ -1,31 +1,126 @@
 # What `cmake --install` puts where, and the Debian package that `cpack -G DEB` makes of it.
 include(GNUInstallDirs)
 
-install(TARGETS etchor siphor metror metror_calibrate_hardware RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The virtual-programmer build beside them, for trying the tools without hardware.
-foreach(tool etchor siphor metror)
-  install(PROGRAMS $<TARGET_FILE:${tool}_sim> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${tool}-sim)
+set(PACKAGE_NAME pic17-programmer)
+set(PACKAGE_FULL_VERSION ${PROJECT_VERSION}-1)
+set(PACKAGE_MAINTAINER "PIC17 programmer tools authors <pic17-programmer@users.noreply.github.com>")
+set(package_docdir ${CMAKE_INSTALL_DATADIR}/doc/${PACKAGE_NAME})
+set(completion_dir ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+# Compressed pages, the changelog and the links between names, made here and installed from here.
+set(staged ${CMAKE_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${staged}/man1 ${staged}/man7 ${staged}/completions)
+
+# Every tool under its own name, and its virtual-programmer build beside it as NAME-sim.
+# A tool not in the tree yet (probor) is left out, with its page's links.
+set(installed_names)
+foreach(tool etchor siphor metror probor)
+  if(TARGET ${tool})
+    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(PROGRAMS $<TARGET_FILE:${tool}_sim> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${tool}-sim)
+    list(APPEND installed_names ${tool})
+  endif()
 endforeach()
 # It runs the metror named as itself without "-calibrate": here metror-sim.
+install(TARGETS metror_calibrate_hardware RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS $<TARGET_FILE:metror_calibrate_sim> DESTINATION ${CMAKE_INSTALL_BINDIR}
         RENAME metror-calibrate-sim)
+list(APPEND installed_names metror-calibrate)
+# install(TARGETS) strips what it installs when asked (cpack does); the renamed copies are stripped here.
+foreach(name ${installed_names})
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${name}-sim\")
+  endif()")
+endforeach()
 
-file(GLOB section1_pages ${CMAKE_SOURCE_DIR}/man/*.1)
-file(GLOB section7_pages ${CMAKE_SOURCE_DIR}/man/*.7)
-install(FILES ${section1_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${section7_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man7)
+# gzip -n: no name or time in the header, so the same page gives the same package.
+function(stage_compressed source output)
+  add_custom_command(OUTPUT ${output} COMMAND sh -c "gzip -9 -n -c \"$1\" > \"$2\"" sh ${source} ${output}
+                     DEPENDS ${source} VERBATIM)
+endfunction()
+
+file(GLOB pages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/man/*.[1-9])
+set(staged_pages)
+foreach(page ${pages})
+  get_filename_component(name ${page} NAME)
+  string(REGEX REPLACE ".*\\." "" section ${name})
+  stage_compressed(${page} ${staged}/man${section}/${name}.gz)
+  list(APPEND staged_pages ${staged}/man${section}/${name}.gz)
+endforeach()
+# NAME-sim is described on NAME's page.
+set(page_links)
+foreach(name ${installed_names})
+  if(EXISTS ${CMAKE_SOURCE_DIR}/man/${name}.1)
+    file(CREATE_LINK ${name}.1.gz ${staged}/man1/${name}-sim.1.gz SYMBOLIC)
+    list(APPEND page_links ${staged}/man1/${name}-sim.1.gz)
+  endif()
+endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${staged}/changelog.Debian @ONLY)
+stage_compressed(${staged}/changelog.Debian ${staged}/changelog.Debian.gz)
+add_custom_target(package_files ALL DEPENDS ${staged_pages} ${staged}/changelog.Debian.gz)
+add_dependencies(tools package_files)  # a tools-only build installs too
+
+foreach(section 1 7)
+  set(section_files)
+  foreach(f ${staged_pages} ${page_links})
+    if(f MATCHES "/man${section}/")
+      list(APPEND section_files ${f})
+    endif()
+  endforeach()
+  install(FILES ${section_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
+
+# One completion script; bash-completion loads it by the name typed, so every name links to it.
+set(completion_links)
+foreach(name ${installed_names})
+  foreach(variant ${name} ${name}-sim)
+    file(CREATE_LINK pic17-programmer ${staged}/completions/${variant} SYMBOLIC)
+    list(APPEND completion_links ${staged}/completions/${variant})
+  endforeach()
+endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/completion/pic17-programmer ${completion_links} DESTINATION ${completion_dir})
+
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${staged}/changelog.Debian.gz DESTINATION ${package_docdir})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${package_docdir})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME ${PACKAGE_NAME})
+install(FILES ${CMAKE_SOURCE_DIR}/doc/load-data.png DESTINATION ${package_docdir}/doc)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${package_docdir}/examples USE_SOURCE_PERMISSIONS)
 
 option(INSTALL_UDEV_RULE "Install a udev rule that gives /dev/parport* to group lp" OFF)
 if(INSTALL_UDEV_RULE)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/60-parport-group-lp.rules DESTINATION lib/udev/rules.d)
 endif()
 
-set(CPACK_PACKAGE_NAME pic17-programmer)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Program, read and time PIC17C7xx microcontrollers on a parallel-port programmer")
-set(CPACK_PACKAGE_CONTACT "PIC17 programmer tools <pic17-tools@localhost>")
+set(CPACK_PACKAGE_NAME ${PACKAGE_NAME})
+set(CPACK_PACKAGE_CONTACT ${PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The dependencies come from the binaries; without dpkg-shlibdeps (package dpkg-dev) they are named here.
+find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
+if(DPKG_SHLIBDEPS_PROGRAM)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  message(STATUS "dpkg-shlibdeps (package dpkg-dev) not found: the package's dependencies carry no versions")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+endif()
+set(CPACK_STRIP_FILES ON)
+# Wherever cpack is run from, its output stays in the build tree.
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Program, read and time PIC17C7xx microcontrollers on a parallel port
+Command-line tools that drive a device programmer on a PC parallel port
+(ppdev, or direct I/O) for the PIC17C752, PIC17C756, PIC17C756A, PIC17C762
+and PIC17C766: etchor programs a device from an Intel HEX file and verifies
+it, siphor reads a whole device back into an Intel HEX file and names its
+type and revision, metror and metror-calibrate find the delay constant that
+times the programming pulses on this machine.
+.
+Each tool also comes as NAME-sim, built against the virtual programmer: a
+bit-level model of the programmer and a PIC17C7xx device in the same
+process, kept in a HEX file between runs, which checks the protocol and can
+record its lines as a waveform. It needs no hardware, for trying the tools
+and for testing.")
 include(CPack)

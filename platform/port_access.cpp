@@ -12,14 +12,7 @@
 namespace {
 
 const port_interface *port_in_use = &no_port;
-unsigned acquired_base = 0;
 uint8_t supply_mask = 0;
-
-// Register index for an I/O address, or -1 when it is not a register of the acquired port.
-int register_of(unsigned io_address) {
-  if (port_in_use == &no_port || io_address < acquired_base || io_address > acquired_base + 2) return -1;
-  return static_cast<int>(io_address - acquired_base);
-}
 
 // Every way tried leaves its reason, "; " between them.
 void add_reason(char *reason, size_t reason_size, const char *why) {
@@ -61,21 +54,19 @@ int port_acquire(int lpt_number, unsigned base, char *reason, size_t reason_size
     return -1;
   }
   port_in_use = taken;
-  acquired_base = base;
   if (supply_mask != 0) run_guard_note_supply(true);
   return 0;
 }
 
 const port_interface *port_acquired(void) { return port_in_use; }
 
-void port_set_supply(uint8_t supply_lines, void (*power_down)(void)) {
+void port_set_supply(uint8_t supply_lines, void (*power_down)(const void *context), const void *context) {
   supply_mask = supply_lines;
-  run_guard_set_power_down(power_down);
+  run_guard_set_power_down(power_down, context);
 }
 
-uint8_t port_read_byte(unsigned io_address) {
-  int reg = register_of(io_address);
-  if (reg < 0) {
+uint8_t port_read_byte(enum port_register reg) {
+  if (port_in_use == &no_port || reg > PORT_CONTROL) {
     port_access_failed("read outside the acquired port", EINVAL);
     return 0xFF;
   }
@@ -92,15 +83,14 @@ uint8_t port_read_byte(unsigned io_address) {
   return value;
 }
 
-void port_write_byte(unsigned io_address, uint8_t value) {
-  int reg = register_of(io_address);
-  if (reg < 0 || reg == 1) {
+void port_write_byte(enum port_register reg, uint8_t value) {
+  if (port_in_use == &no_port || (reg != PORT_DATA && reg != PORT_CONTROL)) {
     port_access_failed("write outside the data and control registers", EINVAL);
     return;
   }
   // The flag is raised before a supply line goes on and lowered only after all are off.
   bool supply = (value & supply_mask) != 0;
-  if (reg == 0 && supply) run_guard_note_supply(true);
+  if (reg == PORT_DATA && supply) run_guard_note_supply(true);
   const char *call = "";
   run_guard_inside_access(true);
   int error = port_in_use->write(static_cast<unsigned>(reg), value, &call);
@@ -109,6 +99,6 @@ void port_write_byte(unsigned io_address, uint8_t value) {
     port_access_failed(call, error);
     return;
   }
-  if (reg == 0 && !supply) run_guard_note_supply(false);
+  if (reg == PORT_DATA && !supply) run_guard_note_supply(false);
   run_guard_checkpoint();
 }

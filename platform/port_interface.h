@@ -24,7 +24,9 @@ struct port_interface {
   // What the user can do when the table has no port at all (load a driver, say), or nullptr.
   // May itself be nullptr: the instance has no such advice.
   const char *(*empty_table_hint)(void);
-  // A port_acquire_outcome; the reason is filled in unless the port was acquired.
+  // Takes LPTn (1 to 3) whose base this instance's port table gave: each instance uses what
+  // it needs of the two (ppdev the number, direct I/O the base). A port_acquire_outcome; the
+  // reason is filled in unless the port was acquired.
   int (*acquire)(int lpt_number, unsigned base, char *reason, size_t reason_size);
   // `reg` is 0 data, 1 status, 2 control. 0, or the errno of a failed access with *call
   // naming what failed (an ioctl, say). Neither reports or retries anything itself.

@@ -62,13 +62,6 @@ int call_register(const register_call &call, unsigned char *value, const char **
   return 0;
 }
 
-// The parportN that the port table took this base from.
-int parport_with_base(unsigned base) {
-  for (int n = 0; n < 3; n++)
-    if (parport_base(n) == base) return n;
-  return -1;
-}
-
 int ppdev_claim(int n, char *reason, size_t reason_size) {
   std::string node = dev_root + "/parport" + std::to_string(n);
   int fd = linux_port.open_node(node.c_str(), O_RDWR | O_CLOEXEC);
@@ -97,13 +90,9 @@ int ppdev_claim(int n, char *reason, size_t reason_size) {
   return PORT_ACQUIRED;
 }
 
-int ppdev_acquire(int, unsigned base, char *reason, size_t reason_size) {
-  int n = parport_with_base(base);
-  if (n < 0) {
-    snprintf(reason, reason_size, "no parport has base address 0x%4.4x", base);
-    return PORT_UNAVAILABLE;
-  }
-  return ppdev_claim(n, reason, reason_size);
+// LPTn is parport<n-1>, the same entry the port table read its base from.
+int ppdev_acquire(int lpt_number, unsigned, char *reason, size_t reason_size) {
+  return ppdev_claim(lpt_number - 1, reason, reason_size);
 }
 
 int ppdev_read(unsigned reg, uint8_t *value, const char **failed) {

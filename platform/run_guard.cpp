@@ -22,7 +22,8 @@ volatile sig_atomic_t inside_access = 0;
 volatile sig_atomic_t made_safe = 0;
 // Set when the run must not end with the status main returns; -1: it may.
 volatile sig_atomic_t status_instead = -1;
-void (*power_down_hook)(void) = nullptr;
+void (*power_down_hook)(const void *) = nullptr;
+const void *power_down_context = nullptr;
 const port_interface *port_taken = nullptr;
 
 // Not SIGPIPE: a reader of our output that went away must not stop the device work.
@@ -86,7 +87,10 @@ void at_exit(void) {
 
 }  // namespace
 
-void run_guard_set_power_down(void (*power_down)(void)) { power_down_hook = power_down; }
+void run_guard_set_power_down(void (*power_down)(const void *context), const void *context) {
+  power_down_hook = power_down;
+  power_down_context = context;
+}
 
 void run_guard_note_port(const port_interface *port) { port_taken = port; }
 
@@ -100,7 +104,7 @@ void run_guard_make_safe(void) {
   if (made_safe) return;
   made_safe = 1;
   shutting_down = 1;
-  if (supply_may_be_on && power_down_hook != nullptr) power_down_hook();
+  if (supply_may_be_on && power_down_hook != nullptr) power_down_hook(power_down_context);
   keyboard_end();
   if (port_taken != nullptr) port_taken->finish();
   progress_erase();

@@ -17,8 +17,8 @@ void run_guard_checkpoint(void);
 
 // Used by the port layer. The instance that acquired the port, finished on the way out.
 void run_guard_note_port(const struct port_interface *port);
-// The sequence that switches the supply off and idles the lines.
-void run_guard_set_power_down(void (*power_down)(void));
+// The sequence that switches the supply off and idles the lines, and what it is called with.
+void run_guard_set_power_down(void (*power_down)(const void *context), const void *context);
 // The data register last written holds a supply line.
 void run_guard_note_supply(bool may_be_on);
 // Around each access of the instance.

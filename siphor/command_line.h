@@ -1,14 +1,12 @@
-// siphor's command line: filename lpt_number delay [ALL].
+// siphor's command line: filename lpt_number delay [ALL]. The keyword ALL writes the erased
+// words to the file as well.
 #ifndef SIPHOR_COMMAND_LINE_H
 #define SIPHOR_COMMAND_LINE_H
 
-#include <cstdint>
+#include "common/help_request.h"
+#include "common/start_up.h"
 
-#include "link/start_up.h"
-
+extern const struct tool_help siphor_help;
 extern const struct tool_command_line siphor_command_line;
-
-// Set by the keyword ALL: the file also holds the erased words.
-extern int16_t write_all_to_file;
 
 #endif

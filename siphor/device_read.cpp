@@ -1,49 +1,54 @@
 #include "siphor/device_read.h"
 
 #include "link/device_commands.h"
-#include "link/device_image.h"
 #include "link/port_lines.h"
+#include "link/waits.h"
 #include "platform/progress.h"
 
 // The device needs its supply settled before the first command.
-#define SUPPLY_SETTLE_USEC 0x50
+#define SUPPLY_SETTLE_USEC 80
 
 namespace {
 
 // Every read checks its command's echo: a lost read must not go into the image as if the
-// device had sent it. The result as read_device gives it; the supply is left on.
-int read_areas(uint16_t *u_data, uint16_t *c_data) {
+// device had sent it. The supply is left on.
+enum sequence_error read_areas(const struct programmer_link *link, struct device_image *image,
+                               uint16_t *device_id, struct sequence_result *r) {
   progress_begin("reading", USER_WORDS);
-  if (reset_address_pointer() == 0) return TRANSMISSION_ERROR;
-  for (address = 0; address < USER_WORDS; address++) {
-    if (read_cycle_checked(&data_read) == 0) return TRANSMISSION_ERROR;
-    u_data[address] = data_read;
-    if (increment_address() == 0) return TRANSMISSION_ERROR;
-    progress_word(address + 1);
+  if (!reset_address_pointer(link)) return TRANSMISSION_ERROR;
+  for (r->address = 0; r->address < USER_WORDS; r->address++) {
+    if (!read_cycle_checked(link, &r->data_read)) return TRANSMISSION_ERROR;
+    image->user_data[r->address] = r->data_read;
+    if (!increment_address(link)) return TRANSMISSION_ERROR;
+    progress_word(r->address + 1);
   }
 
-  if (load_address(CONFIG_BASE_ADDRESS) == 0) return -TRANSMISSION_ERROR;
-  for (address = 0; address < CONFIG_WORDS; address++) {
-    if (read_cycle_checked(&data_read) == 0) return -TRANSMISSION_ERROR;
-    c_data[address] = data_read;
-    if (increment_address() == 0) return -TRANSMISSION_ERROR;
+  r->area = CONFIG_AREA;
+  if (!load_address(link, CONFIG_BASE_ADDRESS)) return TRANSMISSION_ERROR;
+  for (r->address = 0; r->address < CONFIG_WORDS; r->address++) {
+    if (!read_cycle_checked(link, &r->data_read)) return TRANSMISSION_ERROR;
+    image->config_data[r->address] = r->data_read;
+    if (!increment_address(link)) return TRANSMISSION_ERROR;
   }
 
-  if (load_address(ID_ADDRESS) == 0) return -TRANSMISSION_ERROR;
+  if (!load_address(link, ID_ADDRESS)) return TRANSMISSION_ERROR;
   uint16_t id = 0;
-  if (read_cycle_checked(&id) == 0) return -TRANSMISSION_ERROR;
-  device_id = id;
-  return 0;
+  if (!read_cycle_checked(link, &id)) return TRANSMISSION_ERROR;
+  *device_id = id;
+  return SEQUENCE_OK;
 }
 
 }  // namespace
 
-int read_device(uint16_t *u_data, uint16_t *c_data) {
+struct sequence_result read_device(const struct programmer_link *link, struct device_image *image,
+                                   uint16_t *device_id) {
+  struct sequence_result r = {SEQUENCE_OK, USER_AREA, 0, 0};
   set_lines_low();
-  v_prog(1);
-  usec_delay(SUPPLY_SETTLE_USEC);
-  int result = read_areas(u_data, c_data);
+  supply_on(link);
+  usec_delay(link, SUPPLY_SETTLE_USEC);
+  r.error = read_areas(link, image, device_id, &r);
   // Gone before the report on standard output.
   progress_end();
-  return supply_off_with(result);
+  supply_off(link);
+  return r;
 }

@@ -4,11 +4,16 @@
 
 #include <cstdint>
 
-// Reads the 0x4000 user words into u_data, the 16 configuration words into c_data and the
-// identification word into device_id. 0 on success; 6 when a command (a read command
-// included) failed before or in the user area, -6 in the configuration area or at the
-// identification location. `address`
-// tells where it stopped. The supply is off on every return.
-int read_device(uint16_t *u_data, uint16_t *c_data);
+#include "common/sequence_result.h"
+#include "hex/device_image.h"
+#include "link/programmer_link.h"
+
+// Reads the 0x4000 user words and the 16 configuration words into `image`, and the
+// identification word into `device_id` (left as it was when the read stops before it).
+// TRANSMISSION_ERROR when a command (a read command included) failed: in the user area, or
+// in the configuration area, which for a read includes the identification word. The supply
+// is off on every return.
+struct sequence_result read_device(const struct programmer_link *link, struct device_image *image,
+                                   uint16_t *device_id);
 
 #endif

@@ -1,11 +1,12 @@
-// siphor's exit statuses. 1 to 3 also come from the start-up (link/start_up.h), 2 shared
-// with a rejected keyword. A failed read ends with the device read's result: 6 in the user
-// area, -6 in the configuration area or at the identification word, which the system
-// passes on as its low 8 bits, 250.
+// siphor's exit statuses. 1 to 3 also come from the start-up (common/start_up.h), 2 shared
+// with a rejected keyword. A failed read ends with 6 in the user area, -6 in the
+// configuration area or at the identification word, which the system passes on as its low
+// 8 bits, 250.
 #ifndef SIPHOR_EXIT_STATUS_H
 #define SIPHOR_EXIT_STATUS_H
 
-#include "link/device_image.h"
+#include "common/sequence_result.h"
+#include "hex/file_result.h"
 
 enum {
   SIPHOR_READ_AND_WRITTEN = 0,

@@ -5,9 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 
-// Type text for an identification word, without line end.
-const char *device_type_text(uint16_t id);
-
 // The two report lines: the word, then the type and the revision code on one line.
 void print_identification(FILE *console, uint16_t id);
 

@@ -4,9 +4,12 @@
 
 #include <cstdio>
 
+#include "hex/device_image.h"
+#include "hex/file_result.h"
+
 // Writes the user area, then (if that worked) the configuration area, then the end-of-file
-// line whatever came before, and closes the stream. 0, or 11 when any line could not be
-// written, a failure that shows only at close included.
-int write_image_file(FILE *fp, int include_blanks);
+// line whatever came before, and closes the stream. FILE_OK, or FILE_WRITE_ERROR when any
+// line could not be written, a failure that shows only at close included.
+enum file_result write_image_file(FILE *fp, const struct device_image *image, bool include_blanks);
 
 #endif

@@ -1,9 +1,10 @@
 // siphor: reads a whole PIC17C7xx into an Intel HEX file.
 #include <cstdio>
 
-#include "link/delay_check.h"
-#include "link/device_image.h"
+#include "common/messages.h"
+#include "common/start_up.h"
 #include "link/port_lines.h"
+#include "link/waits.h"
 #include "platform/run_guard.h"
 #include "platform/text_file.h"
 #include "siphor/code_protection.h"
@@ -14,24 +15,28 @@
 #include "siphor/image_file.h"
 
 int main(int argc, char *argv[]) {
+  // Static: the run guard powers down through the link after main has returned.
+  static struct programmer_link link;
+  static struct device_image image;
   platform_begin();
-  int result = start_up(argc, argv, &siphor_command_line);
-  if (result != 0) return result;
+  if (answer_help_request(argc, argv, &siphor_help)) return 0;
+  bool write_blanks = false;
+  int status = start_up(argc, argv, &siphor_command_line, &link, &write_blanks);
+  if (status != START_UP_DONE) return status;
 
-  check_delay_constant();
+  check_delay_constant(&link);
   printf("Reading device...\n");
-  result = read_device(user_data, config_data);
+  uint16_t device_id = 0;
+  struct sequence_result result = read_device(&link, &image, &device_id);
   set_lines_low();
   print_identification(stdout, device_id);
-  if (result > 0) {
-    printf("Device read error at address 0x%4.4x\n", static_cast<unsigned>(address));
-    printf("%s\n", program_errors[result]);
-    return result;  // SIPHOR_READ_FAILED
-  }
-  if (result < 0) {
-    printf("Device read error at config address 0x%4.4x\n", static_cast<unsigned>(address));
-    printf("%s\n", program_errors[-result]);
-    return result;  // SIPHOR_CONFIG_READ_FAILED, seen by the caller as 250
+  if (result.error != SEQUENCE_OK) {
+    if (result.area == USER_AREA)
+      printf("Device read error at address 0x%4.4x\n", static_cast<unsigned>(result.address));
+    else
+      printf("Device read error at config address 0x%4.4x\n", static_cast<unsigned>(result.address));
+    printf("%s\n", program_errors[result.error]);
+    return result.area == USER_AREA ? SIPHOR_READ_FAILED : SIPHOR_CONFIG_READ_FAILED;
   }
 
   // Only now is the file touched: a failed read leaves an existing file as it was.
@@ -41,11 +46,11 @@ int main(int argc, char *argv[]) {
     perror("Cannot create data file ");
     return SIPHOR_CANNOT_CREATE_FILE;
   }
-  result = write_image_file(fp, write_all_to_file);
-  if (result == 0)
+  enum file_result written = write_image_file(fp, &image, write_blanks);
+  if (written == FILE_OK)
     printf("File written correctly.\n");
   else
-    printf("File output error : %s\n", file_errors[result]);
-  warn_if_read_back_scrambled(config_data[0], argv[1]);
-  return result;  // SIPHOR_READ_AND_WRITTEN or SIPHOR_WRITE_ERROR
+    printf("File output error : %s\n", file_errors[written]);
+  warn_if_read_back_scrambled(image.config_data[0], argv[1]);
+  return written;  // SIPHOR_READ_AND_WRITTEN or SIPHOR_WRITE_ERROR
 }

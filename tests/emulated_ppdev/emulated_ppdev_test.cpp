@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/etchor/hex_records.h"
+#include "tests/support/hex_records.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 
@@ -19,16 +19,8 @@ namespace {
 
 const std::string WARNING = "Warning - the programmer's supply was on when the port was taken; switched off\n";
 
-// A real port always times its waits, so the hardware build warns about the tests' delay 0
-// where the virtual build, whose zero-time mode it is, does not.
-const std::string DELAY_WARNING = "Warning - delay constant 0 makes 1 us last 0.00 us here: programming pulses will "
-                                  "be short; find the constant with metror-calibrate\n";
-
-std::string without_delay_warning(std::string err) {
-  size_t at = err.find(DELAY_WARNING);
-  if (at != std::string::npos) err.erase(at, DELAY_WARNING.size());
-  return err;
-}
+// A real port times its waits by the clock, so the hardware build at the tests' delay 0 is
+// as silent about the constant as the virtual build, whose zero-time mode it is.
 // What a tool says when another driver (lp, or another tool through ppdev) is registered on
 // the port.
 const std::string CLAIM_REFUSED =
@@ -165,11 +157,7 @@ TEST_P(same_as_virtual_build, output_status_and_device) {
   ASSERT_EQ(sim.signal, 0);
   EXPECT_EQ(hw.signal, 0);
   EXPECT_EQ(hw.out, sim.out);
-  EXPECT_EQ(without_delay_warning(hw.err), sim.err);
-  // Every case but the declined prompt reaches the point before the supply goes on.
-  if (c.scenario.tool != "metror") {
-    EXPECT_NE(hw.err.find(DELAY_WARNING), std::string::npos) << hw.err;
-  }
+  EXPECT_EQ(hw.err, sim.err);
   EXPECT_EQ(hw.status, sim.status);
   EXPECT_EQ(read_file(hw_dir.path + "/chip.hex"), read_file(sim_dir.path + "/chip.hex"));
   EXPECT_EQ(read_file(hw_dir.path + "/out.hex"), read_file(sim_dir.path + "/out.hex"));
@@ -291,7 +279,7 @@ TEST(emulated_ppdev, failed_ioctl_ends_the_run_with_the_supply_off) {
     write_file_bytes(dir.path + "/in.hex", three_words_with_config());
     tool_result r = run_in({"etchor", {"@/in.hex", "1", "0"}, c.sim, "eio=" + c.eio, ""}, true, dir.path);
     EXPECT_EQ(r.status, 3);
-    std::string err = without_delay_warning(r.err);
+    std::string err = r.err;
     EXPECT_EQ(err.substr(0, c.err.size()), c.err);
     EXPECT_EQ(r.err.substr(r.err.size() - 21), ": Input/output error\n");
     std::string kernel_log = read_file(dir.path + "/kernel.log");
@@ -320,7 +308,7 @@ TEST(emulated_ppdev, supply_left_on_by_a_killed_run_is_switched_off_by_the_next)
 
   tool_result next = run_in({"siphor", {"@/out.hex", "1", "0"}, "", "", ""}, true, dir.path);
   EXPECT_EQ(next.status, 0) << next.out;
-  EXPECT_EQ(without_delay_warning(next.err), WARNING);
+  EXPECT_EQ(next.err, WARNING);
   EXPECT_EQ(read_file(dir.path + "/latch"), std::string(1, '\0'));
   EXPECT_EQ(last_summary(read_file(dir.path + "/kernel.log")).bit5, 0u);
 }

@@ -42,8 +42,8 @@ std::string parse_kernel_settings(const std::string &text, kernel_settings &out)
     } else if ((name == "eio" || name == "kill") && valued) {
       if (!ioctl_number(value, name == "eio" ? out.eio_at : out.kill_at))
         return "bad value in '" + item + "': expected an ioctl number from 1 up";
-    } else if ((name == "state" || name == "log") && valued && !value.empty()) {
-      (name == "state" ? out.state_dir : out.log_path) = value;
+    } else if ((name == "state" || name == "log" || name == "cases") && valued && !value.empty()) {
+      (name == "state" ? out.state_dir : name == "log" ? out.log_path : out.cases_path) = value;
     } else {
       return "unknown setting or missing value '" + item + "'";
     }

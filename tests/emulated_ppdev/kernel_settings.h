@@ -21,6 +21,12 @@ struct kernel_settings {
   // (DIR/parportN.transfers). Without it each process has a kernel of its own.
   std::string state_dir;
   std::string log_path;  // log=FILE: a line per refusal and failure, a summary per node closed
+  // cases=FILE: the port of a QEMU guest, whose firmware and drivers use it before any tool
+  // does. /dev/parport1 is then the guest's case port: a data write of N there ends the
+  // programmer's run (a line in the log: its register accesses, their rate, how often the
+  // supply went on) and starts it afresh from line N of FILE (PIC17SIM settings), the data
+  // register as it stands; a number with no line leaves no programmer on the port.
+  std::string cases_path;
 };
 
 // "" or the reason the text is refused.

@@ -8,15 +8,18 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "sim/settings.h"
 #include "sim/virtual_programmer.h"
@@ -29,6 +32,7 @@ namespace {
 const char proc_root[] = "/proc/sys/dev/parport";
 const char node_prefix[] = "/dev/parport";
 const int table_ports = 3;  // the port table the tools read: parport0 to parport2
+const int case_port = 1;    // with cases=: /dev/parport1
 
 const uint8_t DATA_SUPPLY = 0x09;        // Vdd and Vpp, as the programmer is wired
 const uint8_t CONTROL_REVERSE = 0x20;    // parport_pc: data port turned round to input
@@ -51,6 +55,15 @@ struct node {
   bool registered = false;  // the first PPCLAIM registered the device
   bool claimed = false;
   int registration_lock = -1;
+  bool case_port = false;  // the guest's case port (cases=)
+  uint8_t case_data = 0;
+};
+
+// The run of one guest case, for its line in the log.
+struct case_run {
+  unsigned number = 0;  // 0: none started
+  unsigned long accesses_before = 0, supply_on_before = 0;
+  double first_access_s = 0, last_access_s = 0;
 };
 
 struct kernel {
@@ -69,6 +82,8 @@ struct kernel {
   unsigned long ioctls = 0;
   unsigned long reads = 0, writes = 0, excl = 0, claims = 0, releases = 0;
   unsigned long reverse_writes = 0, supply_switched_on = 0;
+  std::vector<std::string> cases;  // the lines of cases=FILE
+  case_run current_case;
 };
 
 kernel *the_kernel = nullptr;
@@ -176,6 +191,11 @@ kernel &started() {
   refused = vp::configure(model + (model.empty() ? "" : ",") + data);
   if (!refused.empty()) refuse("PIC17SIM", refused);
   vp::set_key_sink(key_into_standard_input);
+  if (!k->settings.cases_path.empty()) {
+    std::ifstream file(k->settings.cases_path);
+    if (!file) refuse("PIC17KERNEL", k->settings.cases_path + ": cannot be read");
+    for (std::string line; std::getline(file, line);) k->cases.push_back(line);
+  }
   the_kernel = k;
   return *k;
 }
@@ -213,6 +233,16 @@ int open_base_addr(const kernel &k, int n, int flags) {
 
 int open_node(kernel &k, int n, int flags) {
   std::string name = std::string(node_prefix) + std::to_string(n);
+  if (!k.settings.cases_path.empty() && n == case_port) {
+    int fd = real().openat(AT_FDCWD, "/dev/null", O_RDWR | (flags & O_CLOEXEC));
+    if (fd < 0) return -1;
+    node opened;
+    opened.minor = n;
+    opened.case_port = true;
+    k.nodes[fd] = opened;
+    log_line("open " + name + ": the case port, descriptor " + std::to_string(fd));
+    return fd;
+  }
   if (k.settings.node_error != 0 || !in_table(k, n)) {
     int error = k.settings.node_error != 0 ? k.settings.node_error : ENOENT;
     log_line("open " + name + ": " + errno_name(error));
@@ -346,6 +376,79 @@ int claimed_ioctl(kernel &k, node &n, unsigned long request, void *argument) {
   }
 }
 
+double monotonic_seconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The end of the programmer's run: its chip file written, and for a guest case a line with
+// its register accesses, their rate from the first to the last and how often the supply went on.
+void finish_programmer(kernel &k) {
+  if (!k.programmer_taken) return;
+  vp::finish();
+  k.programmer_taken = false;
+  case_run &c = k.current_case;
+  if (c.number == 0) return;
+  unsigned long accesses = k.reads + k.writes - c.accesses_before;
+  double span = c.last_access_s - c.first_access_s;
+  char line[200];
+  snprintf(line, sizeof line, "case %u: %lu register accesses in %.3f s, %.0f per second, supply switched on %lu times",
+           c.number, accesses, span, span > 0 ? static_cast<double>(accesses) / span : 0.0,
+           k.supply_switched_on - c.supply_on_before);
+  log_line(line);
+  c = case_run{};
+}
+
+// A guest case starts: a fresh programmer from its line, found with the lines as the port's
+// data register drives them now.
+void start_case(kernel &k, unsigned number) {
+  finish_programmer(k);
+  bool known = number >= 1 && number <= k.cases.size();
+  std::string model = known ? without_data_setting(k.cases[number - 1]) : "absent";
+  char data[16];
+  snprintf(data, sizeof data, "data=0x%02X", *k.latch);
+  std::string refused = vp::configure(model + (model.empty() ? "" : ",") + data);
+  if (!refused.empty()) refuse("PIC17SIM", "case " + std::to_string(number) + ": " + refused);
+  std::string chip = vp::acquire();
+  if (!chip.empty()) refuse("PIC17SIM", "case " + std::to_string(number) + ": " + chip);
+  k.programmer_taken = true;
+  if (!known) {
+    log_line("case port: " + std::to_string(number) + " names no case, no programmer on the port");
+    return;
+  }
+  k.current_case.number = number;
+  k.current_case.accesses_before = k.reads + k.writes;
+  k.current_case.supply_on_before = k.supply_switched_on;
+  log_line("case " + std::to_string(number) + ": started, " + data);
+}
+
+// The case port answers like a port with nothing on it; only its data writes mean anything.
+int case_port_ioctl(kernel &k, node &n, unsigned long request, void *argument) {
+  auto *byte = static_cast<unsigned char *>(argument);
+  switch (request) {
+    case PPWDATA:
+      n.case_data = *byte;
+      if (n.claimed) start_case(k, *byte);
+      return 0;
+    case PPRDATA:
+      *byte = n.case_data;
+      return 0;
+    case PPRSTATUS:
+    case PPRCONTROL:
+      *byte = 0;
+      return 0;
+    case PPCLAIM:
+      n.claimed = true;
+      return 0;
+    case PPRELEASE:
+      n.claimed = false;
+      return 0;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 const system_calls &real() {
@@ -386,6 +489,15 @@ bool is_node(int fd) { return the_kernel != nullptr && the_kernel->nodes.count(f
 int node_ioctl(int fd, unsigned long request, void *argument) {
   kernel &k = *the_kernel;
   node &n = k.nodes[fd];
+  if (n.case_port) {
+    int error = case_port_ioctl(k, n, request, argument);
+    return error == 0 ? 0 : fail(error);
+  }
+  if (k.current_case.number != 0) {
+    double now = monotonic_seconds();
+    if (k.current_case.first_access_s == 0) k.current_case.first_access_s = now;
+    k.current_case.last_access_s = now;
+  }
   unsigned long number = ++k.ioctls;
   if (number == k.settings.kill_at) {
     log_line("ioctl " + std::to_string(number) + ": process killed");
@@ -429,6 +541,7 @@ int node_close(int fd) {
   kernel &k = *the_kernel;
   node n = k.nodes[fd];
   k.nodes.erase(fd);
+  if (n.case_port) return real().close(fd);
   // Releasing and unregistering write no register.
   if (n.registered) {
     k.registered[n.minor]--;
@@ -444,7 +557,7 @@ int node_close(int fd) {
   log_line(summary);
   bool any_registered = false;
   for (int r : k.registered) any_registered = any_registered || r > 0;
-  if (k.programmer_taken && !any_registered) vp::finish();
+  if (!any_registered) finish_programmer(k);
   return real().close(fd);
 }
 

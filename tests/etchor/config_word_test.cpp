@@ -4,9 +4,11 @@
 #include <set>
 
 #include "etchor/config_word.h"
-#include "link/device_image.h"
+#include "hex/device_image.h"
 
 namespace {
+
+uint16_t config_data[CONFIG_WORDS];
 
 enum outcome { VALID, INVALID_UNCHANGED, INVALID_EXPANDED };
 
@@ -42,9 +44,9 @@ class EtchorConfigWord : public ::testing::TestWithParam<config_case> {};
 
 TEST_P(EtchorConfigWord, ValidityExpansionAndCodeProtection) {
   const config_case &c = GetParam();
-  erase_image();
+  for (auto &w : config_data) w = ERASED;
   config_data[0] = static_cast<uint16_t>(c.word);
-  int valid = interpret_config_data();
+  bool valid = interpret_config_data(config_data);
   EXPECT_EQ(valid, c.expected == VALID ? 1 : 0);
   for (int n = 0; n < CONFIG_WORDS; n++) {
     unsigned want = c.zero_locations.count(n) ? 0x0000 : ERASED;
@@ -67,10 +69,10 @@ INSTANTIATE_TEST_SUITE_P(etchor, EtchorConfigWord, ::testing::ValuesIn(cases),
 TEST(EtchorConfigWordOtherLocations, AnyValueButErasedIsRefused) {
   for (int n = 1; n < CONFIG_WORDS; n++) {
     for (unsigned value : {0x0000u, 0xFFFEu, 0xFFFFu}) {
-      erase_image();
+      for (auto &w : config_data) w = ERASED;
       config_data[0] = 0xFFFE;
       config_data[n] = static_cast<uint16_t>(value);
-      EXPECT_EQ(interpret_config_data(), value == ERASED ? 1 : 0) << "location " << n;
+      EXPECT_EQ(interpret_config_data(config_data), value == ERASED) << "location " << n;
       if (value != ERASED) {
         EXPECT_EQ(config_data[0], 0xFFFE);
         EXPECT_EQ(config_data[n], value);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/etchor/hex_reader_cases.h"
-#include "tests/etchor/hex_records.h"
+#include "tests/support/hex_reader_cases.h"
+#include "tests/support/hex_records.h"
 #include "tests/support/case_name.h"
 #include "tests/support/sim_log.h"
 #include "tests/support/start_up_text.h"

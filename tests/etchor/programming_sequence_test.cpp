@@ -5,7 +5,7 @@
 
 #include "etchor/programming_sequence.h"
 #include "link/device_commands.h"
-#include "link/device_image.h"
+#include "hex/device_image.h"
 #include "platform/keyboard.h"
 #include "sim/virtual_programmer.h"
 #include "tests/support/case_name.h"
@@ -13,23 +13,25 @@
 
 namespace {
 
-// Sentinels that show whether program() touched address and data_read.
-const int16_t ADDRESS_BEFORE = 0x0777;
-const uint16_t DATA_READ_BEFORE = 0x4321;
-
 const uint16_t WORDS[] = {0x1234, 0x5A5A, 0x0F0F};
 const int16_t LAST = 2;
 
-void start(const std::string &settings, int16_t config = 0) {
+struct device_image image;
+bool do_config;
+
+void start(const std::string &settings, bool config = false) {
   sim_start(settings);
   vp::set_key_sink(keyboard_inject);
   drain_keyboard();
-  erase_image();
-  for (int k = 0; k <= LAST; k++) user_data[k] = WORDS[k];
+  erase_image(&image);
+  for (int k = 0; k <= LAST; k++) image.user_data[k] = WORDS[k];
+  image.last_address = LAST;
   do_config = config;
-  address = ADDRESS_BEFORE;
-  data_read = DATA_READ_BEFORE;
 }
+
+// The error with its area in one number, as the rows give it: negative in the
+// configuration area.
+int signed_error(const struct sequence_result &r) { return r.area == CONFIG_AREA ? -int(r.error) : int(r.error); }
 
 // Transfers towards the device, numbered from 1 as fail= counts them, when every word
 // takes one trial pulse: reset, then per word load (code, word), trial (8, 4), three
@@ -51,8 +53,8 @@ const int NOT_THE_IMAGE_WORD = -1;
 struct failure_row {
   const char *name;
   std::string settings;
-  int16_t config;
-  int result;
+  bool config;
+  int result;  // negative: in the configuration area
   int address;
   int data_read;
 };
@@ -60,21 +62,21 @@ struct failure_row {
 std::string fail(int n) { return "fail=" + std::to_string(n); }
 
 const failure_row rows[] = {
-    {"first reset fails", fail(1), 0, 6, ADDRESS_BEFORE, DATA_READ_BEFORE},
-    {"load of word 0 fails", fail(load_code_of(0)), 0, 6, 0, DATA_READ_BEFORE},
-    {"load of word 1 fails at its data word", fail(load_code_of(1) + 1), 0, 6, 1, WORDS[0]},
-    {"word 1 never reads back right", "hard=1:26", 0, 2, 1, 0xFFFF},
-    {"increment after word 0 fails", fail(increment_after(0)), 0, 6, 0, WORDS[0]},
-    {"key after word 1", "key=2", 0, 5, 1, WORDS[1]},
-    {"key after the last word", "key=3", 1, 5, LAST, WORDS[LAST]},
-    {"verify reset fails", fail(VERIFY_RESET), 0, 6, LAST + 1, WORDS[LAST]},
-    {"verify finds word 1 different", fail(verify_read_of(1)), 0, 3, 1, NOT_THE_IMAGE_WORD},
-    {"verify increment after word 0 fails", fail(verify_increment_after(0)), 0, 6, 0, WORDS[0]},
-    {"load of 0xFE00 fails", fail(CONFIG_LOAD_ADDRESS), 1, -6, 0, WORDS[LAST]},
-    {"load of location 1 fails", fail(CONFIG_LOCATION_1_LOAD), 1, -6, 1, WORDS[LAST]},
-    {"increment after location 0 fails", fail(CONFIG_LOCATION_0_INCREMENT), 1, -6, 0, WORDS[LAST]},
-    {"key after location 0", "key=" + std::to_string(2 * (LAST + 1) + 1), 1, -5, 0, WORDS[LAST]},
-    {"key after location 1", "key=" + std::to_string(2 * (LAST + 1) + 2), 1, -5, 1, WORDS[LAST]},
+    {"first reset fails", fail(1), false, 6, 0, 0},
+    {"load of word 0 fails", fail(load_code_of(0)), false, 6, 0, 0},
+    {"load of word 1 fails at its data word", fail(load_code_of(1) + 1), false, 6, 1, WORDS[0]},
+    {"word 1 never reads back right", "hard=1:26", false, 2, 1, 0xFFFF},
+    {"increment after word 0 fails", fail(increment_after(0)), false, 6, 0, WORDS[0]},
+    {"key after word 1", "key=2", false, 5, 1, WORDS[1]},
+    {"key after the last word", "key=3", true, 5, LAST, WORDS[LAST]},
+    {"verify reset fails", fail(VERIFY_RESET), false, 6, LAST + 1, WORDS[LAST]},
+    {"verify finds word 1 different", fail(verify_read_of(1)), false, 3, 1, NOT_THE_IMAGE_WORD},
+    {"verify increment after word 0 fails", fail(verify_increment_after(0)), false, 6, 0, WORDS[0]},
+    {"load of 0xFE00 fails", fail(CONFIG_LOAD_ADDRESS), true, -6, 0, WORDS[LAST]},
+    {"load of location 1 fails", fail(CONFIG_LOCATION_1_LOAD), true, -6, 1, WORDS[LAST]},
+    {"increment after location 0 fails", fail(CONFIG_LOCATION_0_INCREMENT), true, -6, 0, WORDS[LAST]},
+    {"key after location 0", "key=" + std::to_string(2 * (LAST + 1) + 1), true, -5, 0, WORDS[LAST]},
+    {"key after location 1", "key=" + std::to_string(2 * (LAST + 1) + 2), true, -5, 1, WORDS[LAST]},
 };
 
 void PrintTo(const failure_row &row, std::ostream *os) { *os << row.name; }
@@ -84,13 +86,14 @@ class EtchorSequenceFailure : public ::testing::TestWithParam<failure_row> {};
 TEST_P(EtchorSequenceFailure, ResultAddressDataReadAndSupplyOff) {
   const failure_row &row = GetParam();
   start(row.settings, row.config);
-  config_data[1] = 0x0000;
-  EXPECT_EQ(program(user_data, LAST, config_data), row.result);
-  EXPECT_EQ(address, row.address);
+  image.config_data[1] = 0x0000;
+  struct sequence_result r = program(&test_link, &image, do_config);
+  EXPECT_EQ(signed_error(r), row.result);
+  EXPECT_EQ(r.address, row.address);
   if (row.data_read == NOT_THE_IMAGE_WORD) {
-    EXPECT_NE(data_read, user_data[address]);
+    EXPECT_NE(r.data_read, image.user_data[r.address]);
   } else {
-    EXPECT_EQ(data_read, row.data_read);
+    EXPECT_EQ(r.data_read, row.data_read);
   }
   EXPECT_TRUE(vp::supply_off());
   drain_keyboard();
@@ -101,9 +104,11 @@ INSTANTIATE_TEST_SUITE_P(etchor, EtchorSequenceFailure, ::testing::ValuesIn(rows
 TEST(EtchorSequenceStart, LastAddressOutsideTheUserAreaTouchesNothing) {
   for (int16_t last : {int16_t(-1), int16_t(0x4000), int16_t(0x7FFF)}) {
     start("");
-    EXPECT_EQ(program(user_data, last, config_data), 1) << last;
-    EXPECT_EQ(address, ADDRESS_BEFORE);
-    EXPECT_EQ(data_read, DATA_READ_BEFORE);
+    image.last_address = last;
+    struct sequence_result r = program(&test_link, &image, do_config);
+    EXPECT_EQ(r.error, NO_DATA_TO_PROGRAM) << last;
+    EXPECT_EQ(r.address, 0);
+    EXPECT_EQ(r.data_read, 0);
     EXPECT_EQ(vp::get_counts().writes, 0u);
   }
 }
@@ -111,12 +116,14 @@ TEST(EtchorSequenceStart, LastAddressOutsideTheUserAreaTouchesNothing) {
 // Word 0 alone is something to program; an erased word 0 with a last address of 0 is not.
 TEST(EtchorSequenceStart, LastAddressZero) {
   start("");
-  user_data[0] = ERASED;
-  EXPECT_EQ(program(user_data, 0, config_data), 1);
+  image.user_data[0] = ERASED;
+  image.last_address = 0;
+  EXPECT_EQ(program(&test_link, &image, do_config).error, NO_DATA_TO_PROGRAM);
   EXPECT_EQ(vp::get_counts().writes, 0u);
 
   start("");
-  EXPECT_EQ(program(user_data, 0, config_data), 0);
+  image.last_address = 0;
+  EXPECT_EQ(program(&test_link, &image, do_config).error, SEQUENCE_OK);
   EXPECT_EQ(vp::stored_word(0), WORDS[0]);
   EXPECT_EQ(vp::stored_word(1), 0xFFFF);
   EXPECT_EQ(vp::pulses_at(1), 0u);
@@ -135,8 +142,8 @@ TEST(EtchorSequencePulses, TrialAndEndTerminatedPulses) {
   };
   for (const auto &row : table) {
     start(row.settings);
-    user_data[0] = ERASED;  // an erased word is loaded and pulsed like any other
-    EXPECT_EQ(program(user_data, LAST, config_data), row.result) << row.settings;
+    image.user_data[0] = ERASED;  // an erased word is loaded and pulsed like any other
+    EXPECT_EQ(program(&test_link, &image, do_config).error, row.result) << row.settings;
     EXPECT_EQ(vp::pulses_at(0), 4u) << row.settings;
     EXPECT_EQ(vp::pulses_at(1), row.pulses_at_1) << row.settings;
     EXPECT_EQ(vp::pulses_at(2), row.result == 0 ? 4u : 0u) << row.settings;
@@ -148,15 +155,16 @@ TEST(EtchorSequencePulses, TrialAndEndTerminatedPulses) {
 TEST(EtchorSequenceSuccess, ProgramsVerifiesAndReportsEachPass) {
   start("");
   testing::internal::CaptureStdout();
-  EXPECT_EQ(program(user_data, LAST, config_data), 0);
+  struct sequence_result r = program(&test_link, &image, do_config);
+  EXPECT_EQ(r.error, SEQUENCE_OK);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "To abort printing, hit any key.\n"
             "Programming user data area...\n"
             "Verifying user data area...\n");
   for (int k = 0; k <= LAST; k++) EXPECT_EQ(vp::stored_word(static_cast<uint16_t>(k)), WORDS[k]);
   EXPECT_EQ(vp::stored_word(LAST + 1), 0xFFFF);
-  EXPECT_EQ(address, LAST + 1);
-  EXPECT_EQ(data_read, WORDS[LAST]);
+  EXPECT_EQ(r.address, LAST + 1);
+  EXPECT_EQ(r.data_read, WORDS[LAST]);
   // Every programmed word is read back by the verify pass, word LAST included.
   EXPECT_EQ(vp::get_counts().commands[CMD_READ_DATA], 2u * (LAST + 1));
   EXPECT_EQ(vp::get_counts().commands[CMD_LOAD_ADDRESS], 0u);
@@ -166,19 +174,20 @@ TEST(EtchorSequenceSuccess, ProgramsVerifiesAndReportsEachPass) {
 
 // Without CONFIG the configuration image is never looked at, whatever it holds.
 TEST(EtchorSequenceConfiguration, WithoutConfigNothingIsProgrammed) {
-  start("", 0);
-  for (int n = 0; n < CONFIG_WORDS; n++) config_data[n] = 0x0000;
-  EXPECT_EQ(program(user_data, LAST, config_data), 0);
+  start("", false);
+  for (int n = 0; n < CONFIG_WORDS; n++) image.config_data[n] = 0x0000;
+  EXPECT_EQ(program(&test_link, &image, do_config).error, SEQUENCE_OK);
   EXPECT_EQ(vp::config_word(), 0xFFFF);
   EXPECT_EQ(vp::get_counts().commands[CMD_LOAD_ADDRESS], 0u);
 }
 
 TEST(EtchorSequenceConfiguration, ProgramsTheLocationsThatHoldZero) {
-  start("", 1);
+  start("", true);
   const int zero[] = {0, 2, 3, 4, 14};  // the expansion of 0xBFE2
-  for (int n : zero) config_data[n] = 0x0000;
+  for (int n : zero) image.config_data[n] = 0x0000;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(program(user_data, LAST, config_data), 0);
+  struct sequence_result r = program(&test_link, &image, do_config);
+  EXPECT_EQ(r.error, SEQUENCE_OK);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "To abort printing, hit any key.\n"
             "Programming user data area...\n"
@@ -191,15 +200,15 @@ TEST(EtchorSequenceConfiguration, ProgramsTheLocationsThatHoldZero) {
     EXPECT_EQ(vp::pulses_at(static_cast<uint16_t>(CONFIG_BASE_ADDRESS + n)), programmed ? 100u : 0u)
         << "location " << n;
   }
-  EXPECT_EQ(address, CONFIG_WORDS);
-  EXPECT_EQ(data_read, WORDS[LAST]);
+  EXPECT_EQ(r.address, CONFIG_WORDS);
+  EXPECT_EQ(r.data_read, WORDS[LAST]);
   EXPECT_TRUE(vp::supply_off());
   EXPECT_TRUE(vp::violations().empty());
 }
 
 TEST(EtchorSequenceConfiguration, AllErasedStillWalksTheSixteenLocations) {
-  start("", 1);
-  EXPECT_EQ(program(user_data, LAST, config_data), 0);
+  start("", true);
+  EXPECT_EQ(program(&test_link, &image, do_config).error, SEQUENCE_OK);
   EXPECT_EQ(vp::config_word(), 0xFFFF);
   EXPECT_EQ(vp::get_counts().commands[CMD_LOAD_ADDRESS], 1u);
   EXPECT_EQ(vp::get_counts().commands[CMD_INCREMENT_ADDRESS], 2u * (LAST + 1) + 16u);
@@ -207,11 +216,11 @@ TEST(EtchorSequenceConfiguration, AllErasedStillWalksTheSixteenLocations) {
 }
 
 TEST(EtchorSequenceConfiguration, UnexpectedValueIsReportedAndSkipped) {
-  start("", 1);
-  config_data[3] = 0x0001;
-  config_data[4] = 0x0000;
+  start("", true);
+  image.config_data[3] = 0x0001;
+  image.config_data[4] = 0x0000;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(program(user_data, LAST, config_data), 0);
+  EXPECT_EQ(program(&test_link, &image, do_config).error, SEQUENCE_OK);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Programming config data...\n"
                      "Internal error in config data, address 0x0003, data 0x0001\n"),
@@ -223,8 +232,8 @@ TEST(EtchorSequenceConfiguration, UnexpectedValueIsReportedAndSkipped) {
 
 // The verify pass does not look at the keyboard: the key stays for the driver.
 TEST(EtchorSequenceKeys, KeyDuringVerifyWithoutConfig) {
-  start("key=" + std::to_string(LAST + 2), 0);
-  EXPECT_EQ(program(user_data, LAST, config_data), 0);
+  start("key=" + std::to_string(LAST + 2), false);
+  EXPECT_EQ(program(&test_link, &image, do_config).error, SEQUENCE_OK);
   EXPECT_TRUE(kbhit());
   drain_keyboard();
 }

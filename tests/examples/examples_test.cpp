@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/etchor/hex_records.h"
+#include "tests/support/hex_records.h"
 #include "tests/support/exact_programming.h"
 #include "tests/support/host_programs.h"
 #include "tests/support/tool_process.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "etchor/hex_reader.h"
-#include "link/device_image.h"
+#include "hex/hex_reader.h"
+#include "hex/device_image.h"
 #include "platform/text_file.h"
 #include "platform/text_file_io.h"
 #include "tests/fuzz/reference_reader.h"
@@ -25,16 +25,19 @@ const char *const CONTINUATION = ":00000001FF\n";
 // The image as words: the user area, then the configuration area.
 typedef std::vector<uint16_t> image_words;
 
+// The reader's image; static, as in etchor, which is too large for a fuzzer's stack.
+struct device_image image;
+
 image_words image_now() {
   image_words words(IMAGE_WORDS);
-  memcpy(words.data(), user_data, sizeof user_data);
-  memcpy(words.data() + USER_WORDS, config_data, sizeof config_data);
+  memcpy(words.data(), image.user_data, sizeof image.user_data);
+  memcpy(words.data() + USER_WORDS, image.config_data, sizeof image.config_data);
   return words;
 }
 
 void set_image(const image_words &words) {
-  memcpy(user_data, words.data(), sizeof user_data);
-  memcpy(config_data, words.data() + USER_WORDS, sizeof config_data);
+  memcpy(image.user_data, words.data(), sizeof image.user_data);
+  memcpy(image.config_data, words.data() + USER_WORDS, sizeof image.config_data);
 }
 
 uint8_t byte_of(const image_words &words, size_t byte_index) {
@@ -161,7 +164,7 @@ bool text_layer_reads(const std::string &file, size_t buffer_size, std::string *
 
 struct reader_run {
   int result = -1;
-  int last_address = 0;  // datalength as load_file left it
+  int last_address = 0;  // as load_file left it
   image_words image;
   std::string rest;  // what the stream still held after load_file
 };
@@ -169,21 +172,21 @@ struct reader_run {
 // The image as erase_image leaves it, taken once: erasing costs more than copying.
 const image_words &erased() {
   static const image_words words = [] {
-    erase_image();
+    erase_image(&image);
     return image_now();
   }();
   return words;
 }
 
-// load_file over `before` with `datalength_before` in datalength.
-bool run_reader(const std::string &file, const image_words &before, int16_t datalength_before,
+// load_file over `before` with `last_before` as the image's last address.
+bool run_reader(const std::string &file, const image_words &before, int16_t last_before,
                 reader_run *run, std::string *fault) {
   FILE *fp = open_with(file, fault);
   if (fp == nullptr) return false;
   set_image(before);
-  datalength = datalength_before;
-  run->result = load_file(fp);
-  run->last_address = datalength;
+  image.last_address = last_before;
+  run->result = load_file(fp, &image);
+  run->last_address = image.last_address;
   run->image = image_now();
   return read_to_end(fp, &run->rest, fault);
 }

@@ -1,4 +1,4 @@
-// What must hold for etchor's HEX reader, read through the text-mode file layer, whatever
+// What must hold for the HEX reader, read through the text-mode file layer, whatever
 // bytes the file holds. Shared by the fuzz target and the corpus replay.
 #ifndef TESTS_FUZZ_HEX_INPUT_CHECK_H
 #define TESTS_FUZZ_HEX_INPUT_CHECK_H

@@ -1,6 +1,6 @@
 #include "tests/fuzz/reference_reader.h"
 
-#include "link/device_image.h"
+#include "hex/device_image.h"
 
 namespace {
 

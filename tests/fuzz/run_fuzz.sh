@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fuzzes etchor's HEX reader through the text-mode file layer for a bounded time.
+# Fuzzes the HEX reader (hex/) through the text-mode file layer for a bounded time.
 # Builds tests/fuzz's libFuzzer target with clang (every library it links instrumented),
 # runs it on a copy of the seed corpus so the committed corpus stays as it is, and fails on
 # any crash, broken check, sanitizer report or leak.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and runs the installed virtual-programmer tools on
-# the example; then builds the Debian package and checks what it holds.
+# the example; then builds the Debian package, checks what it holds and runs lintian on it.
 #   install_and_package.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build="$1"
@@ -29,21 +29,40 @@ status=$?
 set -e
 [ "$status" -eq 3 ] && grep -q "Er, Don't think you \*have\* a port 2" <<<"$out" || fail "installed metror-calibrate-sim: $out"
 
-# The package, from the same build.
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >/dev/null)
-deb="$(ls "$work"/package/*.deb 2>/dev/null | head -n 1)"
-[ -n "$deb" ] || fail "cpack made no .deb"
-listing="$(dpkg-deb -c "$deb" | awk '{print $NF}')"
-for f in ./usr/bin/etchor ./usr/bin/siphor ./usr/bin/metror ./usr/bin/metror-calibrate ./usr/bin/etchor-sim \
-         ./usr/bin/siphor-sim ./usr/bin/metror-sim ./usr/bin/metror-calibrate-sim; do
-  grep -qx -- "$f" <<<"$listing" || fail "package lacks $f"
+# The package, from the same build. Run from the source tree, cpack still writes into the build tree.
+out="$(cd "$source" && cpack --config "$build/CPackConfig.cmake" -G DEB 2>&1)" || fail "cpack: $out"
+deb="$(sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p' <<<"$out")"
+[ -f "$deb" ] || fail "cpack made no .deb: $out"
+[ "$(dirname "$deb")" -ef "$build" ] || fail "cpack wrote $deb outside the build tree"
+listing="$(dpkg-deb -c "$deb" | awk '{print $6}')"
+has() { grep -qx -- "./usr/$1" <<<"$listing" || fail "package lacks /usr/$1"; }
+doc=share/doc/pic17-programmer
+for name in etchor siphor metror metror-calibrate probor; do
+  if [ "$name" = probor ] && [ ! -e "$build/probor" ]; then continue; fi  # probor once it is built
+  for f in "bin/$name" "bin/$name-sim" "share/man/man1/$name.1.gz" "share/man/man1/$name-sim.1.gz" \
+           "share/bash-completion/completions/$name" "share/bash-completion/completions/$name-sim"; do
+    has "$f"
+  done
 done
-for page in "$source"/man/*.[17]; do
-  [ -e "$page" ] || continue
+for page in "$source"/man/*.[1-9]; do
   name="$(basename "$page")"
-  section="${name##*.}"
-  [ -f "$prefix/share/man/man$section/$name" ] || fail "$name not installed"
-  grep -qx -- "./usr/share/man/man$section/$name" <<<"$listing" || fail "package lacks $name"
+  has "share/man/man${name##*.}/$name.gz"
+  [ -f "$prefix/share/man/man${name##*.}/$name.gz" ] || fail "$name not installed"
 done
+for f in copyright changelog.Debian.gz README.md examples/blink.hex examples/program-and-compare.sh; do
+  has "$doc/$f"
+done
+# A page reached through a -sim name reads as its tool's page.
+if command -v man >/dev/null; then
+  man -l "$prefix/share/man/man1/etchor-sim.1.gz" 2>/dev/null | grep -q "etchor-sim" || fail "etchor-sim.1.gz does not render"
+fi
 echo "installed into a prefix and packaged: $(basename "$deb")"
-echo "$listing" | grep -E '^\./usr/(bin|share/man)/.' | sed 's/^/  /'
+dpkg-deb -f "$deb" Depends | sed 's/^/  Depends: /'
+
+if ! command -v lintian >/dev/null; then
+  echo "lintian not found (package lintian): the package was not checked with it"
+  exit 0
+fi
+report="$(lintian --fail-on none "$deb" 2>/dev/null)"
+echo "lintian: ${report:-no error, no warning}"
+! grep -qE '^[EW]: ' <<<"$report" || fail "lintian found errors or warnings"

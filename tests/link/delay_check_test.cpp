@@ -4,8 +4,9 @@
 
 #include <string>
 
-#include "link/delay_check.h"
+#include "link/waits.h"
 #include "tests/support/sim_harness.h"
+#include "tests/support/test_link.h"
 
 namespace {
 
@@ -29,23 +30,33 @@ struct check_case {
   const char *name;
   const char *settings;
   int delay;
+  bool loop_only;       // the link's waits counted even so, as metror keeps them
   int verdict;
   std::string warning;  // the start of what standard error gets
+  std::string advice;   // how its line ends
 };
 
 void PrintTo(const check_case &c, std::ostream *os) { *os << c.name; }
 
-const std::string short_pulses = "programming pulses will be short; find the constant with metror-calibrate\n";
-const std::string longer_run = "the run will take longer than needed; find the constant with metror-calibrate\n";
+const std::string short_loop = "programming pulses will be short; find the constant with metror-calibrate\n";
+const std::string longer_loop = "the run will take longer than needed; find the constant with metror-calibrate\n";
+const std::string longer_run = "the run will take longer than needed; use 0 to let the clock time every wait\n";
 
 // A constant of 1 makes a microsecond a few nanoseconds, 32767 tens of microseconds, on any
-// machine there is.
+// machine there is. Where the clock keeps the waits, no constant makes them short.
 const check_case check_cases[] = {
-    {"zero_time_mode", "", 0, DELAY_NOT_CHECKED, ""},
-    {"nothing_timed_without_strict", "", 1, DELAY_NOT_CHECKED, ""},
-    {"strict_delay_0", "strict", 0, DELAY_SHORT, "Warning - delay constant 0 makes 1 us last 0.00 us here: "},
-    {"strict_far_too_small", "strict", 1, DELAY_SHORT, "Warning - delay constant 1 makes 1 us last 0.0"},
-    {"strict_far_too_large", "strict", 32767, DELAY_LONG, "Warning - delay constant 32767 makes 1 us last "},
+    {"zero_time_mode", "", 0, false, DELAY_NOT_CHECKED, "", ""},
+    {"nothing_timed_without_strict", "", 1, false, DELAY_NOT_CHECKED, "", ""},
+    {"strict_delay_0_is_the_clock_alone", "strict", 0, false, DELAY_RIGHT, "", ""},
+    {"strict_far_too_small_cannot_shorten", "strict", 1, false, DELAY_RIGHT, "", ""},
+    {"strict_far_too_large", "strict", 32767, false, DELAY_LONG, "Warning - delay constant 32767 makes 1 us last ",
+     longer_run},
+    {"loop_only_delay_0", "strict", 0, true, DELAY_SHORT, "Warning - delay constant 0 makes 1 us last 0.00 us here: ",
+     short_loop},
+    {"loop_only_far_too_small", "strict", 1, true, DELAY_SHORT, "Warning - delay constant 1 makes 1 us last 0.0",
+     short_loop},
+    {"loop_only_far_too_large", "strict", 32767, true, DELAY_LONG, "Warning - delay constant 32767 makes 1 us last ",
+     longer_loop},
 };
 
 class delay_check_run : public testing::TestWithParam<check_case> {};
@@ -53,9 +64,10 @@ class delay_check_run : public testing::TestWithParam<check_case> {};
 TEST_P(delay_check_run, warns_on_standard_error_only_when_timed) {
   const check_case &c = GetParam();
   sim_start(c.settings, c.delay);
+  if (c.loop_only) test_link.waits = WAITS_COUNTED;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  int verdict = check_delay_constant();
+  int verdict = check_delay_constant(&test_link);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(verdict, c.verdict);
@@ -64,7 +76,7 @@ TEST_P(delay_check_run, warns_on_standard_error_only_when_timed) {
     return;
   }
   EXPECT_EQ(err.substr(0, c.warning.size()), c.warning);
-  const std::string &tail = verdict == DELAY_SHORT ? short_pulses : longer_run;
+  const std::string &tail = c.advice;
   ASSERT_GE(err.size(), tail.size());
   EXPECT_EQ(err.substr(err.size() - tail.size()), tail);
   EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line";

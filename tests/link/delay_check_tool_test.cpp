@@ -8,9 +8,8 @@
 
 namespace {
 
-const std::string short_warning =
-    "Warning - delay constant 1 makes 1 us last 0.00 us here: programming pulses will be short; find the constant "
-    "with metror-calibrate\n";
+const std::string long_head = "Warning - delay constant 32767 makes 1 us last ";
+const std::string long_tail = " us here: the run will take longer than needed; use 0 to let the clock time every wait\n";
 
 tool_result run_with(const std::string &tool, const std::vector<std::string> &args, const std::string &settings) {
   tool_options options;
@@ -18,28 +17,32 @@ tool_result run_with(const std::string &tool, const std::vector<std::string> &ar
   return run_tool(sim_tool(tool), args, options);
 }
 
-// Reading does not depend on the waits, so a strict run reads what a plain one does.
+// Reading does not depend on the waits, so a strict run reads what a plain one does; a
+// constant far too small says nothing where the clock keeps every wait.
 TEST(DelayCheckTool, SiphorOutputAndStatusAsWithoutTheCheck) {
   std::string dir = make_temp_dir();
   tool_result plain = run_with("siphor", {dir + "/plain.hex", "1", "1"}, "type=756,rev=3");
   tool_result checked = run_with("siphor", {dir + "/checked.hex", "1", "1"}, "type=756,rev=3,strict");
   EXPECT_EQ(plain.err, "");
-  EXPECT_EQ(checked.err, short_warning);
+  EXPECT_EQ(checked.err, "");
   EXPECT_EQ(checked.out, plain.out);
   EXPECT_EQ(checked.status, plain.status);
   EXPECT_EQ(read_file(dir + "/checked.hex"), read_file(dir + "/plain.hex"));
 }
 
-// On a terminal, where both streams meet: the warning comes before the device sequence (and
-// strict then refuses the short pulses, as it would without the check).
+// On a terminal, where both streams meet: the warning comes once, before the device sequence,
+// and the run still programs the device.
 TEST(DelayCheckTool, EtchorWarnsBeforeProgramming) {
-  tool_session session(sim_tool("etchor"), {EXAMPLES_DIR "/blink.hex", "1", "1"}, {"PIC17SIM=strict"}, true);
+  tool_session session(sim_tool("etchor"), {EXAMPLES_DIR "/blink.hex", "1", "32767"}, {"PIC17SIM=strict"}, true);
   tool_result r = session.finish();
   std::string out = without_carriage_returns(r.out);
-  size_t warning = out.find(short_warning);
+  size_t warning = out.find(long_head);
   ASSERT_NE(warning, std::string::npos) << out;
+  EXPECT_NE(out.find(long_tail, warning), std::string::npos) << out;
   EXPECT_LT(warning, out.find("File read, programming to address")) << out;
-  EXPECT_EQ(out.find("delay constant", warning + short_warning.size()), std::string::npos) << "once: " << out;
+  EXPECT_EQ(out.find("delay constant", warning + long_head.size()), std::string::npos) << "once: " << out;
+  EXPECT_NE(out.find("Device programmed correctly"), std::string::npos) << out;
+  EXPECT_EQ(r.status, 0);
 }
 
 // Only the trigger loop powers the device, so only it is checked; the timing run is not.
@@ -51,7 +54,8 @@ TEST(DelayCheckTool, MetrorChecksTheTriggerLoopOnly) {
   session.send("k");
   tool_result r = session.finish();
   EXPECT_EQ(r.status, 32);
-  const std::string head = "Warning - delay constant 32767 makes 1 us last ";
+  // metror's waits are the loop's alone, so its advice stays the calibration.
+  const std::string head = long_head;
   const std::string tail = " us here: the run will take longer than needed; find the constant with metror-calibrate\n";
   ASSERT_GT(r.err.size(), head.size() + tail.size()) << r.err;
   EXPECT_EQ(r.err.substr(0, head.size()), head);

@@ -7,7 +7,8 @@
 
 #include "link/device_commands.h"
 #include "link/serial_link.h"
-#include "tests/link/link_setup.h"
+#include "tests/support/fake_link.h"
+#include "tests/support/test_link.h"
 
 using bytes = std::vector<uint8_t>;
 
@@ -36,21 +37,18 @@ void check(const wrapper_row &r) {
 // word's own 40 us lead); a word that follows at once shows only the lead.
 TEST(DeviceCommands, CodesAndWaitsWhenEveryBitIsEchoed) {
   const wrapper_row rows[] = {
-      {"reset_address_pointer", [] { return reset_address_pointer(); }, "cmd:00", 64, "41", 1},
-      {"increment_address", [] { return increment_address(); }, "cmd:06", 64, "41", 1},
-      {"load_address(0xFE00)", [] { return load_address(0xFE00); }, "cmd:0A word:FE00", 192, "41 41 41", 1},
-      {"load_address(0xFDFF)", [] { return load_address(0xFDFF); }, "cmd:0A word:FDFF", 192, "41 41 41", 1},
-      {"load_data(0xBEEF)", [] { return load_data(0xBEEF); }, "cmd:02 word:BEEF", 152, "41 41", 1},
-      {"read_cycle", [] { return int(read_cycle()); }, "cmd:04 read:1234", 157, "60 41", 0x1234},
-      {"read_address", [] { return int(read_address()); }, "cmd:0C read:1234", 217, "62 60 41", 0x1234},
-      {"program_cycle(0)", [] { return program_cycle(0); }, "cmd:08", 124, "101", 1},
-      {"program_cycle(1)", [] { return program_cycle(1); }, "cmd:08 cmd:0E", 148, "101", 1},
-      {"program_cycle(2)", [] { return program_cycle(2); }, "cmd:08 cmd:0E", 148, "101", 1},
-      {"program_cycle(-1)", [] { return program_cycle(-1); }, "cmd:08 cmd:0E", 148, "101", 1},
-      {"program_cycle_ignore_errors(0)", [] { return program_cycle_ignore_errors(0); }, "cmd:08", 124, "101", 1},
-      {"program_cycle_ignore_errors(1)", [] { return program_cycle_ignore_errors(1); }, "cmd:08 cmd:0E", 148, "101",
+      {"reset_address_pointer", [] { return reset_address_pointer(&test_link); }, "cmd:00", 64, "41", 1},
+      {"increment_address", [] { return increment_address(&test_link); }, "cmd:06", 64, "41", 1},
+      {"load_address(0xFE00)", [] { return load_address(&test_link, 0xFE00); }, "cmd:0A word:FE00", 192, "41 41 41", 1},
+      {"load_address(0xFDFF)", [] { return load_address(&test_link, 0xFDFF); }, "cmd:0A word:FDFF", 192, "41 41 41", 1},
+      {"load_data(0xBEEF)", [] { return load_data(&test_link, 0xBEEF); }, "cmd:02 word:BEEF", 152, "41 41", 1},
+      {"read_cycle", [] { return int(read_cycle(&test_link)); }, "cmd:04 read:1234", 157, "60 41", 0x1234},
+      {"program_cycle(no end)", [] { return program_cycle(&test_link, false); }, "cmd:08", 124, "101", 1},
+      {"program_cycle(end)", [] { return program_cycle(&test_link, true); }, "cmd:08 cmd:0E", 148, "101", 1},
+      {"program_cycle_ignore_errors(no end)", [] { program_cycle_ignore_errors(&test_link, false); return 1; }, "cmd:08", 124, "101", 1},
+      {"program_cycle_ignore_errors(end)", [] { program_cycle_ignore_errors(&test_link, true); return 1; }, "cmd:08 cmd:0E", 148, "101",
        1},
-      {"program_cycle_whole", [] { return program_cycle_whole(); }, "cmd:08", 124, "101", 1},
+      {"program_cycle_whole", [] { return program_cycle_whole(&test_link); }, "cmd:08", 124, "101", 1},
   };
   for (const auto &r : rows) {
     start_fake_link(0x09, 0x0D);
@@ -63,20 +61,18 @@ TEST(DeviceCommands, CodesAndWaitsWhenEveryBitIsEchoed) {
 // ("bits:0": the transfer began and clocked nothing in); reads still get 0x1234.
 TEST(DeviceCommands, WhichEchoFailuresCountAndWhatFollowsThem) {
   const wrapper_row rows[] = {
-      {"reset_address_pointer waits whatever the result", [] { return reset_address_pointer(); }, "bits:0", 41, "40",
+      {"reset_address_pointer waits whatever the result", [] { return reset_address_pointer(&test_link); }, "bits:0", 41, "40",
        0},
-      {"increment_address waits whatever the result", [] { return increment_address(); }, "bits:0", 41, "40", 0},
-      {"load_address waits, then sends no word", [] { return load_address(0xFE00); }, "bits:0", 41, "40", 0},
-      {"load_data returns at once", [] { return load_data(0xFE00); }, "bits:0", 1, "", 0},
-      {"read_cycle still receives", [] { return int(read_cycle()); }, "bits:0 read:1234", 134, "60 41", 0x1234},
-      {"read_address still receives", [] { return int(read_address()); }, "bits:0 read:1234", 194, "61 60 41",
-       0x1234},
-      {"program_cycle(1) stops at code 8", [] { return program_cycle(1); }, "bits:0", 1, "", 0},
-      {"program_cycle_ignore_errors(0) cannot fail", [] { return program_cycle_ignore_errors(0); }, "bits:0", 101,
+      {"increment_address waits whatever the result", [] { return increment_address(&test_link); }, "bits:0", 41, "40", 0},
+      {"load_address waits, then sends no word", [] { return load_address(&test_link, 0xFE00); }, "bits:0", 41, "40", 0},
+      {"load_data returns at once", [] { return load_data(&test_link, 0xFE00); }, "bits:0", 1, "", 0},
+      {"read_cycle still receives", [] { return int(read_cycle(&test_link)); }, "bits:0 read:1234", 134, "60 41", 0x1234},
+      {"program_cycle(end) stops at code 8", [] { return program_cycle(&test_link, true); }, "bits:0", 1, "", 0},
+      {"program_cycle_ignore_errors(no end) cannot fail", [] { program_cycle_ignore_errors(&test_link, false); return 1; }, "bits:0", 101,
        "100", 1},
-      {"program_cycle_ignore_errors(1) still starts code 14", [] { return program_cycle_ignore_errors(1); },
+      {"program_cycle_ignore_errors(end) still starts code 14", [] { program_cycle_ignore_errors(&test_link, true); return 1; },
        "bits:0 bits:0", 102, "100", 1},
-      {"program_cycle_whole sends all 8 bits", [] { return program_cycle_whole(); }, "cmd:08", 124, "101", 0},
+      {"program_cycle_whole sends all 8 bits", [] { return program_cycle_whole(&test_link); }, "cmd:08", 124, "101", 0},
   };
   for (const auto &r : rows) {
     start_fake_link(0x09, 0x0D);
@@ -89,10 +85,10 @@ TEST(DeviceCommands, WhichEchoFailuresCountAndWhatFollowsThem) {
 TEST(DeviceCommands, ProgramCycleWhoseCodeEightFailsLateSendsNothingMore) {
   start_fake_link(0x09, 0x0D);
   fake::status_fixed(0x00);
-  check({"program_cycle(1)", [] { return program_cycle(1); }, "bits:3", 10, "", 0});
+  check({"program_cycle(end)", [] { return program_cycle(&test_link, true); }, "bits:3", 10, "", 0});
   start_fake_link(0x09, 0x0D);
   fake::status_fixed(0x00);
-  check({"program_cycle_whole", [] { return program_cycle_whole(); }, "cmd:08", 124, "101", 0});
+  check({"program_cycle_whole", [] { return program_cycle_whole(&test_link); }, "cmd:08", 124, "101", 0});
 }
 
 // The word's own result counts once the code has gone through.
@@ -101,17 +97,17 @@ TEST(DeviceCommands, AFailedWordAfterAGoodCodeIsTheResult) {
   std::vector<uint8_t> code_2 = {0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
   start_fake_link(0x09, 0x0D);
   fake::status_queue(code_10, 0x00);
-  check({"load_address(0xFE01)", [] { return load_address(0xFE01); }, "cmd:0A bits:0", 106, "41 41", 0});
+  check({"load_address(0xFE01)", [] { return load_address(&test_link, 0xFE01); }, "cmd:0A bits:0", 106, "41 41", 0});
   start_fake_link(0x09, 0x0D);
   fake::status_queue(code_2, 0x00);
-  check({"load_data(0x0001)", [] { return load_data(0x0001); }, "cmd:02 bits:0", 66, "41", 0});
+  check({"load_data(0x0001)", [] { return load_data(&test_link, 0x0001); }, "cmd:02 bits:0", 66, "41", 0});
 }
 
 // A complete read of one word with the supply on, as the sequences make it.
 TEST(DeviceCommands, ReadCycleRegisterValues) {
   start_fake_link(0x09, 0x0D);
   fake::status_echo(0xC0DE);
-  EXPECT_EQ(read_cycle(), 0xC0DE);
+  EXPECT_EQ(read_cycle(&test_link), 0xC0DE);
   bytes data = {0x0B, 0x0B, 0x0F, 0x0B, 0x0B, 0x0B, 0x0B, 0x0B, 0x09, 0x0B};
   EXPECT_EQ(fake::written(fake::DATA), data);
   bytes control;
@@ -119,7 +115,7 @@ TEST(DeviceCommands, ReadCycleRegisterValues) {
   for (int i = 0; i < 16; i++) control.insert(control.end(), {0x08, 0x09});
   EXPECT_EQ(fake::written(fake::CONTROL), control);
   // The receive leaves 0x09 in the control register, and the next code pulses from it.
-  EXPECT_EQ(increment_address(), 1);
+  EXPECT_EQ(increment_address(&test_link), 1);
   bytes all = fake::written(fake::CONTROL);
   bytes after(all.begin() + static_cast<long>(control.size()), all.end());
   bytes pulses;

@@ -1,10 +1,12 @@
-// The delay loop, the port table and the two line sequences, register by register.
+// The delay loop and the line sequences, register by register.
 #include <gtest/gtest.h>
 
 #include "link/device_commands.h"
 #include "link/port_lines.h"
 #include "link/serial_link.h"
-#include "tests/link/link_setup.h"
+#include "link/waits.h"
+#include "tests/support/fake_link.h"
+#include "tests/support/test_link.h"
 
 using fake::expected_trace;
 
@@ -24,26 +26,10 @@ TEST(UsecDelay, CallsNullCallExactlyMicrosecondsTimesTheConstant) {
   };
   for (const auto &r : rows) {
     start_fake_link(0x00, 0x0D, r.constant);
-    usec_delay(r.microseconds);
+    usec_delay(&test_link, r.microseconds);
     EXPECT_EQ(null_call_count, r.calls) << r.microseconds << " us at " << r.constant;
     EXPECT_TRUE(fake::accesses().empty());
   }
-}
-
-TEST(Getports, CopiesTheTableInOrderAbsentPortsAsZero) {
-  start_fake_link(0x00, 0x0D);
-  fake::set_port_table(0x0378, 0x0278, 0x0000);
-  getports(baseports);
-  EXPECT_EQ(baseports[0], 0x378);
-  EXPECT_EQ(baseports[1], 0x278);
-  EXPECT_EQ(baseports[2], 0);
-  // Copied unjudged, all 16 bits: the start-up reads the entry as unsigned.
-  fake::set_port_table(0x03BC, 0x8000, 0xFFFF);
-  getports(baseports);
-  EXPECT_EQ(baseports[0], 0x3BC);
-  EXPECT_EQ(static_cast<uint16_t>(baseports[1]), 0x8000);
-  EXPECT_EQ(static_cast<uint16_t>(baseports[2]), 0xFFFF);
-  EXPECT_TRUE(fake::accesses().empty());
 }
 
 // Clock at rest, control bits 1 to 4 as read, 5 to 7 cleared.
@@ -65,7 +51,7 @@ TEST(SetLinesLow, ClearsDataThenRestsTheClockWithoutWaits) {
 TEST(VProg, PowerUpAndPowerDownInOrderWithTheirWaits) {
   for (const auto &r : control_rows) {
     start_fake_link(0x0F, r.read);
-    v_prog(1);
+    supply_on(&test_link);
     EXPECT_EQ(fake::trace(), expected_trace()
                                  .read('C', r.read)
                                  .write('C', r.written)
@@ -76,21 +62,19 @@ TEST(VProg, PowerUpAndPowerDownInOrderWithTheirWaits) {
                                  .str())
         << "control read as " << int(r.read);
   }
-  // Every state other than 1 powers down, also on idle lines.
-  for (int state : {0, 2, 3, -1, 0x101}) {
-    for (const auto &r : control_rows) {
-      start_fake_link(0x00, r.read);
-      v_prog(state);
-      EXPECT_EQ(fake::trace(), expected_trace()
-                                   .read('C', r.read)
-                                   .write('C', r.written)
-                                   .wait(5)
-                                   .write('D', 0x08)
-                                   .wait(5)
-                                   .write('D', 0x00)
-                                   .str())
-          << "state " << state << ", control read as " << int(r.read);
-    }
+  // The power-down runs whole also on idle lines.
+  for (const auto &r : control_rows) {
+    start_fake_link(0x00, r.read);
+    supply_off(&test_link);
+    EXPECT_EQ(fake::trace(), expected_trace()
+                                 .read('C', r.read)
+                                 .write('C', r.written)
+                                 .wait(5)
+                                 .write('D', 0x08)
+                                 .wait(5)
+                                 .write('D', 0x00)
+                                 .str())
+        << "control read as " << int(r.read);
   }
 }
 
@@ -98,14 +82,13 @@ TEST(DelayConstant, ZeroMakesEveryWaitOfTheLinkVanish) {
   start_fake_link(0x00, 0x0D, 0);
   fake::status_echo(0x1234);
   set_lines_low();
-  v_prog(1);
-  reset_address_pointer();
-  load_address(0xFE00);
-  load_data(0x0000);
-  program_cycle(1);
-  EXPECT_EQ(read_cycle(), 0x1234);
-  read_address();
-  v_prog(0);
+  supply_on(&test_link);
+  reset_address_pointer(&test_link);
+  load_address(&test_link, 0xFE00);
+  load_data(&test_link, 0x0000);
+  program_cycle(&test_link, true);
+  EXPECT_EQ(read_cycle(&test_link), 0x1234);
+  supply_off(&test_link);
   EXPECT_EQ(null_call_count, 0u);
   EXPECT_FALSE(fake::accesses().empty());
 }

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "link/serial_link.h"
-#include "tests/link/link_setup.h"
+#include "tests/support/fake_link.h"
+#include "tests/support/test_link.h"
 
 using fake::expected_trace;
 using bytes = std::vector<uint8_t>;
@@ -38,7 +39,7 @@ std::vector<uint8_t> line_for(uint16_t word, uint8_t one = 0x40, uint8_t zero = 
 TEST(SendCommand, CommandEightRegisterByRegister) {
   start_fake_link(0x09, 0x0D);
   fake::status_echo();
-  ASSERT_EQ(send_command(8), 1);
+  ASSERT_EQ(send_command(&test_link, 8), 1);
   expected_trace t;
   t.read('C', 0x0D).read('D', 0x09);
   for (int bit : {0, 0, 0, 1, 0, 0, 0, 0}) {
@@ -51,7 +52,7 @@ TEST(SendCommand, CommandEightRegisterByRegister) {
 TEST(SendData, WordRegisterByRegister) {
   start_fake_link(0x0B, 0x0D);
   fake::status_echo();
-  ASSERT_EQ(send_data(0x8001), 1);
+  ASSERT_EQ(send_data(&test_link, 0x8001), 1);
   expected_trace t;
   t.read('C', 0x0D).read('D', 0x0B).wait(40);
   for (int i = 0; i < 16; i++) {
@@ -86,7 +87,7 @@ TEST(SendTransfers, RegisterValuesFollowWhatTheRegistersHeld) {
                                     << r.value);
     start_fake_link(r.data, r.control);
     fake::status_echo();
-    EXPECT_EQ(r.word ? send_data(r.value) : send_command(r.value), 1);
+    EXPECT_EQ(r.word ? send_data(&test_link, r.value) : send_command(&test_link, r.value), 1);
     EXPECT_EQ(fake::written(fake::DATA), r.data_writes);
     EXPECT_EQ(fake::written(fake::CONTROL), repeated({r.clock_low, r.clock_high}, r.word ? 16 : 8));
     EXPECT_EQ(fake::transfers(), r.seen);
@@ -103,16 +104,16 @@ TEST(SendTransfers, EchoFailureStopsAtTheFailingBit) {
     int result;
     size_t data_writes, control_writes;
   } rows[] = {
-      {"command 0, line at 0", [] { return send_command(0); }, 0x00, 1, 8, 16},
-      {"command 8, line at 0", [] { return send_command(8); }, 0x00, 0, 4, 6},
-      {"command 0x80, line at 0", [] { return send_command(0x80); }, 0x00, 0, 8, 14},
-      {"command 1, line at 1", [] { return send_command(1); }, 0x40, 0, 2, 2},
-      {"command 0xFF, line at 1", [] { return send_command(0xFF); }, 0x40, 1, 8, 16},
-      {"command 0, other status bits set", [] { return send_command(0); }, 0xBF, 1, 8, 16},
-      {"word 1, line at 0", [] { return send_data(1); }, 0x00, 0, 1, 1},
-      {"word 0x8000, line at 0", [] { return send_data(0x8000); }, 0x00, 0, 16, 31},
-      {"word 0xFFFF, line at 1", [] { return send_data(0xFFFF); }, 0x40, 1, 16, 32},
-      {"word 0xFFFE, line at 1", [] { return send_data(0xFFFE); }, 0x40, 0, 1, 1},
+      {"command 0, line at 0", [] { return send_command(&test_link, 0); }, 0x00, 1, 8, 16},
+      {"command 8, line at 0", [] { return send_command(&test_link, 8); }, 0x00, 0, 4, 6},
+      {"command 0x80, line at 0", [] { return send_command(&test_link, 0x80); }, 0x00, 0, 8, 14},
+      {"command 1, line at 1", [] { return send_command(&test_link, 1); }, 0x40, 0, 2, 2},
+      {"command 0xFF, line at 1", [] { return send_command(&test_link, 0xFF); }, 0x40, 1, 8, 16},
+      {"command 0, other status bits set", [] { return send_command(&test_link, 0); }, 0xBF, 1, 8, 16},
+      {"word 1, line at 0", [] { return send_data(&test_link, 1); }, 0x00, 0, 1, 1},
+      {"word 0x8000, line at 0", [] { return send_data(&test_link, 0x8000); }, 0x00, 0, 16, 31},
+      {"word 0xFFFF, line at 1", [] { return send_data(&test_link, 0xFFFF); }, 0x40, 1, 16, 32},
+      {"word 0xFFFE, line at 1", [] { return send_data(&test_link, 0xFFFE); }, 0x40, 0, 1, 1},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.label);
@@ -134,7 +135,7 @@ TEST(SendTransfers, EchoFailureStopsAtTheFailingBit) {
 TEST(SendCommand, FailsAtItsFourthBitAfterThreeClockPulses) {
   start_fake_link(0x09, 0x0D);
   fake::status_fixed(0x00);
-  EXPECT_EQ(send_command(8), 0);
+  EXPECT_EQ(send_command(&test_link, 8), 0);
   expected_trace t;
   t.read('C', 0x0D).read('D', 0x09);
   for (int i = 0; i < 3; i++)
@@ -146,7 +147,7 @@ TEST(SendCommand, FailsAtItsFourthBitAfterThreeClockPulses) {
 TEST(SendData, FailsAtItsFirstBitAfterTheLeadWaitWithTheClockAtZero) {
   start_fake_link(0x09, 0x0D);
   fake::status_fixed(0x00);
-  EXPECT_EQ(send_data(1), 0);
+  EXPECT_EQ(send_data(&test_link, 1), 0);
   EXPECT_EQ(fake::trace(), expected_trace()
                                .read('C', 0x0D)
                                .read('D', 0x09)
@@ -163,7 +164,7 @@ TEST(ReadData, WordRegisterByRegister) {
   start_fake_link(0x0B, 0x0D);
   std::vector<uint8_t> line = line_for(0xA5C3);
   fake::status_queue(line, 0x00);
-  EXPECT_EQ(read_data(), 0xA5C3);
+  EXPECT_EQ(read_data(&test_link), 0xA5C3);
   expected_trace t;
   t.wait(1).read('D', 0x0B).write('D', 0x09).wait(60);
   for (uint8_t s : line) t.write('C', 0x08).wait(1).read('S', s).write('C', 0x09).wait(1);
@@ -187,7 +188,7 @@ TEST(ReadData, RegisterValuesComeFromTheDataRegister) {
   for (const auto &r : rows) {
     SCOPED_TRACE(testing::Message() << "data " << int(r.data) << ", control " << int(r.control));
     start_fake_link(r.data, r.control);
-    read_data();
+    read_data(&test_link);
     EXPECT_EQ(fake::written(fake::DATA), (bytes{r.release, r.end}));
     EXPECT_EQ(fake::written(fake::CONTROL), repeated({r.clock_low, r.clock_high}, 16));
     EXPECT_EQ(fake::reads_of(fake::CONTROL), 0u);
@@ -209,7 +210,7 @@ TEST(ReadData, FirstBitReceivedEndsInBitZeroAndOnlyStatusBitSixCounts) {
   for (const auto &r : rows) {
     start_fake_link(0x09, 0x0D);
     fake::status_queue(r.line, 0x00);
-    EXPECT_EQ(read_data(), r.word);
+    EXPECT_EQ(read_data(&test_link), r.word);
     EXPECT_EQ(fake::reads_of(fake::STATUS), 16u);
   }
 }

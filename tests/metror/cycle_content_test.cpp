@@ -5,11 +5,12 @@
 #include <functional>
 #include <string>
 
-#include "link/device_image.h"
+#include "hex/device_image.h"
 #include "metror/cycle_timing.h"
 #include "platform/port_registers.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_port.h"
+#include "tests/support/test_link.h"
 
 namespace {
 
@@ -36,8 +37,7 @@ class timed_cycle : public testing::TestWithParam<programmer_state> {
   void SetUp() override {
     char reason[128];
     ASSERT_EQ(port_acquire(1, 0x378, reason, sizeof reason), 0) << reason;
-    lpt_base = 0x378;
-    prog_loop_count = 1;
+    test_link.delay_constant = 1;
     fake::reset(0x00, 0x0D);
     GetParam().answer();
   }
@@ -57,7 +57,7 @@ std::string access_pattern(size_t from, size_t count) {
 
 TEST_P(timed_cycle, holds_124_us_of_waits_and_34_accesses) {
   const programmer_state &s = GetParam();
-  time_programming_cycles();
+  time_programming_cycles(&test_link);
   EXPECT_EQ(null_call_count, TIMED_CYCLES * CYCLE_WAIT_MICROSECONDS + s.reset_us);
   ASSERT_EQ(fake::accesses().size(), TIMED_CYCLES * CYCLE_REGISTER_ACCESSES + s.reset_accesses);
   std::string bits;

@@ -7,6 +7,7 @@
 #include "platform/keyboard.h"
 #include "sim/virtual_programmer.h"
 #include "tests/support/sim_harness.h"
+#include "tests/support/test_link.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ TEST(trigger_loop, one_pass_when_a_key_is_waiting) {
   sim_start("type=756");
   keyboard_inject('q');
   ASSERT_TRUE(kbhit()) << "an injected key must be waiting, or the loop would never stop";
-  run_trigger_loop();
+  run_trigger_loop(&test_link);
   const vp::counts &counts = vp::get_counts();
   EXPECT_EQ(counts.commands[CMD_BEGIN_PROGRAMMING], 1ul);
   EXPECT_EQ(counts.commands[CMD_END_PROGRAMMING], 1ul);

@@ -1,4 +1,4 @@
-// usec_delay_timer CONSTANT [CALLS]: how long usec_delay(100) really lasts at a delay
+// usec_delay_timer CONSTANT [CALLS]: how long usec_delay(link, 100) really lasts at a delay
 // constant, the mean over CALLS calls (10000: a second at the right constant) of the
 // thread's processor time, which is the real time of a busy wait that nobody interrupts:
 // other programs taking turns on the processor do not lengthen it. Prints microseconds.
@@ -7,8 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "link/device_image.h"
-#include "link/port_lines.h"
+#include "link/waits.h"
 
 static double thread_ns(void) {
   timespec now;
@@ -21,14 +20,14 @@ int main(int argc, char *argv[]) {
     fprintf(stderr, "usage: usec_delay_timer CONSTANT [CALLS]\n");
     return 1;
   }
-  prog_loop_count = static_cast<int16_t>(atoi(argv[1]));
+  struct programmer_link link = {static_cast<int16_t>(atoi(argv[1])), WAITS_COUNTED};
   long calls = argc == 3 ? atol(argv[2]) : 10000;
-  if (prog_loop_count <= 0 || calls <= 0) {
+  if (link.delay_constant <= 0 || calls <= 0) {
     fprintf(stderr, "usec_delay_timer: the constant and the number of calls must be positive\n");
     return 1;
   }
   double start = thread_ns();
-  for (long i = 0; i < calls; i++) usec_delay(100);
+  for (long i = 0; i < calls; i++) usec_delay(&link, 100);
   printf("%.3f\n", (thread_ns() - start) / static_cast<double>(calls) / 1000.0);
   return 0;
 }

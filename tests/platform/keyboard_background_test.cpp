@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/etchor/hex_records.h"
+#include "tests/support/hex_records.h"
 #include "tests/support/tool_process.h"
 
 namespace {

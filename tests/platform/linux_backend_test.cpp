@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "link/device_image.h"
+#include "hex/device_image.h"
 #include "link/port_lines.h"
 #include "platform/direct_io_port.h"
 #include "platform/linux_port_calls.h"
@@ -185,13 +185,13 @@ TEST_F(LinuxBackend, ClaimsTheMatchingNodeExclusivelyAndUsesOneIoctlPerAccess) {
   EXPECT_EQ(fake.log, (log_lines{"open " + node(1) + " rw", "PPEXCL", "PPCLAIM"}));
 
   fake.log.clear();
-  port_write_byte(0x378, 0x09);
-  EXPECT_EQ(port_read_byte(0x379), 0x5A);
-  port_write_byte(0x37A, 0x0D);
-  port_write_byte(0x37A, 0x0D);  // the same value again is written again
-  port_write_byte(0x37A, 0xFF);  // bit 5 would turn the data port round
-  EXPECT_EQ(port_read_byte(0x37A), 0x0A);
-  EXPECT_EQ(port_read_byte(0x378), 0x5A);
+  port_write_byte(PORT_DATA, 0x09);
+  EXPECT_EQ(port_read_byte(PORT_STATUS), 0x5A);
+  port_write_byte(PORT_CONTROL, 0x0D);
+  port_write_byte(PORT_CONTROL, 0x0D);  // the same value again is written again
+  port_write_byte(PORT_CONTROL, 0xFF);  // bit 5 would turn the data port round
+  EXPECT_EQ(port_read_byte(PORT_CONTROL), 0x0A);
+  EXPECT_EQ(port_read_byte(PORT_DATA), 0x5A);
   EXPECT_EQ(fake.log, (log_lines{"PPWDATA 09", "PPRSTATUS", "PPWCONTROL 0D", "PPWCONTROL 0D", "PPWCONTROL DF",
                                  "PPRCONTROL", "PPRDATA"}));
 
@@ -326,8 +326,9 @@ child_outcome run_in_child(const std::function<void()> &body) {
   return outcome;
 }
 
-void power_down_and_idle() {
-  v_prog(0);
+// The run guard's hook, as the tools give it: the link comes back as the context.
+void power_down_and_idle(const void *context) {
+  supply_off(static_cast<const struct programmer_link *>(context));
   set_lines_low();
 }
 
@@ -336,11 +337,10 @@ void power_down_and_idle() {
 void supply_on_then(const std::string &step, int times, const std::function<void()> &access) {
   char reason[256];
   if (port_acquire(2, 0x378, reason, sizeof reason) != 0) _exit(90);
-  lpt_base = 0x378;
-  prog_loop_count = 0;
-  port_set_supply(DATA_SUPPLY_LINES, power_down_and_idle);
-  port_write_byte(0x378, 0x08);
-  port_write_byte(0x378, 0x09);
+  static const struct programmer_link link = {0, WAITS_COUNTED};
+  port_set_supply(DATA_SUPPLY_LINES, power_down_and_idle, &link);
+  port_write_byte(PORT_DATA, 0x08);
+  port_write_byte(PORT_DATA, 0x09);
   fake.failures[step] = {EIO, times};
   access();
   _exit(91);  // a failed access must not come back to the tool
@@ -363,17 +363,17 @@ TEST_F(LinuxBackend, FailedAccessEndsTheRunWithTheSupplyOffAttempted) {
     std::string message;
     log_lines shutdown;  // the calls after the failing one
   };
-  // v_prog(0), then set_lines_low, then the port is let go.
+  // supply_off(&test_link), then set_lines_low, then the port is let go.
   const log_lines power_down = {"PPRCONTROL", "PPWCONTROL 0B", "PPWDATA 08", "PPWDATA 00", "PPWDATA 00",
                                 "PPRCONTROL", "PPWCONTROL 0B", "PPRELEASE", "close 42"};
   const runtime_case cases[] = {
-      {"write_fails_once", "PPWDATA", 1, [] { port_write_byte(0x378, 0x0B); }, "PPWDATA 0B",
+      {"write_fails_once", "PPWDATA", 1, [] { port_write_byte(PORT_DATA, 0x0B); }, "PPWDATA 0B",
        "PPWDATA: Input/output error", power_down},
-      {"port_gone_for_good", "PPWDATA", -1, [] { port_write_byte(0x378, 0x0B); }, "PPWDATA 0B",
+      {"port_gone_for_good", "PPWDATA", -1, [] { port_write_byte(PORT_DATA, 0x0B); }, "PPWDATA 0B",
        "PPWDATA: Input/output error", power_down},
-      {"status_read_fails", "PPRSTATUS", -1, [] { port_read_byte(0x379); }, "PPRSTATUS",
+      {"status_read_fails", "PPRSTATUS", -1, [] { port_read_byte(PORT_STATUS); }, "PPRSTATUS",
        "PPRSTATUS: Input/output error", power_down},
-      {"control_write_fails", "PPWCONTROL", 1, [] { port_write_byte(0x37A, 0x0C); }, "PPWCONTROL 0C",
+      {"control_write_fails", "PPWCONTROL", 1, [] { port_write_byte(PORT_CONTROL, 0x0C); }, "PPWCONTROL 0C",
        "PPWCONTROL: Input/output error", power_down},
   };
   for (const runtime_case &c : cases) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/etchor/hex_records.h"
+#include "tests/support/hex_records.h"
 #include "tests/support/tool_process.h"
 
 namespace {

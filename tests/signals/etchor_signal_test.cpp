@@ -16,7 +16,7 @@
 
 #include "sim/chip_file.h"
 #include "sim/device_memory.h"
-#include "tests/etchor/hex_records.h"
+#include "tests/support/hex_records.h"
 #include "tests/signals/terminal_run.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/terminal_progress.h"

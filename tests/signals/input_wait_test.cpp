@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/etchor/hex_records.h"
+#include "tests/support/hex_records.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 

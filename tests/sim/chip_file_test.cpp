@@ -15,6 +15,7 @@
 #include "tests/sim/sim_drive.h"
 #include "tests/support/sim_harness.h"
 #include "tests/support/tool_process.h"
+#include "tests/support/test_link.h"
 
 namespace {
 
@@ -37,13 +38,13 @@ TEST(SimChipFile, NewDeviceIsWrittenWhenTheSupplyGoesOff) {
   sim_start("chip=" + chip + ",type=752,rev=2");
   EXPECT_FALSE(file_exists(chip));
   power_up();
-  load_address(0);
+  load_address(&test_link, 0);
   program_here(0x1234);
-  load_address(9);
+  load_address(&test_link, 9);
   program_here(0xABCD);
-  load_address(0xFE00);
+  load_address(&test_link, 0xFE00);
   program_here(0x0000);
-  v_prog(0);
+  supply_off(&test_link);
   EXPECT_EQ(read_file(chip), std::string(upper_0) + ":020000003412B8\n:02001200CDAB74\n" + upper_1 +
                                  ":02FBFE00A20261\n:02FC0000FEFF05\n" + end_of_file);
   EXPECT_FALSE(file_exists(chip + ".tmp"));
@@ -56,9 +57,9 @@ TEST(SimChipFile, NewDeviceIsWrittenWhenTheSupplyGoesOff) {
   EXPECT_EQ(read_at(0), 0x1234);
   EXPECT_EQ(read_at(9), 0xABCD);
   EXPECT_EQ(read_at(8), 0xFFFF);
-  load_address(0x2000);
+  load_address(&test_link, 0x2000);
   program_here(0x0000);
-  EXPECT_EQ(read_cycle(), 0xFFFF) << "a 752 ends at 0x1fff";
+  EXPECT_EQ(read_cycle(&test_link), 0xFFFF) << "a 752 ends at 0x1fff";
   power_down();
 }
 
@@ -113,7 +114,7 @@ TEST(SimChipFile, ReadingRunLeavesTheFileAsItWas) {
     sim_start("chip=" + chip);
     power_up();
     EXPECT_EQ(read_at(0), existing ? 0x1111 : 0xFFFF);
-    v_prog(0);
+    supply_off(&test_link);
     vp::finish();
     struct stat after {};
     ASSERT_EQ(stat(chip.c_str(), &after) == 0, existing);
@@ -231,11 +232,11 @@ TEST(SimChipFile, UnwritableFileIsReportedOnceAndLeavesTheOldFile) {
   EXPECT_FALSE(vp::chip_save_failed());
   testing::internal::CaptureStderr();
   power_up();
-  load_address(0);
+  load_address(&test_link, 0);
   program_here(0x0000);
   power_down();
   power_up();
-  load_address(1);
+  load_address(&test_link, 1);
   program_here(0x0000);
   power_down();
   vp::finish();

@@ -12,14 +12,15 @@
 #include "sim/virtual_programmer.h"
 #include "tests/sim/sim_drive.h"
 #include "tests/support/sim_harness.h"
+#include "tests/support/test_link.h"
 
 TEST(SimFailSetting, CommandIsNotEchoed) {
   sim_start("fail=2");
   power_up();
-  EXPECT_EQ(reset_address_pointer(), 1);
-  EXPECT_EQ(increment_address(), 0) << "transfer 2";
+  EXPECT_EQ(reset_address_pointer(&test_link), 1);
+  EXPECT_EQ(increment_address(&test_link), 0) << "transfer 2";
   EXPECT_EQ(vp::get_counts().commands[6], 0u) << "not a bit of it reached the device";
-  EXPECT_EQ(increment_address(), 1) << "the lost transfer was sent all the same: this is transfer 3";
+  EXPECT_EQ(increment_address(&test_link), 1) << "the lost transfer was sent all the same: this is transfer 3";
   EXPECT_EQ(vp::get_counts().transfers, 3u);
   power_down();
 }
@@ -27,8 +28,8 @@ TEST(SimFailSetting, CommandIsNotEchoed) {
 TEST(SimFailSetting, DataWordIsNotEchoed) {
   sim_start("fail=3");
   power_up();
-  EXPECT_EQ(reset_address_pointer(), 1);
-  EXPECT_EQ(load_data(0x1234), 0) << "the command is transfer 2, the word transfer 3";
+  EXPECT_EQ(reset_address_pointer(&test_link), 1);
+  EXPECT_EQ(load_data(&test_link, 0x1234), 0) << "the command is transfer 2, the word transfer 3";
   EXPECT_EQ(vp::get_counts().commands[2], 1u);
   power_down();
   EXPECT_EQ(vp::stored_word(0), 0xFFFF);
@@ -39,16 +40,16 @@ TEST(SimFailSetting, DataWordIsNotEchoed) {
 TEST(SimFailSetting, NumbersTransfersInProgrammingModeOnly) {
   sim_start("fail=1,fail=3");
   set_lines_low();
-  for (int i = 0; i < 3; i++) send_command(6);  // unpowered, as the calibration tool's timing run
-  v_prog(1);
-  EXPECT_EQ(reset_address_pointer(), 0) << "transfer 1";
-  v_prog(0);
+  for (int i = 0; i < 3; i++) send_command(&test_link, 6);  // unpowered, as the calibration tool's timing run
+  supply_on(&test_link);
+  EXPECT_EQ(reset_address_pointer(&test_link), 0) << "transfer 1";
+  supply_off(&test_link);
   EXPECT_EQ(vp::get_counts().transfers, 1u);
-  v_prog(1);
-  EXPECT_EQ(reset_address_pointer(), 1) << "transfer 2";
-  v_prog(0);
-  v_prog(1);
-  EXPECT_EQ(reset_address_pointer(), 1) << "fault 3 went with the mode before its transfer began";
+  supply_on(&test_link);
+  EXPECT_EQ(reset_address_pointer(&test_link), 1) << "transfer 2";
+  supply_off(&test_link);
+  supply_on(&test_link);
+  EXPECT_EQ(reset_address_pointer(&test_link), 1) << "fault 3 went with the mode before its transfer began";
   power_down();
   EXPECT_EQ(vp::get_counts().transfers, 3u);
 }
@@ -58,10 +59,10 @@ TEST(SimFailSetting, NumbersTransfersInProgrammingModeOnly) {
 TEST(SimFailSetting, LostReadCommandIsOneFault) {
   sim_start("fail=2");
   power_up();
-  EXPECT_EQ(reset_address_pointer(), 1);
-  EXPECT_EQ(read_cycle(), 0xFFFF) << "nobody drives the line";
-  EXPECT_EQ(increment_address(), 1);
-  EXPECT_EQ(read_cycle(), 0xFFFF);
+  EXPECT_EQ(reset_address_pointer(&test_link), 1);
+  EXPECT_EQ(read_cycle(&test_link), 0xFFFF) << "nobody drives the line";
+  EXPECT_EQ(increment_address(&test_link), 1);
+  EXPECT_EQ(read_cycle(&test_link), 0xFFFF);
   EXPECT_EQ(vp::get_counts().commands[6], 1u);
   power_down();
 }
@@ -70,9 +71,9 @@ TEST(SimFailSetting, LostReadCommandIsOneFault) {
 TEST(SimFailSetting, LaterFaultLeavesEarlierTransfersAlone) {
   sim_start("fail=100");
   power_up();
-  load_address(3);
+  load_address(&test_link, 3);
   program_here(0x0000);
-  EXPECT_EQ(read_cycle(), 0x0000);
+  EXPECT_EQ(read_cycle(&test_link), 0x0000);
   power_down();
   EXPECT_EQ(vp::stored_word(3), 0x0000);
 }
@@ -87,11 +88,11 @@ TEST(SimKeySetting, KeyArrivesRightAfterTheNthIncrement) {
   keys_pressed.clear();
   vp::set_key_sink(record_key);
   set_lines_low();
-  send_command(6);  // unpowered: the device decodes nothing
-  v_prog(1);
+  send_command(&test_link, 6);  // unpowered: the device decodes nothing
+  supply_on(&test_link);
   const size_t keys_after[] = {0, 1, 1, 2, 2};
   for (size_t expected : keys_after) {
-    increment_address();
+    increment_address(&test_link);
     EXPECT_EQ(keys_pressed.size(), expected);
   }
   power_down();
@@ -134,19 +135,19 @@ class SimStrictSetting : public testing::Test {
 TEST_F(SimStrictSetting, PulseTooShortDoesNotProgram) {
   sim_start("strict");
   timed_power_up(3, 100);
-  load_data(0x0000);
-  program_cycle(1);
-  EXPECT_EQ(read_cycle(), 0xFFFF);
+  load_data(&test_link, 0x0000);
+  program_cycle(&test_link, true);
+  EXPECT_EQ(read_cycle(&test_link), 0xFFFF);
   EXPECT_EQ(vp::pulses_at(0), 0u);
 
-  send_command(8);
+  send_command(&test_link, 8);
   fake_now += 99.5;
-  send_command(14);
+  send_command(&test_link, 14);
   EXPECT_EQ(vp::stored_word(0), 0xFFFF);
 
-  send_command(8);
+  send_command(&test_link, 8);
   fake_now += 100;
-  send_command(14);
+  send_command(&test_link, 14);
   EXPECT_EQ(vp::stored_word(0), 0x0000);
   EXPECT_EQ(vp::pulses_at(0), 1u);
   power_down();
@@ -169,7 +170,7 @@ TEST_F(SimStrictSetting, PowerUpWaitsAreChecked) {
     SCOPED_TRACE(c.supply_wait);
     sim_start("strict");
     timed_power_up(c.supply_wait, c.first_command_wait);
-    reset_address_pointer();
+    reset_address_pointer(&test_link);
     power_down();
     if (c.violation == nullptr) {
       EXPECT_EQ(violations_of(power_up_kinds), 0u);
@@ -194,13 +195,13 @@ TEST_F(SimStrictSetting, OffByDefault) {
 TEST(SimStrictSettingRealClock, LongPulseProgramsByTheMonotonicClock) {
   sim_start("strict");
   power_up();
-  load_data(0x0000);
-  send_command(8);
+  load_data(&test_link, 0x0000);
+  send_command(&test_link, 8);
   timespec start, now;
   clock_gettime(CLOCK_MONOTONIC, &start);
   do clock_gettime(CLOCK_MONOTONIC, &now);
   while ((now.tv_sec - start.tv_sec) * 1000000000L + (now.tv_nsec - start.tv_nsec) < 200000L);
-  send_command(14);
+  send_command(&test_link, 14);
   power_down();
   EXPECT_EQ(vp::stored_word(0), 0x0000);
   EXPECT_FALSE(violation_logged("programming pulse"));

@@ -8,16 +8,17 @@
 #include "sim/virtual_programmer.h"
 #include "tests/sim/sim_drive.h"
 #include "tests/support/sim_harness.h"
+#include "tests/support/test_link.h"
 
 TEST(SimMemoryPhysics, PulseStoresOldAndLoaded) {
   sim_start("");
   vp::set_stored_word(7, 0xF0F0);
   power_up();
-  load_address(7);
+  load_address(&test_link, 7);
   program_here(0x0FFF);
-  EXPECT_EQ(read_cycle(), 0x00F0) << "cells only go from 1 to 0";
+  EXPECT_EQ(read_cycle(&test_link), 0x00F0) << "cells only go from 1 to 0";
   program_here(0xFFFF);
-  EXPECT_EQ(read_cycle(), 0x00F0);
+  EXPECT_EQ(read_cycle(&test_link), 0x00F0);
   power_down();
   EXPECT_EQ(vp::stored_word(7), 0x00F0);
 }
@@ -42,12 +43,12 @@ TEST(SimMemoryPhysics, EachTypeHasItsUserAreaAndIdentification) {
     sim_start(c.settings);
     uint16_t last = static_cast<uint16_t>(c.user_words - 1);
     power_up();
-    load_address(last);
+    load_address(&test_link, last);
     program_here(0x1234);
-    EXPECT_EQ(read_cycle(), 0x1234);
-    load_address(c.user_words);
+    EXPECT_EQ(read_cycle(&test_link), 0x1234);
+    load_address(&test_link, c.user_words);
     program_here(0x0000);
-    EXPECT_EQ(read_cycle(), 0xFFFF) << "beyond the user area";
+    EXPECT_EQ(read_cycle(&test_link), 0xFFFF) << "beyond the user area";
     EXPECT_EQ(read_at(0xFDFF), c.id);
     EXPECT_EQ(read_at(0x8000), 0xFFFF);
     EXPECT_EQ(read_at(0xFDFE), 0xFFFF);
@@ -74,10 +75,10 @@ TEST(SimMemoryPhysics, ConfigurationWordReadsOnlyAtItsFirstLocation) {
 TEST(SimMemoryPhysics, PulseAtAConfigurationLocationClearsItsBit) {
   sim_start("");
   power_up();
-  load_address(0xFE00);
+  load_address(&test_link, 0xFE00);
   for (int n = 0; n < 16; n++) {
     if (n == 0 || n == 3 || n == 15) program_here(0x0000);
-    increment_address();
+    increment_address(&test_link);
   }
   EXPECT_EQ(read_at(0xFE00), 0x7FF6);
   EXPECT_EQ(read_at(0xFE03), 0xFFFF);
@@ -102,7 +103,7 @@ TEST(SimMemoryPhysics, ProtectionNeedsBits4And6And15Clear) {
     vp::set_stored_word(1, 0x1234);
     power_up();
     uint16_t read = read_at(1);
-    load_address(2);
+    load_address(&test_link, 2);
     program_here(0x0000);
     power_down();
     EXPECT_EQ(read != 0x1234, c.protects);
@@ -119,23 +120,23 @@ TEST(SimMemoryPhysics, ProtectedDeviceReadsScrambled) {
   vp::set_stored_word(0x3FFF, 0x0000);
   power_up();
   // Protection set the way the programming tool sets it.
-  load_address(0xFE04);
+  load_address(&test_link, 0xFE04);
   program_here(0x0000);
-  load_address(0xFE06);
+  load_address(&test_link, 0xFE06);
   program_here(0x0000);
-  load_address(0xFE0F);
+  load_address(&test_link, 0xFE0F);
   program_here(0x0000);
   EXPECT_EQ(read_at(0xFE00), 0x7FAF);
   EXPECT_EQ(read_at(0xFDFF), 0x01 << 5);
 
-  reset_address_pointer();
+  reset_address_pointer(&test_link);
   uint32_t same = 0;
   uint16_t first_read[4] = {};
   for (uint32_t a = 0; a < 0x4000; a++) {
-    uint16_t w = read_cycle();
+    uint16_t w = read_cycle(&test_link);
     if (w == vp::stored_word(static_cast<uint16_t>(a))) same++;
     if (a < 4) first_read[a] = w;
-    increment_address();
+    increment_address(&test_link);
   }
   EXPECT_EQ(same, 0u);
   for (uint16_t a = 0; a < 4; a++) EXPECT_EQ(read_at(a), first_read[a]);
@@ -147,16 +148,16 @@ TEST(SimMemoryPhysics, ProtectedDeviceReadsScrambled) {
 TEST(SimMemoryPhysics, WeakWordReadsRightOnlyAfterItsPulse) {
   sim_start("weak=5");
   power_up();
-  load_address(5);
+  load_address(&test_link, 5);
   program_here(0x1234);
-  EXPECT_EQ(read_cycle(), 0x1234) << "the read-back that follows the pulse";
-  EXPECT_EQ(read_cycle(), 0x1234) << "the pointer has not moved";
-  increment_address();
-  load_address(5);
-  EXPECT_EQ(read_cycle(), 0xFFFF) << "after the pointer moved";
+  EXPECT_EQ(read_cycle(&test_link), 0x1234) << "the read-back that follows the pulse";
+  EXPECT_EQ(read_cycle(&test_link), 0x1234) << "the pointer has not moved";
+  increment_address(&test_link);
+  load_address(&test_link, 5);
+  EXPECT_EQ(read_cycle(&test_link), 0xFFFF) << "after the pointer moved";
   EXPECT_EQ(read_at(4), 0xFFFF);
   program_here(0x0000);
-  EXPECT_EQ(read_cycle(), 0x0000) << "other words hold";
+  EXPECT_EQ(read_cycle(&test_link), 0x0000) << "other words hold";
   EXPECT_EQ(read_at(4), 0x0000);
   power_down();
 }
@@ -175,14 +176,14 @@ TEST(SimMemoryPhysics, HardWordTakesItsPulses) {
     SCOPED_TRACE(c.settings);
     sim_start(c.settings);
     power_up();
-    load_address(5);
-    load_data(0x0000);
+    load_address(&test_link, 5);
+    load_data(&test_link, 0x0000);
     for (int pulse = 1; pulse <= 30; pulse++) {
-      program_cycle(1);
+      program_cycle(&test_link, true);
       bool stored = c.stores_at != 0 && pulse >= c.stores_at;
-      ASSERT_EQ(read_cycle(), stored ? 0x0000 : 0xFFFF) << "after pulse " << pulse;
+      ASSERT_EQ(read_cycle(&test_link), stored ? 0x0000 : 0xFFFF) << "after pulse " << pulse;
     }
-    increment_address();
+    increment_address(&test_link);
     program_here(0x0000);
     power_down();
     EXPECT_EQ(vp::pulses_at(5), 30u);

@@ -1,12 +1,14 @@
 // The programmer's registers, supply lines and data line as the port sees them.
 #include <gtest/gtest.h>
 
+#include "platform/port_registers.h"
 #include "link/device_commands.h"
-#include "link/device_image.h"
+#include "hex/device_image.h"
 #include "link/port_lines.h"
 #include "sim/virtual_programmer.h"
 #include "tests/sim/sim_drive.h"
 #include "tests/support/sim_harness.h"
+#include "tests/support/test_link.h"
 
 TEST(SimProgrammerLines, RegistersBeforeTheToolWrites) {
   sim_start("");
@@ -57,7 +59,7 @@ TEST(SimProgrammerLines, StatusShowsTheDataLine) {
     SCOPED_TRACE(c.what);
     sim_start("");
     set_lines_low();
-    if (c.data & 0x01) v_prog(1);
+    if (c.data & 0x01) supply_on(&test_link);
     write_data_register(c.data);
     uint8_t status = read_status_register();
     EXPECT_EQ(status & 0xBF, 0x87);
@@ -94,10 +96,10 @@ TEST(SimProgrammerLines, AbsentProgrammer) {
   write_data_register(0x0B);
   EXPECT_EQ(read_status_register(), 0xC7);
   EXPECT_FALSE(vp::in_programming_mode());
-  EXPECT_EQ(reset_address_pointer(), 0) << "a 0 bit comes back as 1";
-  EXPECT_EQ(read_cycle(), 0xFFFF);
-  EXPECT_EQ(load_data(0x0000), 0);
-  program_cycle_ignore_errors(1);
+  EXPECT_EQ(reset_address_pointer(&test_link), 0) << "a 0 bit comes back as 1";
+  EXPECT_EQ(read_cycle(&test_link), 0xFFFF);
+  EXPECT_EQ(load_data(&test_link, 0x0000), 0);
+  program_cycle_ignore_errors(&test_link, true);
   power_down();
   EXPECT_EQ(vp::stored_word(0), 0xFFFF);
   EXPECT_EQ(vp::get_counts().transfers, 0u);
@@ -107,7 +109,7 @@ TEST(SimProgrammerLines, AbsentProgrammer) {
 TEST(SimProgrammerLines, PortTableFromPortsSetting) {
   const struct {
     const char *settings;
-    int16_t ports[3];
+    uint16_t ports[3];
   } cases[] = {
       {"", {0x378, 0, 0}},
       {"ports=0x278,0x3BC,0x378", {0x278, 0x3BC, 0x378}},
@@ -116,8 +118,8 @@ TEST(SimProgrammerLines, PortTableFromPortsSetting) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.settings);
     sim_start(c.settings);
-    int16_t ports[3];
-    getports(ports);
+    uint16_t ports[3];
+    port_table_read(ports);
     for (int i = 0; i < 3; i++) EXPECT_EQ(ports[i], c.ports[i]) << "LPT" << i + 1;
   }
 }

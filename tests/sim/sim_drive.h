@@ -14,6 +14,10 @@ void program_here(uint16_t word, int pulses = 1);
 // Moves the pointer to `address` and reads the word there.
 uint16_t read_at(uint16_t address);
 
+// Code 12 and the word the device answers: the pointer itself. No tool reads it; the tests
+// use it to watch the model's pointer.
+uint16_t read_address_back();
+
 // Register writes and reads at the port the harness acquired.
 void write_data_register(uint8_t value);
 void write_control_register(uint8_t value);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "sim/virtual_programmer.h"
-#include "tests/etchor/hex_records.h"
+#include "tests/support/hex_records.h"
 #include "tests/support/tool_process.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "tests/sim/sim_drive.h"
 #include "tests/support/sim_harness.h"
 #include "tests/support/tool_process.h"
+#include "tests/support/test_link.h"
 
 struct violation_case {
   const char *name;
@@ -24,20 +25,20 @@ TEST(SimViolations, WhatTheModelReports) {
       {"a whole programming session",
        [] {
          power_up();
-         reset_address_pointer();
+         reset_address_pointer(&test_link);
          program_here(0x1234, 2);
-         read_cycle();
-         increment_address();
+         read_cycle(&test_link);
+         increment_address(&test_link);
          read_at(0xFE00);
-         read_address();
+         read_address_back();
          power_down();
        },
        {}},
       {"commands with both supply lines off, as in a timing run",
        [] {
          set_lines_low();
-         for (int i = 0; i < 4; i++) program_cycle_ignore_errors(0);
-         send_command(0);
+         for (int i = 0; i < 4; i++) program_cycle_ignore_errors(&test_link, false);
+         send_command(&test_link, 0);
        },
        {}},
       {"programming voltage first",
@@ -59,26 +60,26 @@ TEST(SimViolations, WhatTheModelReports) {
        [] {
          set_lines_low();
          write_data_register(0x08);
-         send_command(6);
-         send_command(6);
-         v_prog(0);
+         send_command(&test_link, 6);
+         send_command(&test_link, 6);
+         supply_off(&test_link);
        },
        {"data line driven with the device supply on but the programming voltage off",
         "clock pulsed with the device supply on but the programming voltage off"}},
       {"unknown command codes",
        [] {
          power_up();
-         send_command(0x01);
-         send_command(0x10);
-         send_command(0xFF);
+         send_command(&test_link, 0x01);
+         send_command(&test_link, 0x10);
+         send_command(&test_link, 0xFF);
          power_down();
        },
        {"unknown command code 0x01", "unknown command code 0x10", "unknown command code 0xff"}},
       {"a command sent while the device answers",
        [] {
          power_up();
-         send_command(4);
-         send_command(0);
+         send_command(&test_link, 4);
+         send_command(&test_link, 0);
          power_down();
        },
        {"bus contention: PC and device drive the data line at once"}},
@@ -108,7 +109,7 @@ TEST(SimViolations, LogLinesAndSummary) {
   // A second run appends.
   sim_start("log=" + log);
   power_up();
-  reset_address_pointer();
+  reset_address_pointer(&test_link);
   power_down();
   const vp::counts &c = vp::get_counts();
   std::string summary = "PIC17SIM summary: supply off, " + std::to_string(c.reads) + " reads, " +

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "link/waits.h"
 #include "link/device_commands.h"
 #include "link/port_lines.h"
 #include "sim/virtual_programmer.h"
-#include "tests/link/link_setup.h"
+#include "tests/support/fake_link.h"
 #include "tests/sim/vcd_reader.h"
 #include "tests/support/tool_process.h"
+#include "tests/support/test_link.h"
 
 namespace {
 
@@ -42,11 +44,11 @@ class Waveform : public testing::Test {
     start_fake_link(0x00, 0x0C, 1000);
     fake::forward_to(vp::read_register, vp::write_register);
     set_lines_low();
-    v_prog(1);
-    usec_delay(80);
+    supply_on(&test_link);
+    usec_delay(&test_link, 80);
   }
   void power_down() {
-    v_prog(0);
+    supply_off(&test_link);
     set_lines_low();
   }
 
@@ -115,13 +117,13 @@ long long time_of(const vcd_dump &dump, const std::string &command_value) {
 
 TEST_F(Waveform, AgreesWithTheRegisterTraceAndNamesTheCommands) {
   power_up("vcd=" + vcd_);
-  ASSERT_EQ(reset_address_pointer(), 1);
-  ASSERT_EQ(load_data(0xA53C), 1);
-  ASSERT_EQ(program_cycle(1), 1);
-  EXPECT_EQ(read_cycle(), 0xA53C);
-  ASSERT_EQ(load_address(0x0123), 1);
-  ASSERT_EQ(increment_address(), 1);
-  ASSERT_EQ(increment_address(), 1);
+  ASSERT_EQ(reset_address_pointer(&test_link), 1);
+  ASSERT_EQ(load_data(&test_link, 0xA53C), 1);
+  ASSERT_EQ(program_cycle(&test_link, true), 1);
+  EXPECT_EQ(read_cycle(&test_link), 0xA53C);
+  ASSERT_EQ(load_address(&test_link, 0x0123), 1);
+  ASSERT_EQ(increment_address(&test_link), 1);
+  ASSERT_EQ(increment_address(&test_link), 1);
   power_down();
   vp::finish();
   ASSERT_EQ(fake::transfers(),
@@ -157,8 +159,8 @@ TEST_F(Waveform, AgreesWithTheRegisterTraceAndNamesTheCommands) {
 TEST_F(Waveform, DataReadFollowsTheStatusReads) {
   power_up("vcd=" + vcd_);
   vp::set_stored_word(0, 0x8001);
-  ASSERT_EQ(reset_address_pointer(), 1);
-  EXPECT_EQ(read_cycle(), 0x8001);
+  ASSERT_EQ(reset_address_pointer(&test_link), 1);
+  EXPECT_EQ(read_cycle(&test_link), 0x8001);
   power_down();
   vp::finish();
   vcd_dump dump = read_vcd(read_file(vcd_));
@@ -173,15 +175,15 @@ TEST_F(Waveform, DataReadFollowsTheStatusReads) {
 // Each power-down writes the dump out, so a run that dies afterwards keeps it to there.
 TEST_F(Waveform, OnDiskAfterEachPowerDown) {
   power_up("vcd=" + vcd_);
-  ASSERT_EQ(reset_address_pointer(), 1);
+  ASSERT_EQ(reset_address_pointer(&test_link), 1);
   power_down();
   vcd_dump first = read_vcd(read_file(vcd_));
   EXPECT_EQ(command_values(first), (std::vector<std::string>{"none", "reset_address", "none"}));
   EXPECT_EQ(first.of("Vdd"), lines_from_trace()["Vdd"]);
   EXPECT_EQ(first.of("Vdd").back().value, "0");
 
-  v_prog(1);
-  ASSERT_EQ(increment_address(), 1);
+  supply_on(&test_link);
+  ASSERT_EQ(increment_address(&test_link), 1);
   power_down();
   vp::finish();
   vcd_dump all = read_vcd(read_file(vcd_));

@@ -1,12 +1,14 @@
 // The whole data file: both areas, the end-of-file line after any failure, the close.
 #include <gtest/gtest.h>
 
-#include "link/device_image.h"
-#include "siphor/hex_writer.h"
+#include "hex/device_image.h"
+#include "hex/hex_writer.h"
 #include "siphor/image_file.h"
-#include "tests/siphor/captured_stream.h"
+#include "tests/support/captured_stream.h"
 
 namespace {
+
+struct device_image image;
 
 const std::string user_upper = ":020000040000FA\n";
 const std::string user_record = ":020000003412B8\n";
@@ -22,17 +24,17 @@ bool checksum_holds(const std::string &line) {
 }
 
 TEST(image_file, erased_device_without_blanks_is_three_lines) {
-  erase_image();
+  erase_image(&image);
   captured_stream capture;
-  EXPECT_EQ(write_image_file(open_captured(&capture), 0), 0);
+  EXPECT_EQ(write_image_file(open_captured(&capture), &image, false), 0);
   EXPECT_TRUE(capture.closed);
   EXPECT_EQ(capture.received, user_upper + config_upper + end_line);
 }
 
 TEST(image_file, erased_device_with_blanks_is_2053_lines) {
-  erase_image();
+  erase_image(&image);
   captured_stream capture;
-  EXPECT_EQ(write_image_file(open_captured(&capture), 1), 0);
+  EXPECT_EQ(write_image_file(open_captured(&capture), &image, true), 0);
   std::vector<std::string> lines = capture.lines();
   ASSERT_EQ(lines.size(), 2053u);
   EXPECT_EQ(lines[0], user_upper);
@@ -72,14 +74,14 @@ class file_table : public testing::TestWithParam<file_case> {};
 
 TEST_P(file_table, result_and_lines_kept) {
   const file_case &c = GetParam();
-  erase_image();
-  user_data[0] = 0x1234;
-  config_data[0] = 0xFFFE;
+  erase_image(&image);
+  image.user_data[0] = 0x1234;
+  image.config_data[0] = 0xFFFE;
   captured_stream capture;
   capture.failing_writes = c.failing_writes;
   capture.fail_all = c.fail_at_close;
   FILE *fp = open_captured(&capture, c.fail_at_close);
-  EXPECT_EQ(write_image_file(fp, 0), c.result);
+  EXPECT_EQ(write_image_file(fp, &image, false), c.result);
   EXPECT_TRUE(capture.closed);
   EXPECT_EQ(capture.received, c.kept);
 }

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "link/device_image.h"
 #include "platform/port_interface.h"
+#include "tests/support/test_link.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ std::string hex(unsigned value, int digits) {
 }
 
 std::string wait_text(unsigned long calls) {
-  unsigned long per_us = prog_loop_count > 0 ? static_cast<unsigned long>(prog_loop_count) : 0;
+  unsigned long per_us = test_link.delay_constant > 0 ? static_cast<unsigned long>(test_link.delay_constant) : 0;
   if (per_us != 0 && calls % per_us == 0) return "+" + std::to_string(calls / per_us) + "us";
   return "+" + std::to_string(calls) + "n";
 }
@@ -143,7 +143,7 @@ std::string trace() {
 
 std::string long_waits(unsigned min_us) {
   std::string out;
-  unsigned long per_us = prog_loop_count > 0 ? static_cast<unsigned long>(prog_loop_count) : 1;
+  unsigned long per_us = test_link.delay_constant > 0 ? static_cast<unsigned long>(test_link.delay_constant) : 1;
   for (unsigned long calls : gaps()) {
     if (calls == 0 || calls < min_us * per_us) continue;
     if (!out.empty()) out += ' ';
@@ -285,10 +285,13 @@ int fake_write(unsigned reg, uint8_t value, const char **) {
 
 void fake_finish(void) {}
 
+// The fake keeps no time: its waits are the counted loop alone.
+bool fake_waits_timed(void) { return false; }
+
 }  // namespace
 
 const struct port_interface fake::recording_port = {"recording fake", fake_port_table, nullptr, fake_acquire, fake_read,
-                                                    fake_write, fake_finish, nullptr};
+                                                    fake_write, fake_finish, fake_waits_timed};
 
 // Programs built with add_fake_test reach this fake and nothing else.
 const struct port_interface *const linked_ports[] = {&fake::recording_port, nullptr};

@@ -66,7 +66,7 @@ unsigned acquired_base();
 
 // The record as text, e.g. "C>0D D>09 D=0B +1us S>00 C=0C": X=vv a write, X>vv a read
 // (D data, S status, C control), +Nus the delay-loop calls between two accesses in
-// microseconds at the current prog_loop_count (+Nn when not a whole number), the last one
+// microseconds at the delay constant of test_link (tests/support/test_link.h) (+Nn when not a whole number), the last one
 // the calls after the final access.
 std::string trace();
 // Only the waits of at least min_us microseconds, e.g. "41 41 41".

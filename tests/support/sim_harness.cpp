@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "link/device_image.h"
+#include "link/waits.h"
 #include "platform/port_registers.h"
 #include "sim/sim_port.h"
 #include "sim/virtual_programmer.h"
+#include "tests/support/test_link.h"
 
 void sim_start(const std::string &settings, int delay_constant) {
   std::string refused = vp::configure(settings);
@@ -17,6 +18,7 @@ void sim_start(const std::string &settings, int delay_constant) {
     ASSERT_EQ(port_acquired(), &virtual_programmer_port);
     acquired = true;
   }
-  lpt_base = 0x378;
-  prog_loop_count = static_cast<int16_t>(delay_constant);
+  test_link.delay_constant = static_cast<int16_t>(delay_constant);
+  // As the start-up sets it: clocked under strict.
+  test_link.waits = wait_policy_of_port();
 }

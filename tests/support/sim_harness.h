@@ -5,8 +5,11 @@
 
 #include <string>
 
+#include "tests/support/test_link.h"
+
 // A fresh virtual programmer with these settings (PIC17SIM syntax), the port at 0x378
-// acquired, `lpt_base` set, and the delay constant set (0 makes every wait vanish).
+// acquired, and test_link (tests/support/test_link.h) given the delay constant and the wait policy
+// the start-up would choose (clocked under strict) (0 makes every wait vanish).
 // Fails the current test if the settings are refused.
 void sim_start(const std::string &settings, int delay_constant = 0);
 

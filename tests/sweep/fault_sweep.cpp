@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/etchor/hex_records.h"
+#include "tests/support/hex_records.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 #include "tests/sweep/sequence_model.h"

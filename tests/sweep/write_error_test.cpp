@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/etchor/hex_records.h"
+#include "tests/support/hex_records.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 #include "tests/sweep/tool_batch.h"

@@ -1,0 +1,21 @@
+// The two questions every tool answers at once, before it touches a port or asks anything:
+// what it takes (--help, -h) and which version it is (--version).
+#ifndef COMMON_HELP_REQUEST_H
+#define COMMON_HELP_REQUEST_H
+
+// The version every tool's banner and --version give.
+#define TOOLS_VERSION "1.1"
+
+struct tool_help {
+  const char *name;       // as installed: "etchor"
+  const char *usage;      // the words after the name: "filename lpt_number delay [CONFIG]"
+  const char *summary;    // one line: what the tool does
+  const char *arguments;  // a line per argument, each ending in a newline
+};
+
+// When the command line is the tool's name and one of --help, -h or --version, and nothing
+// else, prints the answer on standard output and returns true: the tool then ends with
+// status 0. Any other command line: false, nothing printed.
+bool answer_help_request(int argc, char *argv[], const struct tool_help *help);
+
+#endif

@@ -1,0 +1,104 @@
+#include "common/start_up.h"
+
+#include <cstdio>
+
+#include "common/command_words.h"
+#include "common/help_request.h"
+#include "link/port_lines.h"
+#include "link/waits.h"
+#include "platform/port_registers.h"
+
+namespace {
+
+enum start_up_status check_word_count(int argc, const struct tool_command_line *tool) {
+  if (argc == tool->words_without_keyword || argc == tool->words_without_keyword + 1) return START_UP_DONE;
+  printf("%s", tool->usage_message);
+  return START_UP_BAD_ARGUMENTS;
+}
+
+enum start_up_status read_keyword(int argc, char *argv[], const struct tool_command_line *tool, bool *given) {
+  *given = argc == tool->words_without_keyword + 1;
+  if (!*given || keyword_matches(argv[argc - 1], tool->keyword)) return START_UP_DONE;
+  *given = false;
+  printf("%s", tool->keyword_message);
+  return START_UP_BAD_KEYWORD;
+}
+
+// A negative constant would make every wait vanish and the failure show only later.
+enum start_up_status read_delay_constant(const char *word, struct programmer_link *link) {
+  link->delay_constant = decimal_argument(word);
+  if (link->delay_constant >= 0) return START_UP_DONE;
+  printf("Error - delay must be a number from 0 to 32767\n");
+  return START_UP_BAD_ARGUMENTS;
+}
+
+enum start_up_status read_port_number(const char *word, int *lpt_number) {
+  *lpt_number = decimal_argument(word);
+  if (*lpt_number >= 1 && *lpt_number <= 3) return START_UP_DONE;
+  printf("Error - LPT port must be a number from 1 to 3\n");
+  return START_UP_BAD_ARGUMENTS;
+}
+
+// 0 marks a missing port; PCIe cards have their registers anywhere up to 0xFFFF.
+enum start_up_status look_up_base(int lpt_number, unsigned *base) {
+  uint16_t ports[3];
+  port_table_read(ports);
+  *base = ports[lpt_number - 1];
+  if (*base >= 0x0100) return START_UP_DONE;
+  printf("Er, Don't think you *have* a port %d\n", lpt_number);
+  const char *hint = port_table_hint();
+  if (hint != nullptr) {
+    fflush(stdout);
+    fprintf(stderr, "%s\n", hint);
+  }
+  return START_UP_NO_PORT;
+}
+
+// What the run guard runs when the tool is stopped with the supply possibly on.
+void power_down_and_idle(const void *link) {
+  supply_off(static_cast<const struct programmer_link *>(link));
+  set_lines_low();
+}
+
+// The same until the safe start has written the data register: its state is not known.
+void power_down_as_found(const void *link) { (void)safe_start(static_cast<const struct programmer_link *>(link)); }
+
+enum start_up_status take_port(int lpt_number, unsigned base, struct programmer_link *link) {
+  // Before the port is taken: from then on its supply counts as possibly on.
+  port_set_supply(DATA_SUPPLY_LINES, power_down_as_found, link);
+  char reason[256];
+  if (port_acquire(lpt_number, base, reason, sizeof reason) != 0) {
+    printf("Error - cannot use LPT%d ( base address 0x%4.4x ): %s\n", lpt_number, base, reason);
+    return START_UP_NO_PORT;
+  }
+  // Known only now; the safe start's own wait is already kept by it.
+  link->waits = wait_policy_of_port();
+  bool supply_was_on = safe_start(link);
+  port_set_supply(DATA_SUPPLY_LINES, power_down_and_idle, link);
+
+  printf("Using LPT%d ( base address 0x%4.4x )\n", lpt_number, base);
+  if (supply_was_on) {
+    fflush(stdout);
+    fprintf(stderr, "Warning - the programmer's supply was on when the port was taken; switched off\n");
+  }
+  return START_UP_DONE;
+}
+
+}  // namespace
+
+enum start_up_status start_up(int argc, char *argv[], const struct tool_command_line *tool,
+                              struct programmer_link *link, bool *keyword_given) {
+  printf("Program version " TOOLS_VERSION "\n");
+  *keyword_given = false;
+  // Each step prints its own refusal; the order of the checks decides which one a command
+  // line with several faults gets.
+  enum start_up_status status = check_word_count(argc, tool);
+  if (status == START_UP_DONE) status = read_keyword(argc, argv, tool, keyword_given);
+  if (status == START_UP_DONE) status = read_delay_constant(argv[tool->delay_word], link);
+  int lpt_number = 0;
+  if (status == START_UP_DONE) status = read_port_number(argv[tool->lpt_word], &lpt_number);
+  unsigned base = 0;
+  if (status == START_UP_DONE) status = look_up_base(lpt_number, &base);
+  if (status == START_UP_DONE) status = take_port(lpt_number, base, link);
+  return status;
+}

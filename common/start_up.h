@@ -1,0 +1,33 @@
+// The start-up common to the tools: banner, command line, delay constant, port number, the
+// port looked up, taken and made safe.
+#ifndef COMMON_START_UP_H
+#define COMMON_START_UP_H
+
+#include "link/programmer_link.h"
+
+// What a tool's command line looks like; each tool defines its own.
+struct tool_command_line {
+  int words_without_keyword;  // word count, the tool's own name counted as word 1
+  int lpt_word;               // index into argv of the lpt_number word
+  int delay_word;             // index into argv of the delay word
+  const char *keyword;        // upper case
+  const char *usage_message;
+  const char *keyword_message;
+};
+
+// Exit statuses of the start-up, shared by the tools (and with some of each tool's own).
+enum start_up_status {
+  START_UP_DONE = 0,
+  START_UP_BAD_ARGUMENTS = 1,  // word count, delay or port number
+  START_UP_BAD_KEYWORD = 2,
+  START_UP_NO_PORT = 3,        // none in the table, or it cannot be used
+};
+
+// START_UP_DONE when the tool may go on: the port is taken, its supply off and its lines
+// idle, `link` ready for the run, and `keyword_given` tells whether the optional keyword was
+// given. Otherwise the exit status, its message printed. `link` must live as long as the
+// process: the run guard switches the supply off with it on every way out.
+enum start_up_status start_up(int argc, char *argv[], const struct tool_command_line *tool,
+                              struct programmer_link *link, bool *keyword_given);
+
+#endif

@@ -1,0 +1,21 @@
+// What the HEX file routines report: 0, or the number of the first fault found. The numbers
+// are those of the message table (common/messages.h) and the tools' exit statuses.
+#ifndef HEX_FILE_RESULT_H
+#define HEX_FILE_RESULT_H
+
+enum file_result {
+  FILE_OK = 0,
+  FILE_READ_ERROR = 1,
+  NO_START_CODE = 2,
+  LINE_TOO_SHORT = 3,
+  EOF_RECORD_LENGTH = 4,
+  DATA_RECORD_LENGTH = 5,
+  DATA_CHECKSUM = 6,
+  EOF_CHECKSUM = 7,
+  UNKNOWN_RECORD = 8,
+  ADDRESS_OUT_OF_RANGE = 9,
+  NON_HEX_CHARACTER = 10,
+  FILE_WRITE_ERROR = 11,
+};
+
+#endif

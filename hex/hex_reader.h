@@ -1,0 +1,17 @@
+// Reads an Intel HEX file into a device image and finds its last address.
+#ifndef HEX_HEX_READER_H
+#define HEX_HEX_READER_H
+
+#include <cstdio>
+
+#include "hex/device_image.h"
+#include "hex/file_result.h"
+
+// Reads `fp` (a text-mode stream: no CRs, nothing after a Ctrl-Z) up to its end-of-file
+// record. Stores every data byte in the image, which it does not erase first, and sets its
+// last address to the highest user word that received a byte other than 0xFF (0 when none).
+// Returns FILE_OK, or the fault (1 to 10) of the first line that has one; the bytes stored
+// before the fault stay in the image.
+enum file_result load_file(FILE *fp, struct device_image *image);
+
+#endif

@@ -1,0 +1,45 @@
+// Every wait of the link: the delay loop the delay constant counts, the clock that keeps a
+// wait from ending early where waits are timed, and the pre-flight check of the constant.
+#ifndef LINK_WAITS_H
+#define LINK_WAITS_H
+
+#include <cstdint>
+
+#include "link/programmer_link.h"
+
+// Exactly microseconds x delay_constant calls of null_call. Under WAITS_CLOCKED the wait then
+// goes on until `microseconds` have passed on the monotonic clock since it began, so that no
+// constant, 0 included, can make it short. A negative count waits nothing.
+void usec_delay(const struct programmer_link *link, int16_t microseconds);
+// WAITS_CLOCKED when the acquired port's waits must last their real time (a real port, the
+// virtual programmer under strict), else WAITS_COUNTED.
+enum wait_policy wait_policy_of_port(void);
+// One iteration of the delay loop; in a translation unit of its own, so that the compiler
+// cannot see that it does nothing and every iteration keeps its call.
+void null_call(void);
+
+// The wait timed, and the share of it a wait may last outside which the constant is wrong.
+#define DELAY_CHECK_MICROSECONDS 2000
+#define DELAY_CHECK_SHORT_PERCENT 95
+#define DELAY_CHECK_LONG_PERCENT 150
+
+enum delay_verdict {
+  DELAY_NOT_CHECKED = 0,  // the port's waits need no real time
+  DELAY_RIGHT = 1,
+  DELAY_SHORT = 2,        // every pulse shorter than the device needs
+  DELAY_LONG = 3,         // safe, but the run takes longer than needed
+};
+
+// Nanoseconds that usec_delay(DELAY_CHECK_MICROSECONDS) lasts: the median of three, so one
+// interruption does not decide it.
+int64_t timed_check_wait(const struct programmer_link *link);
+
+// DELAY_RIGHT, DELAY_SHORT or DELAY_LONG for a check wait that lasted `nanoseconds`.
+enum delay_verdict judge_check_wait(int64_t nanoseconds);
+
+// Times the wait when the acquired port needs real time, and when the constant is wrong
+// says so on standard error; standard output and the exit status stay as they are. Under
+// WAITS_CLOCKED a wait cannot come out short: only a constant that lengthens it is told.
+enum delay_verdict check_delay_constant(const struct programmer_link *link);
+
+#endif

@@ -1,0 +1,58 @@
+// --help, -h and --version through every built tool, both builds: the answer on standard
+// output and status 0, before anything else. A PIC17SIM the virtual programmer would refuse
+// shows that no port was reached, and an input at its end that no question was asked.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/tool_process.h"
+
+namespace {
+
+struct help_case {
+  const char *tool;
+  const char *usage;  // the first line of --help
+};
+
+const help_case help_cases[] = {
+    {"etchor", "Usage: etchor filename lpt_number delay [CONFIG]\n"},
+    {"siphor", "Usage: siphor filename lpt_number delay [ALL]\n"},
+    {"metror", "Usage: metror lpt_number delay [AUTO]\n"},
+    {"metror-calibrate", "Usage: metror-calibrate [--yes] lpt_number\n"},
+};
+
+tool_result ask(const std::string &path, const std::string &flag) {
+  tool_options options;
+  options.env = {"PIC17SIM=no_such_setting"};
+  return run_tool(path, {flag}, options);
+}
+
+TEST(HelpRequest, EveryToolAnswersAtOnceInBothBuilds) {
+  for (const auto &c : help_cases) {
+    for (const std::string &path : {hardware_tool(c.tool), sim_tool(c.tool)}) {
+      SCOPED_TRACE(path);
+      for (const char *flag : {"--help", "-h"}) {
+        tool_result r = ask(path, flag);
+        EXPECT_EQ(r.status, 0) << flag;
+        EXPECT_EQ(r.err, "") << flag;
+        EXPECT_EQ(r.out.substr(0, std::string(c.usage).size()), c.usage) << flag;
+        for (const char *line : {"  lpt_number ", "  -h, --help ", "  --version "})
+          EXPECT_NE(r.out.find(line), std::string::npos) << flag << ": " << r.out;
+      }
+      tool_result v = ask(path, "--version");
+      EXPECT_EQ(v.status, 0);
+      EXPECT_EQ(v.out, std::string(c.tool) + " version 1.1\n");
+      EXPECT_EQ(v.err, "");
+    }
+  }
+}
+
+// Only the flag alone is a request: with other words it is the tool's usage error, as before.
+TEST(HelpRequest, FlagAmongOtherWordsIsAnOrdinaryCommandLine) {
+  tool_options options;
+  tool_result r = run_tool(sim_tool("etchor"), {"--help", "1"}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Program version 1.1\nError - usage is 'etchor filename lpt_number delay [CONFIG]'\n");
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Sources the bash completion and completes command lines as bash would: the function that
+# `complete -p` names for the command, called with COMP_WORDS and COMP_CWORD set.
+#   completion_test.sh COMPLETION_FILE
+set -uo pipefail
+source "$1" || exit 1
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work" && touch a.hex B.HEX notes.txt && mkdir sub
+failures=0
+
+# Prints the completions of a line (a trailing space starts a new, empty word), sorted.
+complete_line() {
+  local -a words
+  read -r -a words <<<"$1"
+  [[ $1 == *" " ]] && words+=("")
+  local registered
+  registered="$(complete -p "${words[0]##*/}" 2>/dev/null)" || { echo "(no completion)"; return; }
+  local function="${registered#*-F }"
+  function="${function%% *}"
+  COMP_WORDS=("${words[@]}")
+  COMP_CWORD=$((${#words[@]} - 1))
+  COMP_LINE="$1"
+  COMP_POINT=${#1}
+  COMPREPLY=()
+  "$function" "${words[0]}" "${words[COMP_CWORD]}" "${words[COMP_CWORD - 1]}"
+  printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd' '
+}
+
+check() {  # check LINE EXPECTED [PIC17SIM]
+  local got
+  got="$(PIC17SIM="${3-}" complete_line "$1")"
+  if [ "$got" != "$2" ]; then
+    echo "'$1'${3:+ with PIC17SIM=$3}: got '$got', expected '$2'"
+    failures=1
+  fi
+}
+
+for name in etchor siphor metror metror-calibrate probor; do
+  for command in "$name" "$name-sim"; do
+    complete -p "$command" >/dev/null 2>&1 || { echo "no completion for $command"; failures=1; }
+  done
+done
+
+check "etchor-sim " "B.HEX a.hex sub"
+check "siphor-sim s" "sub"
+check "probor verify " "B.HEX a.hex sub"
+check "etchor -" "--help --version"
+check "metror-calibrate -" "--help --version --yes"
+# The LPT numbers the virtual programmer's port table has, by name or by path.
+check "etchor-sim a.hex " "1"
+check "build/sim/siphor a.hex " "1"
+check "etchor-sim a.hex " "1 2" "chip=x.hex,ports=0x378,0x278,0,strict"
+check "metror-sim " "1 3" "ports=0x378,0x80,0xd010"
+check "metror-calibrate-sim --yes " "2" "ports=0,888,0"
+check "probor-sim verify a.hex " "1"
+check "probor-sim lines " "1"
+# Keywords in any case, once their position is reached; nothing after them or for a delay.
+check "etchor a.hex 1 0 " "CONFIG"
+check "etchor a.hex 1 0 con" "CONFIG"
+check "siphor x.hex 1 0 a" "ALL"
+check "metror 1 0 " "AUTO"
+check "metror 1 " ""
+check "etchor a.hex 1 0 CONFIG " ""
+check "metror-calibrate --yes 1 " ""
+check "probor " "blank id lines verify"
+check "probor v" "verify"
+check "probor-sim verify a.hex 1 0 c" "CONFIG"
+check "probor-sim id 1 " ""
+check "probor lines 1 " ""
+check "probor erase " ""
+
+# The hardware build's numbers come from the kernel's port table: some of 1, 2 and 3.
+got="$(complete_line "etchor a.hex ")"
+[[ $got =~ ^[123]( [123])*$ ]] || { echo "'etchor a.hex ': got '$got', expected LPT numbers"; failures=1; }
+exit "$failures"

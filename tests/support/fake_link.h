@@ -1,0 +1,21 @@
+// Common start of the link's unit tests: the fake port acquired at 0x378, its registers
+// holding `data` and `control`, and test_link with a known delay constant.
+#ifndef TESTS_SUPPORT_FAKE_LINK_H
+#define TESTS_SUPPORT_FAKE_LINK_H
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "platform/port_registers.h"
+#include "tests/support/fake_port.h"
+#include "tests/support/test_link.h"
+
+inline void start_fake_link(uint8_t data, uint8_t control, int16_t delay_constant = 1000) {
+  char reason[128];
+  ASSERT_EQ(port_acquire(1, 0x378, reason, sizeof reason), 0) << reason;
+  test_link.delay_constant = delay_constant;
+  fake::reset(data, control);
+}
+
+#endif

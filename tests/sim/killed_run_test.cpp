@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "tests/etchor/hex_records.h"
+#include "tests/support/hex_records.h"
 #include "tests/support/tool_process.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "sim/virtual_programmer.h"
-#include "tests/etchor/hex_records.h"
+#include "tests/support/hex_records.h"
 #include "tests/sim/vcd_reader.h"
 #include "tests/support/tool_process.h"
 

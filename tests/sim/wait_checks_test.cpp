@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "link/device_commands.h"
+#include "link/waits.h"
 #include "link/port_lines.h"
 #include "link/serial_link.h"
 #include "sim/virtual_programmer.h"
 #include "sim/wait_minima.h"
-#include "tests/link/link_setup.h"
+#include "tests/support/fake_link.h"
+#include "tests/support/test_link.h"
 #include "tests/support/tool_process.h"
 
 namespace {
@@ -23,19 +25,19 @@ double delay_loop_us() { return static_cast<double>(null_call_count) / 1000.0; }
 
 // Every command and both kinds of word, in and out, between a power-up and a power-down.
 void whole_session() {
+  const programmer_link *link = &test_link;
   set_lines_low();
-  v_prog(1);
-  usec_delay(80);
-  reset_address_pointer();
-  load_data(0x1234);
-  program_cycle(0);
-  read_cycle();
-  program_cycle(1);
-  increment_address();
-  load_address(0xFE00);
-  read_cycle();
-  read_address();
-  v_prog(0);
+  supply_on(link);
+  usec_delay(link, 80);
+  reset_address_pointer(link);
+  load_data(link, 0x1234);
+  program_cycle(link, false);
+  read_cycle(link);
+  program_cycle(link, true);
+  increment_address(link);
+  load_address(link, 0xFE00);
+  read_cycle(link);
+  supply_off(link);
   set_lines_low();
 }
 
@@ -87,7 +89,7 @@ TEST_F(WaitChecks, LinkAtItsNominalWaitsMeetsEveryMinimum) {
     EXPECT_EQ(line.find(": 0 checked"), std::string::npos) << line;
     EXPECT_NE(line.find(", 0 short, "), std::string::npos) << line;
   }
-  EXPECT_EQ(lines[9], "PIC17SIM timing: read command to the answer, at least 60 us: 3 checked, 0 short, shortest 60.0 us");
+  EXPECT_EQ(lines[9], "PIC17SIM timing: read command to the answer, at least 60 us: 2 checked, 0 short, shortest 60.0 us");
   EXPECT_EQ(summary_violations(log), 0u) << log;
   EXPECT_LT(log.find("PIC17SIM timing: "), log.find("PIC17SIM summary: ")) << "the summary stays the last line";
 
@@ -103,7 +105,7 @@ TEST_F(WaitChecks, LinkAtItsNominalWaitsMeetsEveryMinimum) {
     EXPECT_EQ(lines[k].find(", 0 short, ") == std::string::npos, tight.count(static_cast<vp::wait_kind>(k)) != 0);
   }
   // 59.94 us: three decimals where they are needed, never rounded up to the minimum.
-  EXPECT_EQ(lines[9], "PIC17SIM timing: read command to the answer, at least 60 us: 3 checked, 3 short, shortest 59.94 us");
+  EXPECT_EQ(lines[9], "PIC17SIM timing: read command to the answer, at least 60 us: 2 checked, 2 short, shortest 59.94 us");
   EXPECT_NE(log.find("PIC17SIM violation: answer began 59.94 us after the read command, less than 60 us"),
             std::string::npos);
   EXPECT_NE(log.find("PIC17SIM violation: programming voltage on 2.997 us after the device supply, less than 3 us"),

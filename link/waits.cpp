@@ -34,12 +34,14 @@ enum wait_policy wait_policy_of_port(void) {
   return timed ? WAITS_CLOCKED : WAITS_COUNTED;
 }
 
-// The real usec_delay, not a copy of its loop: the check sees exactly what the tools wait.
+// The loop every wait runs, not a copy of it: the check sees what the constant makes of a
+// wait. The clock's part is left out: it cannot make a wait short, and what it adds beyond
+// the nominal time is the scheduler's, not the constant's.
 int64_t timed_check_wait(const struct programmer_link *link) {
   int64_t took[3];
   for (int i = 0; i < 3; i++) {
     int64_t start = monotonic_nanoseconds();
-    usec_delay(link, DELAY_CHECK_MICROSECONDS);
+    delay_loop(link, DELAY_CHECK_MICROSECONDS);
     took[i] = monotonic_nanoseconds() - start;
   }
   int64_t low = took[0] < took[1] ? took[0] : took[1];
@@ -60,10 +62,12 @@ enum delay_verdict check_delay_constant(const struct programmer_link *link) {
   if (wait_policy_of_port() == WAITS_COUNTED) return DELAY_NOT_CHECKED;
   int64_t took = timed_check_wait(link);
   enum delay_verdict verdict = judge_check_wait(took);
+  // The clock makes up whatever the loop leaves short.
+  if (verdict == DELAY_SHORT && link->waits == WAITS_CLOCKED) verdict = DELAY_RIGHT;
   double one_us = static_cast<double>(took) / (DELAY_CHECK_MICROSECONDS * 1000.0);
   if (verdict == DELAY_RIGHT) return verdict;
   const char *outcome = verdict == DELAY_SHORT ? "programming pulses will be short" : "the run will take longer than needed";
-  // A clocked wait cannot be short; only the loop can make it long, and 0 leaves it to the clock.
+  // Only the loop can make a clocked wait long, and 0 leaves it to the clock.
   const char *advice = link->waits == WAITS_CLOCKED ? "use 0 to let the clock time every wait"
                                                     : "find the constant with metror-calibrate";
   fprintf(stderr, "Warning - delay constant %d makes 1 us last %.2f us here: %s; %s\n", link->delay_constant, one_us,

@@ -30,8 +30,8 @@ enum delay_verdict {
   DELAY_LONG = 3,         // safe, but the run takes longer than needed
 };
 
-// Nanoseconds that usec_delay(DELAY_CHECK_MICROSECONDS) lasts: the median of three, so one
-// interruption does not decide it.
+// Nanoseconds that the delay loop of usec_delay(DELAY_CHECK_MICROSECONDS) lasts, without the
+// clock's part: the median of three, so one interruption does not decide it.
 int64_t timed_check_wait(const struct programmer_link *link);
 
 // DELAY_RIGHT, DELAY_SHORT or DELAY_LONG for a check wait that lasted `nanoseconds`.

@@ -1,6 +1,7 @@
 // siphor: reads a whole PIC17C7xx into an Intel HEX file.
 #include <cstdio>
 
+#include "common/blank_check.h"
 #include "common/messages.h"
 #include "common/start_up.h"
 #include "link/port_lines.h"
@@ -51,5 +52,9 @@ int main(int argc, char *argv[]) {
   else
     printf("File output error : %s\n", file_errors[written]);
   warn_if_read_back_scrambled(image.config_data[0], argv[1]);
+  if (device_is_blank(&image, USER_WORDS)) {
+    fflush(stdout);
+    fprintf(stderr, "the device is blank: every program word and the configuration word are erased\n");
+  }
   return written;  // SIPHOR_READ_AND_WRITTEN or SIPHOR_WRITE_ERROR
 }

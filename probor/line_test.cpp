@@ -18,14 +18,18 @@ struct line_step {
   bool clock_high;
 };
 
+// From step 2 on Vdd and Vpp stay on: the programmer's data-in buffer runs on Vdd, and its
+// clock and data lines are meant to be driven only with both supplies on.
+#define SUPPLIES (DATA_VDD | DATA_VPP)
+
 const struct line_step steps[LINE_STEPS] = {
     {"Vdd on: data bit 3, pin 5 high", DATA_VDD, true},
-    {"Vdd and Vpp on: data bits 3 and 0, pins 5 and 2 high", DATA_VDD | DATA_VPP, true},
-    {"Clock high: control bit 0 set, pin 1 low (the port inverts bit 0)", 0x00, true},
-    {"Clock low: control bit 0 clear, pin 1 high (the port inverts bit 0)", 0x00, false},
-    {"Data out 1 with the drive on: data bits 2 and 1, pins 4 and 3 high", DATA_DRIVE | DATA_OUT, true},
-    {"Data out 0 with the drive on: data bit 1, pin 3 high, pin 4 low", DATA_DRIVE, true},
-    {"Drive released: data bits 2 and 1 clear, pins 4 and 3 low", 0x00, true},
+    {"Vdd and Vpp on: data bits 3 and 0, pins 5 and 2 high; both stay on to the end", SUPPLIES, true},
+    {"Clock high: control bit 0 set, pin 1 low (the port inverts bit 0)", SUPPLIES, true},
+    {"Clock low: control bit 0 clear, pin 1 high (the port inverts bit 0)", SUPPLIES, false},
+    {"Data out 1 with the drive on: data bits 2 and 1, pins 4 and 3 high", SUPPLIES | DATA_DRIVE | DATA_OUT, true},
+    {"Data out 0 with the drive on: data bit 1, pin 3 high, pin 4 low", SUPPLIES | DATA_DRIVE, true},
+    {"Drive released: data bits 2 and 1 clear, pins 4 and 3 low", SUPPLIES, true},
 };
 
 }  // namespace

@@ -1,9 +1,9 @@
 # What `cmake --install` puts where, and the Debian package that `cpack -G DEB` makes of it.
 include(GNUInstallDirs)
 
-install(TARGETS etchor siphor metror metror_calibrate_hardware RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS etchor siphor metror probor metror_calibrate_hardware RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The virtual-programmer build beside them, for trying the tools without hardware.
-foreach(tool etchor siphor metror)
+foreach(tool etchor siphor metror probor)
   install(PROGRAMS $<TARGET_FILE:${tool}_sim> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${tool}-sim)
 endforeach()
 # It runs the metror named as itself without "-calibrate": here metror-sim.
@@ -22,7 +22,7 @@ endif()
 
 set(CPACK_PACKAGE_NAME pic17-programmer)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Program, read and time PIC17C7xx microcontrollers on a parallel-port programmer")
+    "Program, read, check and time PIC17C7xx microcontrollers on a parallel-port programmer")
 set(CPACK_PACKAGE_CONTACT "PIC17 programmer tools <pic17-tools@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

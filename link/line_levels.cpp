@@ -16,6 +16,8 @@ void set_data_lines(const struct programmer_link *link, uint8_t data) {
     usec_delay(link, 3);
   }
   port_write_byte(PORT_DATA, data);
+  // As after the power-up's Vpp.
+  if ((data & DATA_VPP) && !(now & DATA_VPP)) usec_delay(link, 20);
 }
 
 void set_clock_line(bool high) {

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/identification_read.h"
 #include "common/unanswered_prompt.h"
 #include "link/line_levels.h"
 #include "link/port_lines.h"
+#include "link/waits.h"
 #include "platform/keyboard.h"
 
 namespace {
@@ -48,8 +50,11 @@ bool run_line_steps(const struct programmer_link *link) {
   for (int i = 0; i < LINE_STEPS; i++) {
     const struct line_step &step = steps[i];
     // The clock first: going back to rest it must not wait for the data lines.
+    bool vpp_was_on = i > 0 && (steps[i - 1].data & DATA_VPP);
     set_clock_line(step.clock_high);
     set_data_lines(link, step.data);
+    // A device's clock may move only once its supply has settled; the programmer's too.
+    if ((step.data & DATA_VPP) && !vpp_was_on) usec_delay(link, SUPPLY_SETTLE_USEC);
     printf("Step %d of %d - %s\n", i + 1, LINE_STEPS, step.what);
     printf("Data in (status bit 6, pin 10) reads %d\n", data_in_line() ? 1 : 0);
     printf(i + 1 < LINE_STEPS ? "Hit a key for the next step\n" : "Hit a key to end the test\n");

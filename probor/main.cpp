@@ -4,6 +4,7 @@
 
 #include "common/start_up.h"
 #include "link/port_lines.h"
+#include "link/waits.h"
 #include "platform/keyboard.h"
 #include "platform/run_guard.h"
 #include "probor/command_line.h"
@@ -33,8 +34,10 @@ int main(int argc, char *argv[]) {
 
   switch (subcommand->action) {
     case PROBOR_ID:
+      check_delay_constant(&link);
       return identify_device(&link, &device);
     case PROBOR_BLANK:
+      check_delay_constant(&link);
       return blank_check_device(&link, &device);
     case PROBOR_VERIFY:
       return verify_file(&link, argv[2], compare_config, &file, &device);

@@ -49,8 +49,8 @@ bool confirm_socket_empty(void) {
 bool run_line_steps(const struct programmer_link *link) {
   for (int i = 0; i < LINE_STEPS; i++) {
     const struct line_step &step = steps[i];
-    // The clock first: going back to rest it must not wait for the data lines.
     bool vpp_was_on = i > 0 && (steps[i - 1].data & DATA_VPP);
+    // The clock first: going back to rest it must not wait for the data lines.
     set_clock_line(step.clock_high);
     set_data_lines(link, step.data);
     // A device's clock may move only once its supply has settled; the programmer's too.

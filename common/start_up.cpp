@@ -11,7 +11,8 @@
 namespace {
 
 enum start_up_status check_word_count(int argc, const struct tool_command_line *tool) {
-  if (argc == tool->words_without_keyword || argc == tool->words_without_keyword + 1) return START_UP_DONE;
+  if (argc == tool->words_without_keyword) return START_UP_DONE;
+  if (argc == tool->words_without_keyword + 1 && tool->keyword != nullptr) return START_UP_DONE;
   printf("%s", tool->usage_message);
   return START_UP_BAD_ARGUMENTS;
 }
@@ -26,7 +27,7 @@ enum start_up_status read_keyword(int argc, char *argv[], const struct tool_comm
 
 // A negative constant would make every wait vanish and the failure show only later.
 enum start_up_status read_delay_constant(const char *word, struct programmer_link *link) {
-  link->delay_constant = decimal_argument(word);
+  link->delay_constant = word == nullptr ? 0 : decimal_argument(word);
   if (link->delay_constant >= 0) return START_UP_DONE;
   printf("Error - delay must be a number from 0 to 32767\n");
   return START_UP_BAD_ARGUMENTS;
@@ -86,15 +87,18 @@ enum start_up_status take_port(int lpt_number, unsigned base, struct programmer_
 
 }  // namespace
 
+void print_banner(void) { printf("Program version " TOOLS_VERSION "\n"); }
+
 enum start_up_status start_up(int argc, char *argv[], const struct tool_command_line *tool,
                               struct programmer_link *link, bool *keyword_given) {
-  printf("Program version " TOOLS_VERSION "\n");
+  print_banner();
   *keyword_given = false;
   // Each step prints its own refusal; the order of the checks decides which one a command
   // line with several faults gets.
   enum start_up_status status = check_word_count(argc, tool);
   if (status == START_UP_DONE) status = read_keyword(argc, argv, tool, keyword_given);
-  if (status == START_UP_DONE) status = read_delay_constant(argv[tool->delay_word], link);
+  if (status == START_UP_DONE)
+    status = read_delay_constant(tool->delay_word < 0 ? nullptr : argv[tool->delay_word], link);
   int lpt_number = 0;
   if (status == START_UP_DONE) status = read_port_number(argv[tool->lpt_word], &lpt_number);
   unsigned base = 0;

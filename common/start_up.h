@@ -9,8 +9,8 @@
 struct tool_command_line {
   int words_without_keyword;  // word count, the tool's own name counted as word 1
   int lpt_word;               // index into argv of the lpt_number word
-  int delay_word;             // index into argv of the delay word
-  const char *keyword;        // upper case
+  int delay_word;             // index into argv of the delay word; -1: none, the constant is 0
+  const char *keyword;        // upper case; nullptr: the command line takes none
   const char *usage_message;
   const char *keyword_message;
 };
@@ -22,6 +22,9 @@ enum start_up_status {
   START_UP_BAD_KEYWORD = 2,
   START_UP_NO_PORT = 3,        // none in the table, or it cannot be used
 };
+
+// The first line of every run.
+void print_banner(void);
 
 // START_UP_DONE when the tool may go on: the port is taken, its supply off and its lines
 // idle, `link` ready for the run, and `keyword_given` tells whether the optional keyword was

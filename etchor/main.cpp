@@ -1,6 +1,8 @@
 // etchor: programs a PIC17C7xx from an Intel HEX file.
 #include <cstdio>
 
+#include "common/file_fit.h"
+#include "common/identification_read.h"
 #include "common/messages.h"
 #include "etchor/command_line.h"
 #include "etchor/config_word.h"
@@ -55,6 +57,12 @@ int main(int argc, char *argv[]) {
     return ETCHOR_CONFIGURATION_REFUSED;
 
   check_delay_constant(&link);
+  // An identification that cannot be read leaves the run as it was without the check.
+  uint16_t device_id = 0;
+  if (read_identification_powered(&link, &device_id) && !file_fits_device(device_id, image.last_address)) {
+    printf("File input error : %s\n", file_errors[ADDRESS_OUT_OF_RANGE]);
+    return ADDRESS_OUT_OF_RANGE;
+  }
   printf("File read, programming to address 0x%4.4x\n", static_cast<unsigned>(image.last_address));
   struct sequence_result result = program(&link, &image, do_config);
   set_lines_low();

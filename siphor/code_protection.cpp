@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-int implies_code_protection(uint16_t config_word) { return (config_word & PROCESSOR_MODE_BITS) == 0; }
-
 void warn_if_read_back_scrambled(uint16_t config_word, const char *file_name) {
   if (!implies_code_protection(config_word)) return;
   fprintf(stderr,

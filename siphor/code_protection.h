@@ -5,11 +5,7 @@
 
 #include <cstdint>
 
-// The processor mode bits of the configuration word: PM2 (15), PM1 (6), PM0 (4).
-#define PROCESSOR_MODE_BITS 0x8050u
-
-// 1 when all three are programmed (0): the protected microcontroller mode.
-int implies_code_protection(uint16_t config_word);
+#include "common/code_protection.h"
 
 // When the word implies code protection, says so on standard error: the program memory
 // written to `file_name` is what the device sent, scrambled.

@@ -1,12 +1,10 @@
 #include "siphor/device_read.h"
 
+#include "common/identification_read.h"
 #include "link/device_commands.h"
 #include "link/port_lines.h"
 #include "link/waits.h"
 #include "platform/progress.h"
-
-// The device needs its supply settled before the first command.
-#define SUPPLY_SETTLE_USEC 80
 
 namespace {
 
@@ -31,10 +29,7 @@ enum sequence_error read_areas(const struct programmer_link *link, struct device
     if (!increment_address(link)) return TRANSMISSION_ERROR;
   }
 
-  if (!load_address(link, ID_ADDRESS)) return TRANSMISSION_ERROR;
-  uint16_t id = 0;
-  if (!read_cycle_checked(link, &id)) return TRANSMISSION_ERROR;
-  *device_id = id;
+  if (!read_identification(link, device_id)) return TRANSMISSION_ERROR;
   return SEQUENCE_OK;
 }
 

@@ -1,6 +1,8 @@
 // siphor: reads a whole PIC17C7xx into an Intel HEX file.
 #include <cstdio>
 
+#include "common/blank_check.h"
+#include "common/identification_report.h"
 #include "common/messages.h"
 #include "common/start_up.h"
 #include "link/port_lines.h"
@@ -11,7 +13,6 @@
 #include "siphor/command_line.h"
 #include "siphor/device_read.h"
 #include "siphor/exit_status.h"
-#include "siphor/identification.h"
 #include "siphor/image_file.h"
 
 int main(int argc, char *argv[]) {
@@ -52,5 +53,9 @@ int main(int argc, char *argv[]) {
   else
     printf("File output error : %s\n", file_errors[written]);
   warn_if_read_back_scrambled(image.config_data[0], argv[1]);
+  if (written == FILE_OK && device_is_blank(&image, USER_WORDS)) {
+    fflush(stdout);
+    fprintf(stderr, "the device is blank: every program word and the configuration word are erased\n");
+  }
   return written;  // SIPHOR_READ_AND_WRITTEN or SIPHOR_WRITE_ERROR
 }

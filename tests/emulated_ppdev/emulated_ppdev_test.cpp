@@ -135,13 +135,22 @@ const same_case same_cases[] = {
     {"port_with_an_interrupt", {"etchor", {"@/in.hex", "1", "0"}, "", "irq", ""}, three_words_with_config(), ""},
     {"second_port", {"etchor", {"@/in.hex", "2", "0"}, "ports=0x3bc,0x378,0", "", ""}, three_words_with_config(), ""},
     {"full_read_all", {"siphor", {"@/out.hex", "1", "0", "ALL"}, "type=756,rev=3", "", ""}, "", PROGRAMMED_756},
-    {"transmission_error", {"etchor", {"@/in.hex", "1", "0"}, "fail=1", "", ""}, three_words_with_config(), ""},
+    // Transfers 1 to 3 are the identification read, a fault due at 4 goes with its power cycle:
+    // 5 is the first word's load.
+    {"transmission_error", {"etchor", {"@/in.hex", "1", "0"}, "fail=5", "", ""}, three_words_with_config(), ""},
+    {"verify_against_a_file", {"probor", {"verify", "@/in.hex", "1", "0", "CONFIG"}, "", "", ""},
+     three_words_with_config(), ""},
     {"no_programmer_on_the_port", {"siphor", {"@/out.hex", "1", "0"}, "absent", "", ""}, "", ""},
     // Keys reach the hardware build through standard input only: key= writes into its pipe.
     {"key_stops_programming", {"etchor", {"@/in.hex", "1", "0"}, "key=2", "", "", true}, three_words_with_config(), ""},
     {"supply_found_on", {"siphor", {"@/out.hex", "1", "0"}, "type=756,rev=3,data=0x0B", "", ""}, "", PROGRAMMED_756},
     {"metror_declined", {"metror", {"1", "0"}, "", "", "x"}, "", ""},
 };
+
+std::string with_dir_as_at(std::string text, const std::string &dir) {
+  for (size_t at = text.find(dir); at != std::string::npos; at = text.find(dir, at + 1)) text.replace(at, dir.size(), "@");
+  return text;
+}
 
 class same_as_virtual_build : public testing::TestWithParam<same_case> {};
 
@@ -156,7 +165,8 @@ TEST_P(same_as_virtual_build, output_status_and_device) {
   tool_result hw = run_in(c.scenario, true, hw_dir.path);
   ASSERT_EQ(sim.signal, 0);
   EXPECT_EQ(hw.signal, 0);
-  EXPECT_EQ(hw.out, sim.out);
+  // A file named on the command line is named in the output, each run in its own directory.
+  EXPECT_EQ(with_dir_as_at(hw.out, hw_dir.path), with_dir_as_at(sim.out, sim_dir.path));
   EXPECT_EQ(hw.err, sim.err);
   EXPECT_EQ(hw.status, sim.status);
   EXPECT_EQ(read_file(hw_dir.path + "/chip.hex"), read_file(sim_dir.path + "/chip.hex"));
@@ -308,7 +318,7 @@ TEST(emulated_ppdev, supply_left_on_by_a_killed_run_is_switched_off_by_the_next)
 
   tool_result next = run_in({"siphor", {"@/out.hex", "1", "0"}, "", "", ""}, true, dir.path);
   EXPECT_EQ(next.status, 0) << next.out;
-  EXPECT_EQ(next.err, WARNING);
+  EXPECT_EQ(next.err, WARNING + "the device is blank: every program word and the configuration word are erased\n");
   EXPECT_EQ(read_file(dir.path + "/latch"), std::string(1, '\0'));
   EXPECT_EQ(last_summary(read_file(dir.path + "/kernel.log")).bit5, 0u);
 }

@@ -84,8 +84,11 @@ struct driver_row {
   int status;
 };
 
-// Transfer numbers (fail=) when every word takes one trial pulse: reset, then 11 per word.
-int verify_reset(int words) { return 2 + 11 * words; }
+// Transfer numbers (fail=): the identification read takes the first three (load address
+// and its word, read data); then, when every word takes one trial pulse, the reset and 11
+// per word.
+const int ID_READ = 3;
+int verify_reset(int words) { return ID_READ + 2 + 11 * words; }
 
 const driver_row rows[] = {
     {"success without CONFIG", three_words(0xBFE2), false, "",
@@ -105,7 +108,12 @@ const driver_row rows[] = {
      0},
     {"configuration refused", three_words(0x7FFF), true, "",
      "Reading input file...\nWarning - Configuration values NOT VALID !\nDevice will not be programmed\n", 4},
-    {"transmission error at the first command", three_words(), false, "fail=1",
+    // Unread, the identification checks nothing: the run goes on as without it.
+    {"identification read lost", three_words(), false, "fail=" + std::to_string(ID_READ),
+     "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING + "Device programmed correctly\n", 0},
+    // The programming pass's reset, transfer ID_READ + 1, cannot be lost: the virtual
+    // programmer drops a fault due at the first transfer of a later power cycle.
+    {"transmission error loading the first word", three_words(), false, "fail=" + std::to_string(ID_READ + 2),
      "Reading input file...\n" + programming_to(2) + PROGRAMMING +
          "Program error at address 0x0000\nData value 0x1234, PIC17C766 data value 0x0000\n"
          "Command or data transmission error\n",
@@ -273,6 +281,42 @@ TEST(EtchorDriver, VerifyFindsADifference) {
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(b.summary().find("PIC17SIM summary: supply off, "), std::string::npos);
     if (cause.clean_protocol) expect_clean_log(b);
+  }
+}
+
+// A one-time part is checked before its first pulse: a file past the end of the identified
+// type's memory programs nothing; one that ends at its last word is programmed.
+TEST(EtchorDriver, FileBeyondTheIdentifiedDeviceProgramsNothing) {
+  const struct {
+    const char *type;
+    unsigned last;
+    bool refused;
+    const char *device;
+  } cases[] = {
+      {"752", 0x2000, true, "PIC17C752"},
+      {"762", 0x3FFF, true, "PIC17C762"},
+      {"752", 0x1FFF, false, "PIC17C752"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.last));
+    bench b;
+    tool_result r = b.run(word_record(0, {0x1234}) + word_record(c.last, {0x0F0F}) + HEX_EOF, std::string("type=") + c.type,
+                          false);
+    if (!c.refused) {
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(hex_words(read_file(b.chip))[c.last], 0x0F0Fu);
+      continue;
+    }
+    EXPECT_EQ(r.out, STARTUP + "Reading input file...\nFile input error : Address greater than size of EPROM !\n");
+    char line[128];
+    snprintf(line, sizeof line, "Error - the device is a %s, whose last word address is 0x1fff; the file's is 0x%4.4x\n",
+             c.device, c.last);
+    EXPECT_EQ(r.err, line);
+    EXPECT_EQ(r.status, 9);
+    // A device that never changed is never written: the chip is as new.
+    EXPECT_FALSE(file_exists(b.chip));
+    expect_clean_log(b);
   }
 }
 

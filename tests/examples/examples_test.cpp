@@ -81,6 +81,7 @@ struct recipe_case {
   bool config;
   int status;
   std::string last_line;  // standard output's for status 0, standard error's otherwise
+  std::string shown = "";  // a line standard output must hold as well
 };
 
 void PrintTo(const recipe_case &c, std::ostream *os) { *os << c.name; }
@@ -88,11 +89,13 @@ void PrintTo(const recipe_case &c, std::ostream *os) { *os << c.name; }
 const recipe_case recipe_cases[] = {
     // The whole program memory of an 8K device and the configuration word.
     {"new_device", "pattern_762", "", "type=762", true, 0, "The device holds FILE\n"},
-    // The configuration locations are not read back by etchor: the read-back shows the bit
-    // that cannot return to 1, and without CONFIG the configuration is neither written nor compared.
+    // The configuration locations are not read back by etchor: the verify shows the bit that
+    // cannot return to 1, and without CONFIG the configuration is neither written nor compared,
+    // which the verify says with both words.
     {"configuration_bit_already_programmed", "walk_752", brown_out_off_752, "", true, 1,
-     "The device does not hold FILE\n"},
-    {"configuration_left_alone", "walk_752", brown_out_off_752, "", false, 0, "The device holds FILE\n"},
+     "The device does not hold FILE\n", "Difference at the configuration word: file 0xffe2, device 0xbfe2\n"},
+    {"configuration_left_alone", "walk_752", brown_out_off_752, "", false, 0, "The device holds FILE\n",
+     "Configuration word not compared (no CONFIG): file 0xffe2, device 0xbfff\n"},
     // etchor's status comes through, and the device is not read.
     {"no_programmer", "walk_752", "", "absent", true, 6, ""},
 };
@@ -100,8 +103,6 @@ const recipe_case recipe_cases[] = {
 class program_and_compare : public testing::TestWithParam<recipe_case> {};
 
 TEST_P(program_and_compare, says_whether_the_device_holds_the_file) {
-  std::string missing = missing_programs({"srec_cmp"});
-  if (!missing.empty()) GTEST_SKIP() << missing;
   const recipe_case &c = GetParam();
   std::string dir = make_temp_dir();
   std::string chip = dir + "/chip.hex";
@@ -111,7 +112,7 @@ TEST_P(program_and_compare, says_whether_the_device_holds_the_file) {
   if (!c.settings.empty()) settings += "," + c.settings;
 
   tool_options options;
-  options.env = {"PIC17SIM=" + settings, "ETCHOR=" + sim_tool("etchor"), "SIPHOR=" + sim_tool("siphor"),
+  options.env = {"PIC17SIM=" + settings, "ETCHOR=" + sim_tool("etchor"), "PROBOR=" + sim_tool("probor"),
                  "TMPDIR=" + dir};
   std::vector<std::string> args = {hex, "1", "0"};
   if (c.config) args.push_back("CONFIG");
@@ -124,6 +125,7 @@ TEST_P(program_and_compare, says_whether_the_device_holds_the_file) {
   const std::string &stream = c.status == 0 ? r.out : r.err;
   EXPECT_EQ(stream.substr(stream.size() - std::min(stream.size(), last_line.size())), last_line) << stream;
   EXPECT_EQ(r.out.find("Reading device...") != std::string::npos, c.status != 6) << r.out;
+  if (!c.shown.empty()) EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
   // The read-back went to a temporary file that the script removes.
   for (const auto &entry : std::filesystem::directory_iterator(dir))
     EXPECT_EQ(entry.path().filename().string().rfind("read-back", 0), std::string::npos) << entry.path();

@@ -11,8 +11,8 @@ fail() { echo "install_and_package: $*" >&2; exit 1; }
 
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/etchor bin/siphor bin/metror bin/metror-calibrate bin/etchor-sim bin/siphor-sim bin/metror-sim \
-         bin/metror-calibrate-sim; do
+for f in bin/etchor bin/siphor bin/metror bin/probor bin/metror-calibrate bin/etchor-sim bin/siphor-sim \
+         bin/metror-sim bin/probor-sim bin/metror-calibrate-sim; do
   [ -x "$prefix/$f" ] || fail "$f not installed"
 done
 
@@ -20,6 +20,8 @@ out="$(cd "$work" && PIC17SIM=chip="$work/chip.hex" "$prefix/bin/etchor-sim" "$s
 grep -qx "Device programmed correctly" <<<"$out" || fail "installed etchor-sim: $out"
 out="$(cd "$work" && PIC17SIM=chip="$work/chip.hex" "$prefix/bin/siphor-sim" "$work/back.hex" 1 0)"
 grep -qx "File written correctly." <<<"$out" || fail "installed siphor-sim: $out"
+out="$(cd "$work" && PIC17SIM=chip="$work/chip.hex" "$prefix/bin/probor-sim" verify "$source/examples/blink.hex" 1 0 CONFIG)"
+grep -qx "The device holds $source/examples/blink.hex" <<<"$out" || fail "installed probor-sim: $out"
 
 # metror-calibrate-sim runs the metror-sim beside it: its first run, on a port the virtual
 # programmer does not have, comes back with metror's own refusal.

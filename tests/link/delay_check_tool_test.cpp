@@ -18,13 +18,14 @@ tool_result run_with(const std::string &tool, const std::vector<std::string> &ar
 }
 
 // Reading does not depend on the waits, so a strict run reads what a plain one does; a
-// constant far too small says nothing where the clock keeps every wait.
+// constant far too small says nothing where the clock keeps every wait: only the blank note.
 TEST(DelayCheckTool, SiphorOutputAndStatusAsWithoutTheCheck) {
+  const std::string blank_note = "the device is blank: every program word and the configuration word are erased\n";
   std::string dir = make_temp_dir();
   tool_result plain = run_with("siphor", {dir + "/plain.hex", "1", "1"}, "type=756,rev=3");
   tool_result checked = run_with("siphor", {dir + "/checked.hex", "1", "1"}, "type=756,rev=3,strict");
-  EXPECT_EQ(plain.err, "");
-  EXPECT_EQ(checked.err, "");
+  EXPECT_EQ(plain.err, blank_note);
+  EXPECT_EQ(checked.err, blank_note);
   EXPECT_EQ(checked.out, plain.out);
   EXPECT_EQ(checked.status, plain.status);
   EXPECT_EQ(read_file(dir + "/checked.hex"), read_file(dir + "/plain.hex"));

@@ -41,6 +41,7 @@ struct run_case {
   std::string out;       // standard output, without the indicator
   int status;
   std::vector<std::string> drawn;  // each starts a draw of the run
+  std::string err = "";            // standard error besides the indicator, after the output
 };
 
 void PrintTo(const run_case &c, std::ostream *os) { *os << c.name; }
@@ -61,7 +62,8 @@ const run_case run_cases[] = {
     {"reads", "siphor", "",
      SIPHOR_START + "Device ID = 0x0120\nDevice is a PIC17C766, Revision code 0x000\n"
                     "Device Read correctly, writing file...\nFile written correctly.\n",
-     0, {"reading: 1 of 16384 words, 0%, "}},
+     0, {"reading: 1 of 16384 words, 0%, "},
+     "the device is blank: every program word and the configuration word are erased\n"},
     // Transfers: the reset, then a read and an increment per word; the 5th is word 1's increment.
     {"read_fails", "siphor", "fail=5",
      SIPHOR_START + "Device ID = 0x0000\nDevice is of unknown type Revision code 0x000\n"
@@ -123,11 +125,11 @@ TEST_P(progress_run, shows_only_on_a_terminal_and_leaves_standard_output_alone) 
   EXPECT_EQ(r.status, c.status) << r.out;
   if (!on_pty) {
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.err);
     return;
   }
   terminal_progress p = split_progress(r.out);
-  EXPECT_EQ(without_carriage_returns(p.rest), c.out);
+  EXPECT_EQ(without_carriage_returns(p.rest), c.out + c.err);
   EXPECT_TRUE(p.always_erased) << r.out;
   expect_well_formed(p.draws);
   for (const auto &start : c.drawn) {

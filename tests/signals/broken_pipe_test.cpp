@@ -69,7 +69,11 @@ TEST_P(output_closed, device_work_finishes_with_its_own_status) {
                                          c.stderr_closed_too);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, c.status);
-  EXPECT_EQ(r.err, c.stderr_closed_too ? "" : std::string(c.tool) + ": standard output: Broken pipe\n");
+  // siphor reads a blank device, and says so after its report.
+  std::string note = std::string(c.tool) == "siphor"
+                         ? "the device is blank: every program word and the configuration word are erased\n"
+                         : "";
+  EXPECT_EQ(r.err, c.stderr_closed_too ? "" : note + c.tool + ": standard output: Broken pipe\n");
   std::string summary = read_file(log);
   EXPECT_NE(summary.find("PIC17SIM summary: supply off, "), std::string::npos) << summary;
   if (std::string(c.tool) == "etchor") {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "siphor/identification.h"
+#include "common/identification_report.h"
 
 namespace {
 

@@ -147,6 +147,35 @@ TEST(siphor, erased_device_with_all_gives_2053_lines) {
   EXPECT_NE(file.find(":020000040001F9\r\n:10FC0000FFFF"), std::string::npos);
 }
 
+// The blank note comes after the report, on standard error, only when every program word
+// (the last one too) and the configuration word read erased; the rest of the run is as ever.
+TEST(siphor, says_when_the_device_is_blank) {
+  const struct {
+    const char *name;
+    std::string chip;  // "" for a new device
+    bool blank;
+  } cases[] = {
+      {"new device", "", true},
+      {"configuration word only", config_word_records(0xFFEF) + HEX_EOF, false},
+      {"last program word only", word_record(0x3FFF, {0xFFFE}) + HEX_EOF, false},
+  };
+  for (const auto &c : cases) {
+    std::string dir = make_temp_dir();
+    std::string settings;
+    if (!c.chip.empty()) {
+      write_file_bytes(dir + "/chip.hex", c.chip);
+      settings = "chip=" + dir + "/chip.hex";
+    }
+    run r = run_siphor({dir + "/out.hex", "1", "0"}, settings, dir);
+    EXPECT_EQ(r.result.out, STARTUP + reading + pic17c756_rev3 + read_correctly + "File written correctly.\n")
+        << c.name;
+    EXPECT_EQ(r.result.err,
+              c.blank ? "the device is blank: every program word and the configuration word are erased\n" : "")
+        << c.name;
+    EXPECT_EQ(r.result.status, 0) << c.name;
+  }
+}
+
 struct file_failure_case {
   const char *name;
   std::string file;  // "DIR/" stands for the test's directory

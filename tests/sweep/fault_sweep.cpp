@@ -254,8 +254,9 @@ void sweep_etchor(const std::string &base, unsigned at_once, sweep_result &tally
     run.settings = "chip=" + dir + "/chip.hex,log=" + dir + "/sim.log," + fault_setting(lost);
     run.dir = dir;
     runs.push_back(run);
-    // Absent, the very first bit sent, a 0 of the reset command, comes back as 1.
-    plans.push_back({"etchor " + fault_setting(lost), etchor_with_lost_transfer(image, lost < 0 ? 1 : lost)});
+    // Absent, every first bit sent comes back as 1, and each transfer starts with a 0.
+    plans.push_back({"etchor " + fault_setting(lost),
+                     lost < 0 ? etchor_without_programmer(image) : etchor_with_lost_transfer(image, lost)});
   }
   std::vector<tool_result> results = run_batch(runs, at_once);
   check_clean_count(tally, "etchor", transfers, faults, results);

@@ -42,10 +42,13 @@ struct device {
 
 // Transfers towards the device, counted from 1; the one asked for is not echoed at its first
 // bit and the device never sees it. Only one is lost in a run, so once it is gone the
-// numbers of later transfers no longer matter.
+// numbers of later transfers no longer matter. A loss due at the first transfer after a
+// power cycle is dropped with the cycle: the virtual programmer lets it go with the mode.
+// Without a programmer (lost_all) every transfer is lost.
 class lossy_link {
  public:
-  lossy_link(unsigned long lost, std::vector<transfer_place> *places) : lost_(lost), places_(places) {}
+  lossy_link(unsigned long lost, std::vector<transfer_place> *places, bool lost_all = false)
+      : lost_(lost), lost_all_(lost_all), places_(places) {}
 
   void at(transfer_place::area_kind area, unsigned index) { place_ = {area, index}; }
 
@@ -81,6 +84,11 @@ class lossy_link {
   }
   // Read data whose echo is looked at.
   bool checked_read() { return send(); }
+  // Supply off, and on again for the next sequence.
+  void power_cycle() {
+    if (lost_ == sent_ + 1) lost_ = 0;
+    device_.pointer = 0;
+  }
   // A pulse whose begin-programming is lost is not given; a lost end-programming changes
   // nothing, as the next command ends the pulse.
   void program_cycle(bool send_end) {
@@ -96,10 +104,11 @@ class lossy_link {
   bool send() {
     sent_++;
     if (places_ != nullptr) places_->push_back(place_);
-    return sent_ != lost_;
+    return !lost_all_ && sent_ != lost_;
   }
 
   unsigned long lost_;
+  bool lost_all_;
   unsigned long sent_ = 0;
   std::vector<transfer_place> *places_;
   transfer_place place_ = {transfer_place::start, 0};
@@ -109,8 +118,9 @@ class lossy_link {
 
 class etchor_run {
  public:
-  etchor_run(const etchor_image &image, unsigned long lost, std::vector<transfer_place> *places)
-      : image_(image), link_(lost, places) {}
+  etchor_run(const etchor_image &image, unsigned long lost, std::vector<transfer_place> *places,
+             bool lost_all = false)
+      : image_(image), link_(lost, places, lost_all) {}
 
   expected_run result() {
     const int last = static_cast<int>(image_.user.size()) - 1;
@@ -146,6 +156,12 @@ class etchor_run {
   // 0, or the failure code with its sign: positive in the user area, negative in the
   // configuration area.
   int program(int last) {
+    // The identification read, in a power cycle of its own. The device of the sweep is of the
+    // largest type, so whatever it reads lets the run go on.
+    link_.at(transfer_place::identification, 0);
+    if (link_.load_address(ID_LOCATION)) link_.checked_read();
+    link_.power_cycle();
+
     *out_ += "To abort printing, hit any key.\nProgramming user data area...\n";
     link_.at(transfer_place::start, 0);
     if (!link_.reset_address_pointer()) return 6;
@@ -250,6 +266,10 @@ expected_run siphor_run(unsigned long lost, uint16_t id_word, std::vector<transf
 
 expected_run etchor_with_lost_transfer(const etchor_image &image, unsigned long lost) {
   return etchor_run(image, lost, nullptr).result();
+}
+
+expected_run etchor_without_programmer(const etchor_image &image) {
+  return etchor_run(image, 0, nullptr, true).result();
 }
 
 std::vector<transfer_place> etchor_transfers(const etchor_image &image) {

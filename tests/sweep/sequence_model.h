@@ -36,6 +36,8 @@ struct expected_run {
 
 // lost: number of the transfer whose first echo fails, from 1; 0 for none.
 expected_run etchor_with_lost_transfer(const etchor_image &image, unsigned long lost);
+// Every transfer lost: no programmer on the port.
+expected_run etchor_without_programmer(const etchor_image &image);
 expected_run siphor_with_lost_transfer(unsigned long lost, uint16_t id_word);
 
 // Every transfer of a clean run, in order: element N - 1 is transfer N.

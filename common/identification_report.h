@@ -1,6 +1,6 @@
 // Naming the device from its identification word: type code in bits 15 to 5, revision in 4 to 0.
-#ifndef SIPHOR_IDENTIFICATION_H
-#define SIPHOR_IDENTIFICATION_H
+#ifndef COMMON_IDENTIFICATION_REPORT_H
+#define COMMON_IDENTIFICATION_REPORT_H
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "siphor/identification.h"
+#include "common/identification_report.h"
 
 #include "common/device_types.h"
 

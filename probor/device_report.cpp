@@ -1,0 +1,83 @@
+#include "probor/device_report.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "common/blank_check.h"
+#include "common/code_protection.h"
+#include "common/device_types.h"
+#include "probor/device_scan.h"
+#include "probor/exit_status.h"
+
+// How many programmed words a report lists.
+#define LISTED_WORDS 10
+
+namespace {
+
+// Both subcommands read the same: the identification word, then what the type holds.
+int read_identified(const struct programmer_link *link, struct device_image *image, uint16_t *id, int *words) {
+  int status = read_and_report_identification(link, id);
+  if (status != PROBOR_OK) return status;
+  *words = program_words_of_id(*id);
+  return scan_and_report(link, image, *words);
+}
+
+void list_programmed_words(const struct device_image *image, int words) {
+  int listed = 0;
+  for (int address = 0; address < words && listed < LISTED_WORDS; address++) {
+    if (image->user_data[address] == ERASED) continue;
+    printf("Address 0x%4.4x: 0x%4.4x\n", static_cast<unsigned>(address),
+           static_cast<unsigned>(image->user_data[address]));
+    listed++;
+  }
+}
+
+}  // namespace
+
+int identify_device(const struct programmer_link *link, struct device_image *image) {
+  uint16_t id = 0;
+  int words = 0;
+  int status = read_identified(link, image, &id, &words);
+  if (status != PROBOR_OK) return status;
+
+  if (device_type_of_id(id) != nullptr)
+    printf("Program memory 0x%4.4x words, addresses 0x0000 to 0x%4.4x\n", static_cast<unsigned>(words),
+           static_cast<unsigned>(words - 1));
+  else
+    printf("Program memory unknown; 0x%4.4x words read\n", static_cast<unsigned>(words));
+  uint16_t config = image->config_data[0];
+  printf("Configuration word 0x%4.4x: %s\n", static_cast<unsigned>(config),
+         implies_code_protection(config) ? "code protected" : "not code protected");
+  if (device_is_blank(image, words))
+    printf("The device is blank\n");
+  else if (implies_code_protection(config))
+    printf("The device is not blank: it is code protected\n");
+  else
+    printf("The device is not blank: %d programmed words%s\n", programmed_words(image, words),
+           config != ERASED ? " and the configuration word" : "");
+  return PROBOR_OK;
+}
+
+int blank_check_device(const struct programmer_link *link, struct device_image *image) {
+  uint16_t id = 0;
+  int words = 0;
+  int status = read_identified(link, image, &id, &words);
+  if (status != PROBOR_OK) return status;
+
+  if (device_is_blank(image, words)) {
+    printf("The device is blank: every program word and the configuration word are erased\n");
+    return PROBOR_OK;
+  }
+  uint16_t config = image->config_data[0];
+  // Its words read back scrambled: a list of them would only mislead.
+  if (implies_code_protection(config)) {
+    printf("The device is not blank: configuration word 0x%4.4x, code protected (its program memory reads back "
+           "scrambled)\n",
+           static_cast<unsigned>(config));
+    return PROBOR_DIFFERS;
+  }
+  printf("The device is not blank: %d programmed words\n", programmed_words(image, words));
+  list_programmed_words(image, words);
+  if (config != ERASED) printf("Configuration word 0x%4.4x is programmed\n", static_cast<unsigned>(config));
+  return PROBOR_DIFFERS;
+}

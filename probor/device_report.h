@@ -1,0 +1,17 @@
+// probor id and probor blank: what the device in the socket is and whether it was ever
+// programmed.
+#ifndef PROBOR_DEVICE_REPORT_H
+#define PROBOR_DEVICE_REPORT_H
+
+#include "hex/device_image.h"
+#include "link/programmer_link.h"
+
+// The identification report, the program memory of the type, whether the configuration word
+// implies code protection and whether the device is blank. PROBOR_OK, or PROBOR_READ_FAILED.
+int identify_device(const struct programmer_link *link, struct device_image *image);
+
+// The program memory of the identified type and the configuration word, checked erased.
+// PROBOR_OK when blank, PROBOR_DIFFERS with the programmed words listed, PROBOR_READ_FAILED.
+int blank_check_device(const struct programmer_link *link, struct device_image *image);
+
+#endif

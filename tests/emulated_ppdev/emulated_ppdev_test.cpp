@@ -318,7 +318,8 @@ TEST(emulated_ppdev, supply_left_on_by_a_killed_run_is_switched_off_by_the_next)
 
   tool_result next = run_in({"siphor", {"@/out.hex", "1", "0"}, "", "", ""}, true, dir.path);
   EXPECT_EQ(next.status, 0) << next.out;
-  EXPECT_EQ(next.err, WARNING + "the device is blank: every program word and the configuration word are erased\n");
+  // The words programmed before the kill stay on the chip, as on a real part: not blank.
+  EXPECT_EQ(next.err, WARNING);
   EXPECT_EQ(read_file(dir.path + "/latch"), std::string(1, '\0'));
   EXPECT_EQ(last_summary(read_file(dir.path + "/kernel.log")).bit5, 0u);
 }

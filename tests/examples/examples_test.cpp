@@ -125,10 +125,13 @@ TEST_P(program_and_compare, says_whether_the_device_holds_the_file) {
   const std::string &stream = c.status == 0 ? r.out : r.err;
   EXPECT_EQ(stream.substr(stream.size() - std::min(stream.size(), last_line.size())), last_line) << stream;
   EXPECT_EQ(r.out.find("Reading device...") != std::string::npos, c.status != 6) << r.out;
-  if (!c.shown.empty()) EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+  if (!c.shown.empty()) {
+    EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+  }
   // The read-back went to a temporary file that the script removes.
-  for (const auto &entry : std::filesystem::directory_iterator(dir))
+  for (const auto &entry : std::filesystem::directory_iterator(dir)) {
     EXPECT_EQ(entry.path().filename().string().rfind("read-back", 0), std::string::npos) << entry.path();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(examples, program_and_compare, testing::ValuesIn(recipe_cases),

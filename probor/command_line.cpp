@@ -27,3 +27,17 @@ const struct probor_subcommand *find_subcommand(const char *word) {
     if (strcmp(word, s.name) == 0) return &s;
   return nullptr;
 }
+
+const struct tool_help probor_help = {
+    "probor",
+    "id|blank|verify|lines ...",
+    "Checks a PIC17C7xx without programming it, or the programmer's lines.",
+    "  id lpt_number delay                  name the device, its memory, protection and blankness\n"
+    "  blank lpt_number delay               status 0 when every word is erased, else 1\n"
+    "  verify filename lpt_number delay [CONFIG]\n"
+    "                                       compare the device with a HEX file (CONFIG: the\n"
+    "                                       configuration word too)\n"
+    "  lines lpt_number                     set one line at a time, socket empty, a key each\n"
+    "  lpt_number    1, 2 or 3: the parallel port, the kernel's parport0 to parport2\n"
+    "  delay         the delay constant, 0 to 32767; 0 lets the clock time every wait\n",
+};

@@ -4,6 +4,7 @@
 #ifndef PROBOR_COMMAND_LINE_H
 #define PROBOR_COMMAND_LINE_H
 
+#include "common/help_request.h"
 #include "common/start_up.h"
 
 enum probor_action { PROBOR_ID, PROBOR_BLANK, PROBOR_VERIFY, PROBOR_LINES };
@@ -16,6 +17,7 @@ struct probor_subcommand {
 
 // For a command line that names no subcommand.
 extern const char *const probor_usage;
+extern const struct tool_help probor_help;
 
 // The subcommand named `word`, or nullptr.
 const struct probor_subcommand *find_subcommand(const char *word);

@@ -19,6 +19,7 @@ int main(int argc, char *argv[]) {
   static struct device_image file;
   static struct device_image device;
   platform_begin();
+  if (answer_help_request(argc, argv, &probor_help)) return 0;
   const struct probor_subcommand *subcommand = argc >= 2 ? find_subcommand(argv[1]) : nullptr;
   if (subcommand == nullptr) {
     print_banner();

@@ -19,6 +19,7 @@ const help_case help_cases[] = {
     {"siphor", "Usage: siphor filename lpt_number delay [ALL]\n"},
     {"metror", "Usage: metror lpt_number delay [AUTO]\n"},
     {"metror-calibrate", "Usage: metror-calibrate [--yes] lpt_number\n"},
+    {"probor", "Usage: probor id|blank|verify|lines ...\n"},
 };
 
 tool_result ask(const std::string &path, const std::string &flag) {

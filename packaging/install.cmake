@@ -110,13 +110,14 @@ set(CPACK_STRIP_FILES ON)
 # Wherever cpack is run from, its output stays in the build tree.
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Program, read and time PIC17C7xx microcontrollers on a parallel port
+    "Program, read, check and time PIC17C7xx microcontrollers on a parallel port
 Command-line tools that drive a device programmer on a PC parallel port
 (ppdev, or direct I/O) for the PIC17C752, PIC17C756, PIC17C756A, PIC17C762
 and PIC17C766: etchor programs a device from an Intel HEX file and verifies
 it, siphor reads a whole device back into an Intel HEX file and names its
-type and revision, metror and metror-calibrate find the delay constant that
-times the programming pulses on this machine.
+type and revision, probor checks a device without programming it
+(identification, blank check, verify against a file) and tests the
+programmer's lines, metror and metror-calibrate time the delay loop.
 .
 Each tool also comes as NAME-sim, built against the virtual programmer: a
 bit-level model of the programmer and a PIC17C7xx device in the same

@@ -3,6 +3,7 @@
 
 #include "common/blank_check.h"
 #include "common/identification_report.h"
+#include "common/memory_read.h"
 #include "common/messages.h"
 #include "common/start_up.h"
 #include "link/port_lines.h"
@@ -32,11 +33,7 @@ int main(int argc, char *argv[]) {
   set_lines_low();
   print_identification(stdout, device_id);
   if (result.error != SEQUENCE_OK) {
-    if (result.area == USER_AREA)
-      printf("Device read error at address 0x%4.4x\n", static_cast<unsigned>(result.address));
-    else
-      printf("Device read error at config address 0x%4.4x\n", static_cast<unsigned>(result.address));
-    printf("%s\n", program_errors[result.error]);
+    print_read_error(&result);
     return result.area == USER_AREA ? SIPHOR_READ_FAILED : SIPHOR_CONFIG_READ_FAILED;
   }
 

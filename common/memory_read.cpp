@@ -1,0 +1,36 @@
+#include "common/memory_read.h"
+
+#include <cstdio>
+
+#include "common/messages.h"
+#include "link/device_commands.h"
+#include "platform/progress.h"
+
+enum sequence_error read_memory_areas(const struct programmer_link *link, struct device_image *image, int user_words,
+                                      struct sequence_result *r) {
+  progress_begin("reading", user_words);
+  if (!reset_address_pointer(link)) return TRANSMISSION_ERROR;
+  for (r->address = 0; r->address < user_words; r->address++) {
+    if (!read_cycle_checked(link, &r->data_read)) return TRANSMISSION_ERROR;
+    image->user_data[r->address] = r->data_read;
+    if (!increment_address(link)) return TRANSMISSION_ERROR;
+    progress_word(r->address + 1);
+  }
+
+  r->area = CONFIG_AREA;
+  if (!load_address(link, CONFIG_BASE_ADDRESS)) return TRANSMISSION_ERROR;
+  for (r->address = 0; r->address < CONFIG_WORDS; r->address++) {
+    if (!read_cycle_checked(link, &r->data_read)) return TRANSMISSION_ERROR;
+    image->config_data[r->address] = r->data_read;
+    if (!increment_address(link)) return TRANSMISSION_ERROR;
+  }
+  return SEQUENCE_OK;
+}
+
+void print_read_error(const struct sequence_result *r) {
+  if (r->area == USER_AREA)
+    printf("Device read error at address 0x%4.4x\n", static_cast<unsigned>(r->address));
+  else
+    printf("Device read error at config address 0x%4.4x\n", static_cast<unsigned>(r->address));
+  printf("%s\n", program_errors[r->error]);
+}

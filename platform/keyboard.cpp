@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/console_output.h"
 #include "platform/signal_checkpoint.h"
 
 namespace {
@@ -89,7 +90,8 @@ void apply_modes(bool may_stop) {
 bool stop_would_happen() {
   struct sigaction action;
   sigset_t blocked;
-  if (sigaction(SIGTTOU, nullptr, &action) != 0 || action.sa_handler != SIG_DFL) return false;
+  // The run guard's handler stops the process as the default action would.
+  if (sigaction(SIGTTOU, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) return false;
   if (sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, SIGTTOU)) return false;
   pid_t parent = getppid();
   return getsid(parent) == getsid(0) && getpgid(parent) != getpgrp();
@@ -172,6 +174,8 @@ int getch(void) {
     return key;
   }
   if (peeked != NO_KEY) return take_peeked();
+  // The question must be out before the wait for its answer.
+  if (!input_ended) console_output_before_input();
   if (!input_ended && terminal()) {
     modes_wanted = 1;
     wait_for_foreground();

@@ -8,6 +8,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -114,20 +116,32 @@ const first_signal_case first_signal_cases[] = {
 INSTANTIATE_TEST_SUITE_P(stopped_terminal, first_signal, testing::ValuesIn(first_signal_cases),
                          [](const testing::TestParamInfo<first_signal_case> &info) { return info.param.name; });
 
-// SIGTTOU (and SIGTSTP) while the supply is on: refused, the run goes on to its end. 1024
-// words at delay 3000 take seconds; the signal goes within milliseconds of the pass's line.
+// The job a job-control shell started, or 0.
+int job_of(int shell) {
+  std::string children = read_file("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
+  return atoi(children.c_str());
+}
+
+// SIGTTOU (and SIGTSTP) while the supply is on: refused, the run goes on to its end. In a
+// job of a job-control shell, where a stop is not discarded as in an orphaned process group;
+// the shell kills a job that stops. 1024 words at delay 3000 take seconds; the signal goes
+// within milliseconds of the pass's line.
 TEST(stop_signal_while_powered, is_held_off_and_the_run_ends_as_usual) {
   for (int sig : {SIGTTOU, SIGTSTP}) {
     SCOPED_TRACE(sig);
     std::string dir = make_temp_dir();
     write_file_bytes(dir + "/program.hex", program_file(0x400, -1));
-    terminal_run run(sim_tool("etchor"), {dir + "/program.hex", "1", "3000"},
-                     {"PIC17SIM=chip=" + dir + "/chip.hex,log=" + dir + "/sim.log"});
-    ASSERT_TRUE(run.session().wait_for_output("Programming user data area...")) << run.session().output();
-    run.session().send_signal(sig);
-    tool_result r = run.session().finish(120);
-    EXPECT_EQ(r.status, 0) << "signal " << r.signal;
+    tool_session shell(BACKGROUND_JOB, {sim_tool("etchor"), dir + "/program.hex", "1", "3000"},
+                       {"PIC17SIM=chip=" + dir + "/chip.hex,log=" + dir + "/sim.log"}, true);
+    shell.send("\n");
+    ASSERT_TRUE(shell.wait_for_output("Programming user data area...")) << shell.output();
+    int job = job_of(shell.pid());
+    ASSERT_GT(job, 0);
+    kill(job, sig);
+    tool_result r = shell.finish(60);
+    EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Device programmed correctly"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("[job stopped"), std::string::npos) << r.out;
     expect_supply_off_and_no_violation(dir + "/sim.log");
   }
 }

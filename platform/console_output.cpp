@@ -54,9 +54,11 @@ void look_at(target &t, int fd) {
     return;
   }
   t.terminal = isatty(fd) != 0;
-  char name[32];
+  const int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  char name[256];
   snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
-  t.quick = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  t.quick = open(name, flags);
+  if (t.quick < 0 && t.terminal && ttyname_r(fd, name, sizeof name) == 0) t.quick = open(name, flags);
 }
 
 // In the background of a terminal with tostop a write would stop the process.

@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "platform/console_output.h"
+#include "platform/run_guard.h"
 #include "platform/signal_checkpoint.h"
 
 namespace {
@@ -88,6 +89,8 @@ void apply_modes(bool may_stop) {
 // not in an orphaned process group (our parent outside the session, or in our own group),
 // where the system discards it.
 bool stop_would_happen() {
+  // Refused by the run guard while the supply may be on: asking would only ask again.
+  if (run_guard_supply_may_be_on()) return false;
   struct sigaction action;
   sigset_t blocked;
   // The run guard's handler stops the process as the default action would.
@@ -181,7 +184,7 @@ int getch(void) {
     wait_for_foreground();
     // Still in the background only where no stop of ours could wait for the foreground:
     // the terminal itself then stops the process, or refuses the change.
-    apply_modes(true);
+    apply_modes(!run_guard_supply_may_be_on());
   }
   while (!input_ended) {
     if (wait_for_input() && take_byte()) return take_peeked();

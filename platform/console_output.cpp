@@ -61,9 +61,11 @@ void look_at(target &t, int fd) {
   if (t.quick < 0 && t.terminal && ttyname_r(fd, name, sizeof name) == 0) t.quick = open(name, flags);
 }
 
-// In the background of a terminal with tostop a write would stop the process.
+// In the background of a terminal with tostop a write would stop the process. A terminal
+// that is not our controlling one has no foreground for us to be out of.
 bool terminal_takes_output(const target &t) {
-  if (tcgetpgrp(t.fd) == getpgrp()) return true;
+  pid_t foreground = tcgetpgrp(t.fd);
+  if (foreground < 0 || foreground == getpgrp()) return true;
   struct termios modes {};
   return tcgetattr(t.fd, &modes) != 0 || (modes.c_lflag & TOSTOP) == 0;
 }
@@ -130,6 +132,8 @@ void pump(bool may_wait) {
     chunk &front = queue.front();
     ssize_t n = write_now(*front.to, front.bytes.data(), front.bytes.size());
     if (n == 0 && may_wait) n = write_waiting(*front.to, front.bytes.data(), front.bytes.size());
+    // Interrupted by a stop and continue, or the reader took nothing after all: wait again.
+    if (n == 0 && may_wait) continue;
     if (n == 0) return;
     if (n < 0) {
       failed(front.to, errno);

@@ -1,6 +1,8 @@
 // build/sim/etchor and build/sim/siphor on a pseudo-terminal show the indicator on standard
-// error during each pass and erase it before the next line and on every way out; on pipes
-// standard error stays empty and standard output is what it always was.
+// error during each pass and erase it before the next line and on every way out, also when
+// the terminal was stopped meanwhile; it fits narrow terminals and uses no escape sequences
+// on a dumb one; on pipes standard error stays empty and standard output is what it always
+// was.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -224,14 +226,38 @@ INSTANTIATE_TEST_SUITE_P(progress, progress_on_terminal, testing::ValuesIn(termi
 
 // A draw standing when the terminal's output is stopped (Ctrl-S) stays until the pass ends;
 // the pass does not wait for the terminal to take its erase, which goes out, before the next
-// line, once the terminal takes output again. 1024 words at delay 3000 take seconds; the
+// line, once the terminal takes output again. Each pass takes seconds at its delay; the
 // Ctrl-S goes within milliseconds of the first draw.
-TEST(progress, left_by_a_stopped_terminal_is_erased_when_it_takes_output_again) {
+struct stopped_case {
+  const char *name;
+  const char *tool;
+  const char *delay;
+  std::string first_draw;
+  std::string out;
+};
+
+void PrintTo(const stopped_case &c, std::ostream *os) { *os << c.name; }
+
+const stopped_case stopped_cases[] = {
+    {"etchor", "etchor", "3000", "programming: 1 of 1024 words, 0%, ",
+     STARTUP + "Reading input file...\nFile read, programming to address 0x03ff\n"
+               "To abort printing, hit any key.\nProgramming user data area...\n"
+               "Verifying user data area...\nDevice programmed correctly\n"},
+    {"siphor", "siphor", "1000", "reading: 1 of 16384 words, 0%, ",
+     SIPHOR_START + "Device ID = 0x0120\nDevice is a PIC17C766, Revision code 0x000\n"
+                    "Device Read correctly, writing file...\nFile written correctly.\n"},
+};
+
+class stopped_terminal_progress : public testing::TestWithParam<stopped_case> {};
+
+TEST_P(stopped_terminal_progress, line_is_erased_when_the_terminal_takes_output_again) {
+  const stopped_case &c = GetParam();
   std::string dir = make_temp_dir();
   write_file_bytes(dir + "/in.hex", program_file(0x400));
+  std::string file = std::string(c.tool) == "etchor" ? dir + "/in.hex" : dir + "/out.hex";
   std::string log = dir + "/sim.log";
-  tool_session session(sim_tool("etchor"), {dir + "/in.hex", "1", "3000"}, {"PIC17SIM=log=" + log}, true);
-  ASSERT_TRUE(session.wait_for_output("programming: 1 of 1024 words, 0%, ")) << session.output();
+  tool_session session(sim_tool(c.tool), {file, "1", c.delay}, {"PIC17SIM=log=" + log}, true);
+  ASSERT_TRUE(session.wait_for_output(c.first_draw)) << session.output();
   session.send("\x13");
   bool ended = false;
   for (int looks = 0; looks < 6000 && !ended; looks++) {
@@ -244,10 +270,10 @@ TEST(progress, left_by_a_stopped_terminal_is_erased_when_it_takes_output_again) 
   EXPECT_EQ(r.status, 0) << r.out;
   terminal_progress p = split_progress(r.out);
   EXPECT_TRUE(p.always_erased) << r.out;
-  EXPECT_EQ(without_carriage_returns(p.rest),
-            STARTUP + "Reading input file...\nFile read, programming to address 0x03ff\n"
-                      "To abort printing, hit any key.\nProgramming user data area...\n"
-                      "Verifying user data area...\nDevice programmed correctly\n");
+  EXPECT_EQ(without_carriage_returns(p.rest), c.out);
 }
+
+INSTANTIATE_TEST_SUITE_P(progress, stopped_terminal_progress, testing::ValuesIn(stopped_cases),
+                         [](const testing::TestParamInfo<stopped_case> &info) { return info.param.name; });
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+
+#include "common/unanswered_prompt.h"
 
 #include "common/help_request.h"
 #include "metror/calibration.h"
@@ -44,12 +47,43 @@ static int find_metror(void) {
 static const char *lpt_word;
 static int64_t start_up_us;
 
+// The longest run so far, by the clock, and its constant: the next run's time limit is a
+// generous multiple of what that run took, scaled to the next constant.
+static int64_t longest_ms = 0;
+static long longest_delay = 0;
+
+static int64_t wall_ms(void) {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Even metror's start-up alone is far shorter than the floor.
+static long time_limit_ms(long delay) {
+  const double floor_ms = 10000, multiple = 20;
+  double scaled = static_cast<double>(longest_ms) * static_cast<double>(delay + 1) / static_cast<double>(longest_delay + 1);
+  double limit = floor_ms + multiple * scaled;
+  return limit < 86400000.0 ? static_cast<long>(limit) : 86400000L;
+}
+
 // Runs metror with `key` at its prompt: 0, or the exit status after the message.
 static int run_with(long delay, char key) {
-  int error = run_metror(metror_path, lpt_word, delay, key, &run);
+  long limit = time_limit_ms(delay);
+  int64_t started = wall_ms();
+  int error = run_metror(metror_path, lpt_word, delay, key, limit, &run);
   if (error != 0) {
     printf("Error - cannot run %s: %s\n", metror_path, strerror(error));
     return CALIBRATE_RUN_FAILED;
+  }
+  if (run.timed_out) {
+    printf("Error - metror did not end within %ld seconds at delay %ld, and was stopped; it said:\n%s",
+           (limit + 999) / 1000, delay, run.output);
+    return CALIBRATE_RUN_FAILED;
+  }
+  int64_t took = wall_ms() - started;
+  if (took > longest_ms) {
+    longest_ms = took;
+    longest_delay = delay;
   }
   bool as_asked = key == ' ' ? run.status == ' ' && timing_run_figure(&run) >= 0
                              : run.status == 2 && strstr(run.output, "Hit space to start") != nullptr;
@@ -143,7 +177,9 @@ int main(int argc, char *argv[]) {
   // Asked once, for all the runs; metror's own prompt is then answered here.
   if (ask) {
     printf("%s", METROR_START_PROMPT);
-    if (getch() != ' ') return CALIBRATE_DECLINED;
+    int key = getch();
+    note_if_no_key(key, "did not start");
+    if (key != ' ') return CALIBRATE_DECLINED;
     drain_keyboard();
   }
 

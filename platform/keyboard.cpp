@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/console_output.h"
+#include "platform/run_guard.h"
 #include "platform/signal_checkpoint.h"
 
 namespace {
@@ -87,9 +89,12 @@ void apply_modes(bool may_stop) {
 // not in an orphaned process group (our parent outside the session, or in our own group),
 // where the system discards it.
 bool stop_would_happen() {
+  // Refused by the run guard while the supply may be on: asking would only ask again.
+  if (run_guard_supply_may_be_on()) return false;
   struct sigaction action;
   sigset_t blocked;
-  if (sigaction(SIGTTOU, nullptr, &action) != 0 || action.sa_handler != SIG_DFL) return false;
+  // The run guard's handler stops the process as the default action would.
+  if (sigaction(SIGTTOU, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) return false;
   if (sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, SIGTTOU)) return false;
   pid_t parent = getppid();
   return getsid(parent) == getsid(0) && getpgid(parent) != getpgrp();
@@ -172,12 +177,14 @@ int getch(void) {
     return key;
   }
   if (peeked != NO_KEY) return take_peeked();
+  // The question must be out before the wait for its answer.
+  if (!input_ended) console_output_before_input();
   if (!input_ended && terminal()) {
     modes_wanted = 1;
     wait_for_foreground();
     // Still in the background only where no stop of ours could wait for the foreground:
     // the terminal itself then stops the process, or refuses the change.
-    apply_modes(true);
+    apply_modes(!run_guard_supply_may_be_on());
   }
   while (!input_ended) {
     if (wait_for_input() && take_byte()) return take_peeked();

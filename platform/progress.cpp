@@ -6,24 +6,32 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <csignal>
 #include <ctime>
 #include <string>
 
+#include "platform/console_output.h"
 #include "platform/progress_line.h"
 
 namespace {
 
 const long REDRAW_MS = 100;
 const char ERASE[] = "\r\033[K";
+const size_t ERASE_ROOM = 512;
 
 // Read by progress_erase, which may run in a signal handler.
 volatile sig_atomic_t terminal = -1;  // our own descriptor of standard error's terminal
 volatile sig_atomic_t shown = 0;
 volatile sig_atomic_t active = 0;
+// What erases the line now standing: ERASE, or where escape sequences are not understood
+// (TERM=dumb) a carriage return, as many spaces as the line is long and another.
+char erase_text[ERASE_ROOM];
+volatile sig_atomic_t erase_size = 0;
 
 bool looked_for_terminal = false;
-bool erase_may_wait = false;  // see output_shares_terminal
+bool plain_terminal = false;  // TERM=dumb
 bool drawn_in_pass = false;
 const char *pass_name = "";  // a literal, as the passes give it
 long pass_total = 0;
@@ -53,7 +61,7 @@ int open_terminal() {
 // In the background a write to the terminal may stop the tool (SIGTTOU) with the supply on.
 bool in_foreground(int fd) { return tcgetpgrp(fd) == getpgrp(); }
 
-// Bytes written; fewer than `size` when the terminal refused the rest (errno tells why).
+// Bytes written; fewer than `size` when the terminal refused the rest.
 size_t put(int fd, const char *bytes, size_t size) {
   size_t done = 0;
   while (done < size) {
@@ -65,33 +73,52 @@ size_t put(int fd, const char *bytes, size_t size) {
   return done;
 }
 
-// Standard output goes to the terminal too: its next line would wait for a stopped
-// terminal anyway, so the erase may wait first instead of leaving the indicator standing.
-bool output_shares_terminal() {
-  struct stat out {}, err {};
-  return fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 && S_ISCHR(out.st_mode) &&
-         S_ISCHR(err.st_mode) && out.st_rdev == err.st_rdev;
-}
-void erase(bool may_wait) {
+// `may_queue`: not in a signal handler, so what the terminal does not take now may wait in
+// the console's queue and go out when it takes output again.
+void erase(bool may_queue) {
   active = 0;
   if (!shown) return;
   shown = 0;
   int fd = terminal;
   int error = errno;
   if (in_foreground(fd)) {
-    size_t done = put(fd, ERASE, sizeof ERASE - 1);
-    if (done < sizeof ERASE - 1 && errno == EAGAIN && may_wait && erase_may_wait)
-      put(STDERR_FILENO, ERASE + done, sizeof ERASE - 1 - done);
+    size_t size = static_cast<size_t>(erase_size);
+    size_t done = may_queue && !console_output_idle() ? 0 : put(fd, erase_text, size);
+    if (done < size && may_queue) console_output_queue_error_bytes(erase_text + done, size - done);
   }
   errno = error;
 }
 
+void set_erase(size_t line_size) {
+  if (!plain_terminal) {
+    memcpy(erase_text, ERASE, sizeof ERASE - 1);
+    erase_size = sizeof ERASE - 1;
+    return;
+  }
+  if (line_size > ERASE_ROOM - 2) line_size = ERASE_ROOM - 2;
+  erase_text[0] = '\r';
+  memset(erase_text + 1, ' ', line_size);
+  erase_text[line_size + 1] = '\r';
+  erase_size = static_cast<sig_atomic_t>(line_size + 2);
+}
+
 void draw(long done, long now) {
   int fd = terminal;
-  if (fd < 0 || !in_foreground(fd)) return;
+  // Behind queued output the line would land before lines written earlier.
+  if (fd < 0 || !in_foreground(fd) || !console_output_idle()) return;
   struct winsize size {};
   int width = ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
-  std::string text = "\r" + progress_line(pass_name, done, pass_total, now - started_ms, width) + "\033[K\r";
+  std::string line = progress_line(pass_name, done, pass_total, now - started_ms, width);
+  std::string text;
+  if (plain_terminal) {
+    // Spaces over what is left of a longer line before.
+    size_t before = shown ? static_cast<size_t>(erase_size) - 2 : 0;
+    text = "\r" + line + std::string(before > line.size() ? before - line.size() : 0, ' ') + "\r";
+    set_erase(line.size() > before ? line.size() : before);
+  } else {
+    text = "\r" + line + "\033[K\r";
+    set_erase(0);
+  }
   shown = 1;
   int error = errno;
   put(fd, text.data(), text.size());
@@ -105,7 +132,8 @@ void progress_begin(const char *pass, long total) {
   if (!looked_for_terminal) {
     looked_for_terminal = true;
     terminal = open_terminal();
-    erase_may_wait = terminal >= 0 && output_shares_terminal();
+    const char *term = getenv("TERM");
+    plain_terminal = term != nullptr && strcmp(term, "dumb") == 0;
   }
   pass_name = pass;
   pass_total = total;

@@ -20,6 +20,7 @@ volatile sig_atomic_t supply_may_be_on = 0;
 volatile sig_atomic_t shutting_down = 0;
 volatile sig_atomic_t inside_access = 0;
 volatile sig_atomic_t made_safe = 0;
+volatile sig_atomic_t port_let_go = 0;
 // Set when the run must not end with the status main returns; -1: it may.
 volatile sig_atomic_t status_instead = -1;
 void (*power_down_hook)(const void *) = nullptr;
@@ -29,13 +30,20 @@ const port_interface *port_taken = nullptr;
 // Not SIGPIPE: a reader of our output that went away must not stop the device work.
 const int terminating_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-void install(int sig, void (*handler)(int)) {
+// A signal ignored when the tool started (SIGHUP under nohup, SIGINT and SIGQUIT in a
+// background job of a shell without job control) was meant to be ignored: it stays so.
+bool ignored_at_start(int sig) {
+  struct sigaction found {};
+  return sigaction(sig, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
+}
+
+void install(int sig, void (*handler)(int), int flags = SA_RESTART) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  // Restarted system calls keep stdio intact; keyboard and file waits use ppoll, which is
-  // never restarted, so they still reach a checkpoint.
-  action.sa_flags = SA_RESTART;
+  // Restarted system calls keep stdio intact; keyboard, file and output waits use ppoll,
+  // which is never restarted, so they still reach a checkpoint.
+  action.sa_flags = flags;
   sigaction(sig, &action, nullptr);
 }
 
@@ -49,29 +57,65 @@ void install(int sig, void (*handler)(int)) {
   _exit(128 + sig);
 }
 
+void make_safe(bool in_handler) {
+  if (made_safe) return;
+  made_safe = 1;
+  shutting_down = 1;
+  if (supply_may_be_on && power_down_hook != nullptr) power_down_hook(power_down_context);
+  keyboard_end();
+  if (port_taken != nullptr) port_taken->finish();
+  port_let_go = 1;
+  if (in_handler) progress_erase();
+  else progress_end();
+}
+
 // Deferred: the tool may be in the middle of a register access or a sequence step, and the
 // virtual programmer is ordinary C++ that must not be re-entered from a handler.
 void on_terminating_signal(int sig) {
+  // The power-down is running: it ends first, then the checkpoint after it acts.
+  if (shutting_down && !port_let_go) {
+    if (pending_signal == 0) pending_signal = sig;
+    return;
+  }
   if (pending_signal != 0 || shutting_down) {
-    // Asked twice: the first request is stuck where there is no checkpoint, such as a write
-    // to a stopped terminal. Inside a register access the checkpoint that ends it comes
-    // within microseconds. Between accesses the lines and the backend are in a settled
-    // state, so the supply is switched off from here before leaving.
+    // Asked twice: the first request is stuck where there is no checkpoint. Inside a
+    // register access the checkpoint that ends it comes within microseconds. Between
+    // accesses the lines and the backend are in a settled state, so the supply is switched
+    // off from here before leaving.
     if (inside_access) return;
-    if (!shutting_down) run_guard_make_safe();
+    if (!shutting_down) make_safe(true);
     keyboard_end();
     die_by(sig);
   }
   pending_signal = sig;
 }
 
-void on_stop_signal(int sig) {
-  // Stopping with the programming supply on would leave 13 V on the chip for as long as
-  // the user likes; the stop is refused until the supply is off.
+// Stopping with the programming supply on would leave 13 V on the chip for as long as
+// the user likes; the stop is refused until the supply is off.
+void on_stop_signal(int) {
   if (supply_may_be_on) return;
-  (void)sig;
   keyboard_restore();
   raise(SIGSTOP);
+  keyboard_reapply();
+}
+
+// The terminal's own stop of a background job writing to it (or changing its modes): as
+// its default action, stopped by SIGTTOU itself so that the shell says why; refused while
+// the supply may be on.
+void on_terminal_output_stop(int sig) {
+  if (supply_may_be_on) return;
+  keyboard_restore();
+  struct sigaction own {}, plain {};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  sigaction(sig, &plain, &own);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+  sigaction(sig, &own, nullptr);
   keyboard_reapply();
 }
 
@@ -79,7 +123,8 @@ void on_continue(int) { keyboard_reapply(); }
 
 void at_exit(void) {
   run_guard_checkpoint();
-  run_guard_make_safe();
+  make_safe(false);
+  run_guard_checkpoint();
   console_output_end();
   // The exit hooks are running already, so exit() cannot change the status any more.
   if (status_instead >= 0) _exit(status_instead);
@@ -100,31 +145,31 @@ void run_guard_inside_access(bool inside) { inside_access = inside ? 1 : 0; }
 
 void run_guard_end_with_status(int status) { status_instead = status; }
 
-void run_guard_make_safe(void) {
-  if (made_safe) return;
-  made_safe = 1;
-  shutting_down = 1;
-  if (supply_may_be_on && power_down_hook != nullptr) power_down_hook(power_down_context);
-  keyboard_end();
-  if (port_taken != nullptr) port_taken->finish();
-  progress_erase();
-}
+bool run_guard_supply_may_be_on(void) { return supply_may_be_on != 0; }
+
+bool run_guard_output_may_wait(void) { return !supply_may_be_on && (port_taken == nullptr || port_let_go); }
+
+int run_guard_pending_signal(void) { return pending_signal; }
+
+void run_guard_make_safe(void) { make_safe(false); }
 
 void run_guard_checkpoint(void) {
   int sig = pending_signal;
-  if (sig == 0 || shutting_down) return;
-  run_guard_make_safe();
-  fflush(stdout);
+  // Not while the power-down runs: its own register accesses come here.
+  if (sig == 0 || (shutting_down && !port_let_go)) return;
+  make_safe(false);
+  console_output_salvage();
   die_by(sig);
 }
 
 void port_access_failed(const char *what, int error_number) {
   if (shutting_down) return;
   fflush(stdout);
-  progress_erase();  // the message takes the progress line's place, not half of it
+  progress_end();  // the message takes the progress line's place, not half of it
   fprintf(stderr, "Error - parallel port access failed: %s: %s\n", what, strerror(error_number));
-  run_guard_make_safe();
-  fflush(stdout);
+  make_safe(false);
+  run_guard_checkpoint();
+  console_output_end();
   _exit(3);
 }
 
@@ -136,10 +181,14 @@ void platform_begin(void) {
   sigset_t terminating;
   sigemptyset(&terminating);
   for (int sig : terminating_signals) {
+    if (ignored_at_start(sig)) continue;
     install(sig, on_terminating_signal);
     sigaddset(&terminating, sig);
   }
-  install(SIGTSTP, on_stop_signal);
+  if (!ignored_at_start(SIGTSTP)) install(SIGTSTP, on_stop_signal);
+  // Not restarted: a write or mode change refused in the background comes back to the
+  // writer, which queues it, instead of asking the terminal again at once.
+  if (!ignored_at_start(SIGTTOU)) install(SIGTTOU, on_terminal_output_stop, 0);
   install(SIGCONT, on_continue);
   atexit(at_exit);
   install_signal_checkpoint(run_guard_checkpoint, &terminating);

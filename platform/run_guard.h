@@ -24,6 +24,13 @@ void run_guard_note_supply(bool may_be_on);
 // Around each access of the instance.
 void run_guard_inside_access(bool inside);
 
+// The data register may hold a supply line: nothing may wait now.
+bool run_guard_supply_may_be_on(void);
+// The supply is off and no port is held (or it was let go): a write may wait for its reader.
+bool run_guard_output_may_wait(void);
+// The terminating signal that came and is not acted on yet, or 0.
+int run_guard_pending_signal(void);
+
 // The run ends with `status` however main ends it (not when a signal ends it): a failure
 // found on the way out, after the tool printed its result.
 void run_guard_end_with_status(int status);

@@ -37,3 +37,13 @@ int wait_at_checkpoint(int fd, short events) {
     }
   }
 }
+
+void nap_at_checkpoint(long milliseconds) {
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &terminating_signals, &before);
+  signal_checkpoint();
+  struct timespec nap = {milliseconds / 1000, (milliseconds % 1000) * 1000000};
+  ppoll(nullptr, 0, &nap, &before);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  signal_checkpoint();
+}

@@ -16,4 +16,8 @@ void signal_checkpoint(void);
 // that arrives in between still ends the wait instead of being restarted with it.
 int wait_at_checkpoint(int fd, short events);
 
+// Sleeps for up to `milliseconds`, for a wait that no descriptor can show (a FIFO without a
+// reader yet); a terminating signal ends it at once, at the checkpoint.
+void nap_at_checkpoint(long milliseconds);
+
 #endif

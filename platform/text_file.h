@@ -8,12 +8,17 @@
 
 #include <cstdio>
 
-// mode "r" (read) or "w" (create or truncate). NULL with errno set on failure; a directory
+// mode "r" (read) or "w" (create or replace). NULL with errno set on failure; a directory
 // is refused with EISDIR.
+// A regular file is written through a temporary file beside it, which replaces it, flushed
+// to the disk, only when text_close finds every write complete: a failure leaves the old
+// file as it was. A FIFO, a device or a name under /dev or /proc (/dev/stdout) is written
+// directly; a FIFO without a reader is waited for in the signal checkpoint.
 FILE *text_open(const char *path, const char *mode);
 
 // Closes the stream; EOF when the close failed (a write that only shows at close) or an
-// earlier read or write on the stream had failed, else 0.
+// earlier read or write on the stream had failed, else 0. On EOF errno holds the first
+// failure's reason where the stream kept it.
 int text_close(FILE *stream);
 
 #endif

@@ -1,16 +1,27 @@
 #include "siphor/image_file.h"
 
+#include <cerrno>
+
 #include "hex/hex_profile.h"
 #include "hex/hex_writer.h"
 #include "platform/text_file.h"
 
-enum file_result write_image_file(FILE *fp, const struct device_image *image, bool include_blanks) {
+enum file_result write_image_file(FILE *fp, const struct device_image *image, bool include_blanks,
+                                  int *error_number) {
+  int reason = 0;
+  if (error_number == nullptr) error_number = &reason;
+  *error_number = 0;
   enum file_result result = write_file(fp, image->user_data, 0x0000, USER_WORDS, include_blanks);
   if (result == FILE_OK)
     result = write_file(fp, image->config_data, CONFIG_BASE_ADDRESS, CONFIG_WORDS, include_blanks);
   // The end-of-file line is still tried after a failure, so a partial file at least ends.
   if (fputs(HEX_EOF_LINE, fp) == EOF) result = FILE_WRITE_ERROR;
+  if (result != FILE_OK) *error_number = errno;
   // A full disk may show only when the last buffer goes out; that is no success either.
-  if (text_close(fp) == EOF && result == FILE_OK) result = FILE_WRITE_ERROR;
+  // The close gives the first failure's reason where the stream kept it.
+  if (text_close(fp) == EOF) {
+    if (errno != 0 || *error_number == 0) *error_number = errno;
+    result = FILE_WRITE_ERROR;
+  }
   return result;
 }

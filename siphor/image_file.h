@@ -9,7 +9,9 @@
 
 // Writes the user area, then (if that worked) the configuration area, then the end-of-file
 // line whatever came before, and closes the stream. FILE_OK, or FILE_WRITE_ERROR when any
-// line could not be written, a failure that shows only at close included.
-enum file_result write_image_file(FILE *fp, const struct device_image *image, bool include_blanks);
+// line could not be written, a failure that shows only at close included; then
+// *error_number is the system's reason (0 when none is known).
+enum file_result write_image_file(FILE *fp, const struct device_image *image, bool include_blanks,
+                                  int *error_number = nullptr);
 
 #endif

@@ -1,5 +1,6 @@
 // siphor: reads a whole PIC17C7xx into an Intel HEX file.
 #include <cstdio>
+#include <cstring>
 
 #include "common/blank_check.h"
 #include "common/identification_report.h"
@@ -44,11 +45,15 @@ int main(int argc, char *argv[]) {
     perror("Cannot create data file ");
     return SIPHOR_CANNOT_CREATE_FILE;
   }
-  enum file_result written = write_image_file(fp, &image, write_blanks);
-  if (written == FILE_OK)
+  int reason = 0;
+  enum file_result written = write_image_file(fp, &image, write_blanks, &reason);
+  if (written == FILE_OK) {
     printf("File written correctly.\n");
-  else
+  } else {
     printf("File output error : %s\n", file_errors[written]);
+    fflush(stdout);
+    if (reason != 0) fprintf(stderr, "Cannot write data file : %s\n", strerror(reason));
+  }
   warn_if_read_back_scrambled(image.config_data[0], argv[1]);
   if (written == FILE_OK && device_is_blank(&image, USER_WORDS)) {
     fflush(stdout);

@@ -153,12 +153,12 @@ TEST_F(TextFile, OpenRefusals) {
   }
 }
 
-TEST_F(TextFile, WritingStoresCrLfAndEachLineAtOnce) {
+TEST_F(TextFile, WritingStoresCrLfAndReplacesTheFileWhenComplete) {
+  write_file_bytes(path("out.hex"), "earlier\r\n");
   FILE *fp = text_open(path("out.hex").c_str(), "w");
   ASSERT_NE(fp, nullptr);
   ASSERT_NE(fputs(":020000040000FA\n", fp), EOF);
-  // Unbuffered: the line is in the file before the stream is closed.
-  EXPECT_EQ(read_file(path("out.hex")), ":020000040000FA\r\n");
+  EXPECT_EQ(read_file(path("out.hex")), "earlier\r\n");
   ASSERT_NE(fputs("\n\nno end", fp), EOF);
   ASSERT_GT(fprintf(fp, "%s\n", ":00000001FF"), 0);
   EXPECT_EQ(text_close(fp), 0);
@@ -231,6 +231,44 @@ TEST_F(TextFile, FailureThatShowsOnlyAtCloseIsReported) {
   ASSERT_NE(fputs(":00000001FF\n", fp), EOF);
   EXPECT_FALSE(ferror(fp));
   EXPECT_EQ(text_close(fp), EOF);
+}
+
+ssize_t write_fails_for_want_of_room(int, const void *, size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
+std::string listing(const std::string &dir) { return run_tool("/bin/ls", {"-A", dir}).out; }
+
+TEST_F(TextFile, FailedWriteLeavesTheEarlierFileAndItsReason) {
+  write_file_bytes(path("out.hex"), "earlier\r\n");
+  text_file_io.write_bytes = write_fails_for_want_of_room;
+  FILE *fp = text_open(path("out.hex").c_str(), "w");
+  ASSERT_NE(fp, nullptr);
+  EXPECT_EQ(fputs(":00000001FF\n", fp), EOF);
+  errno = 0;
+  EXPECT_EQ(text_close(fp), EOF);
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(read_file(path("out.hex")), "earlier\r\n");
+  EXPECT_EQ(listing(dir_), "out.hex\n");
+}
+
+// The file a link names is replaced, the link stays, and so do the file's permissions.
+TEST_F(TextFile, ReplacesThroughALinkKeepingThePermissions) {
+  write_file_bytes(path("target.hex"), "earlier\r\n");
+  ASSERT_EQ(chmod(path("target.hex").c_str(), 0604), 0);
+  ASSERT_EQ(symlink("target.hex", path("link.hex").c_str()), 0);
+  FILE *fp = text_open(path("link.hex").c_str(), "w");
+  ASSERT_NE(fp, nullptr);
+  ASSERT_NE(fputs(":00000001FF\n", fp), EOF);
+  EXPECT_EQ(text_close(fp), 0);
+  struct stat link, target;
+  ASSERT_EQ(lstat(path("link.hex").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  ASSERT_EQ(stat(path("target.hex").c_str(), &target), 0);
+  EXPECT_EQ(target.st_mode & 07777, 0604u);
+  EXPECT_EQ(read_file(path("target.hex")), ":00000001FF\r\n");
+  EXPECT_EQ(listing(dir_), "link.hex\ntarget.hex\n");
 }
 
 }  // namespace

@@ -20,10 +20,21 @@ TEST(ProgressLine, Text) {
       {1, 16384, 2000, 0, "programming: 1 of 16384 words, 0%, 0:02 elapsed, about 9:06:06 left"},
       {255, 256, 1000, 0, "programming: 255 of 256 words, 99%, 0:01 elapsed, about 0:00 left"},
       {256, 256, 61500, 0, "programming: 256 of 256 words, 100%, 1:01 elapsed, about 0:00 left"},
-      // Never into the last column, where a terminal may wrap.
+      // Never into the last column, where a terminal may wrap: shorter words first, the
+      // percentage and the time left last.
       {1, 256, 0, 46, "programming: 1 of 256 words, 0%, 0:00 elapsed"},
-      {1, 256, 0, 45, "programming: 1 of 256 words, 0%, 0:00 elapse"},
-      {1, 256, 0, 12, "programming"},
+      {1, 256, 0, 45, "programming: 1/256, 0%, 0:00 elapsed"},
+      {4096, 16384, 75000, 30, "25%, 4096/16384, 3:45 left"},
+      {1, 16384, 2000, 30, "0%, 1/16384, 9:06:06 left"},
+      {4096, 16384, 75000, 20, "25%, 3:45 left"},
+      {1, 256, 0, 12, "0%"},
+      {1, 256, 0, 2, "0"},
+      // A bar where there is room for ten columns of it, and never more than fifty.
+      {4096, 16384, 75000, 80, "programming |####              | 25%, 4096/16384 words, 1:15 elapsed, 3:45 left"},
+      {256, 256, 61500, 70, "programming |##########| 100%, 256/256 words, 1:01 elapsed, 0:00 left"},
+      {256, 256, 61500, 69, "programming: 256 of 256 words, 100%, 1:01 elapsed, about 0:00 left"},
+      {128, 256, 1000, 200,
+       "programming |#########################                         | 50%, 128/256 words, 0:01 elapsed, 0:01 left"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.line);

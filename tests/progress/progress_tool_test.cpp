@@ -1,15 +1,19 @@
 // build/sim/etchor and build/sim/siphor on a pseudo-terminal show the indicator on standard
-// error during each pass and erase it before the next line and on every way out; on pipes
-// standard error stays empty and standard output is what it always was.
+// error during each pass and erase it before the next line and on every way out, also when
+// the terminal was stopped meanwhile; it fits narrow terminals and uses no escape sequences
+// on a dumb one; on pipes standard error stays empty and standard output is what it always
+// was.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "tests/progress/screen.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/terminal_progress.h"
@@ -163,5 +167,115 @@ TEST(progress, erased_when_a_signal_ends_the_run) {
             STARTUP + "Reading input file...\nFile read, programming to address 0x1fff\n"
                       "To abort printing, hit any key.\nProgramming user data area...\n");
 }
+
+// On a terminal of a known width: never into the last column, the percentage always there,
+// a bar where there is room for one. Under TERM=dumb, no escape sequence at all, and the
+// screen shows what standard output holds.
+struct terminal_case {
+  const char *name;
+  int columns;  // 0: not known to the tool
+  std::string term;
+  bool bar;
+};
+
+void PrintTo(const terminal_case &c, std::ostream *os) { *os << c.name; }
+
+const terminal_case terminal_cases[] = {
+    {"thirty_columns", 30, "", false},
+    {"wide_enough_for_a_bar", 100, "", true},
+    {"dumb_terminal", 0, "TERM=dumb", false},
+    {"dumb_and_narrow", 30, "TERM=dumb", false},
+};
+
+class progress_on_terminal : public testing::TestWithParam<terminal_case> {};
+
+TEST_P(progress_on_terminal, fits_and_leaves_only_the_lines) {
+  const terminal_case &c = GetParam();
+  std::string dir = make_temp_dir();
+  write_file_bytes(dir + "/in.hex", program_file(256));
+  std::vector<std::string> env = {"PIC17SIM=log=" + dir + "/sim.log"};
+  if (!c.term.empty()) env.push_back(c.term);
+  tool_session session(RUN_ON_COLUMNS, {std::to_string(c.columns), sim_tool("etchor"), dir + "/in.hex", "1", "0"},
+                       env, true);
+  tool_result r = session.finish();
+  EXPECT_EQ(r.status, 0) << r.out;
+  screen shown = render(r.out);
+  EXPECT_FALSE(shown.other_escapes) << r.out;
+  EXPECT_EQ(screen_text(shown), ETCHOR_START + "Verifying user data area...\nDevice programmed correctly\n") << r.out;
+  // Each draw and erase goes from one carriage return to the next, on one line.
+  for (size_t at = r.out.find('\r'); c.columns > 0 && at != std::string::npos; at = r.out.find('\r', at + 1)) {
+    size_t end = r.out.find_first_of("\r\n", at + 1);
+    if (end == std::string::npos || r.out[end] != '\r') continue;
+    std::string drawn = r.out.substr(at + 1, end - at - 1);
+    if (drawn.rfind("\033[K", 0) == 0 || drawn.size() < 5) continue;
+    EXPECT_LT(drawn.size(), static_cast<size_t>(c.columns) + (c.term.empty() ? 3 : 0)) << drawn;
+  }
+  if (c.term == "TERM=dumb") {
+    EXPECT_EQ(r.out.find('\033'), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("programming"), std::string::npos) << r.out;
+    return;
+  }
+  terminal_progress p = split_progress(r.out);
+  ASSERT_FALSE(p.draws.empty()) << r.out;
+  for (const auto &draw : p.draws) {
+    EXPECT_NE(draw.find('%'), std::string::npos) << draw;
+    EXPECT_EQ(draw.rfind("programming |", 0) == 0 || draw.rfind("verifying |", 0) == 0, c.bar) << draw;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(progress, progress_on_terminal, testing::ValuesIn(terminal_cases),
+                         [](const testing::TestParamInfo<terminal_case> &info) { return info.param.name; });
+
+// A draw standing when the terminal's output is stopped (Ctrl-S) stays until the pass ends;
+// the pass does not wait for the terminal to take its erase, which goes out, before the next
+// line, once the terminal takes output again. Each pass takes seconds at its delay; the
+// Ctrl-S goes within milliseconds of the first draw.
+struct stopped_case {
+  const char *name;
+  const char *tool;
+  const char *delay;
+  std::string first_draw;
+  std::string out;
+};
+
+void PrintTo(const stopped_case &c, std::ostream *os) { *os << c.name; }
+
+const stopped_case stopped_cases[] = {
+    {"etchor", "etchor", "3000", "programming: 1 of 1024 words, 0%, ",
+     STARTUP + "Reading input file...\nFile read, programming to address 0x03ff\n"
+               "To abort printing, hit any key.\nProgramming user data area...\n"
+               "Verifying user data area...\nDevice programmed correctly\n"},
+    {"siphor", "siphor", "1000", "reading: 1 of 16384 words, 0%, ",
+     SIPHOR_START + "Device ID = 0x0120\nDevice is a PIC17C766, Revision code 0x000\n"
+                    "Device Read correctly, writing file...\nFile written correctly.\n"},
+};
+
+class stopped_terminal_progress : public testing::TestWithParam<stopped_case> {};
+
+TEST_P(stopped_terminal_progress, line_is_erased_when_the_terminal_takes_output_again) {
+  const stopped_case &c = GetParam();
+  std::string dir = make_temp_dir();
+  write_file_bytes(dir + "/in.hex", program_file(0x400));
+  std::string file = std::string(c.tool) == "etchor" ? dir + "/in.hex" : dir + "/out.hex";
+  std::string log = dir + "/sim.log";
+  tool_session session(sim_tool(c.tool), {file, "1", c.delay}, {"PIC17SIM=log=" + log}, true);
+  ASSERT_TRUE(session.wait_for_output(c.first_draw)) << session.output();
+  session.send("\x13");
+  bool ended = false;
+  for (int looks = 0; looks < 6000 && !ended; looks++) {
+    ended = read_file(log).find("PIC17SIM summary: supply off") != std::string::npos;
+    if (!ended) usleep(10000);
+  }
+  EXPECT_TRUE(ended) << "the device work did not end while the terminal was stopped\n" << read_file(log);
+  session.send("\x11");
+  tool_result r = session.finish();
+  EXPECT_EQ(r.status, 0) << r.out;
+  terminal_progress p = split_progress(r.out);
+  EXPECT_TRUE(p.always_erased) << r.out;
+  EXPECT_EQ(without_carriage_returns(p.rest), c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(progress, stopped_terminal_progress, testing::ValuesIn(stopped_cases),
+                         [](const testing::TestParamInfo<stopped_case> &info) { return info.param.name; });
 
 }  // namespace

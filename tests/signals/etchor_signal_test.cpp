@@ -1,7 +1,6 @@
 // Signals that reach build/sim/etchor while the programming supply is on: the tool ends by
 // that very signal, the supply is switched off first (which also writes the chip), the chip
-// holds what was programmed up to then, and the terminal gets back the modes it had. Also
-// when the tool hangs in a write to a terminal whose output is stopped.
+// holds what was programmed up to then, and the terminal gets back the modes it had.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -142,104 +141,5 @@ TEST_P(signal_table, ends_by_it_with_supply_off_chip_written_and_terminal_restor
 
 INSTANTIATE_TEST_SUITE_P(etchor, signal_table, testing::ValuesIn(signal_cases),
                          [](const testing::TestParamInfo<signal_case> &info) { return info.param.name; });
-
-}  // namespace
-
-namespace {
-
-// What /proc shows of the tool: the system call it waits in, and whether a signal is pending.
-std::string proc_file(int pid, const char *name) { return read_file("/proc/" + std::to_string(pid) + "/" + name); }
-
-// Standard output, or standard error on the same terminal: the progress indicator's erase
-// waits there just before the line.
-bool waits_in_write_to_stdout(int pid) {
-  std::string call = proc_file(pid, "syscall");
-  std::string write = std::to_string(SYS_write);
-  return call.rfind(write + " 0x1 ", 0) == 0 || call.rfind(write + " 0x2 ", 0) == 0;
-}
-
-bool signal_pending(int pid, int sig) {
-  std::string status = proc_file(pid, "status");
-  for (const char *field : {"\nSigPnd:", "\nShdPnd:"}) {
-    size_t at = status.find(field);
-    if (at == std::string::npos) return true;
-    unsigned long long mask = std::stoull(status.substr(at + strlen(field)), nullptr, 16);
-    if (mask & (1ull << (sig - 1))) return true;
-  }
-  return false;
-}
-
-// Waits for a state of the tool that /proc shows, looking every 10 ms; false if it did not
-// come within the time.
-template <typename Condition>
-bool wait_until(Condition reached, double seconds) {
-  for (int looks = static_cast<int>(seconds * 100); looks > 0; looks--) {
-    if (reached()) return true;
-    usleep(10000);
-  }
-  return reached();
-}
-
-// A tool whose output is stopped (Ctrl-S) hangs in the write of the line that opens the
-// verify pass, with the supply on.
-class stuck_in_a_write : public testing::Test {
- protected:
-  void SetUp() override {
-    if (read_file("/proc/self/syscall").empty()) GTEST_SKIP() << "no /proc/PID/syscall on this kernel";
-    // 1024 words: seconds of programming between the Ctrl-S and the line it holds back.
-    write_file_bytes(hex, program_file(0x400, -1));
-  }
-
-  // Returns the tool's process id once it hangs in the write.
-  int hang_in_a_write(terminal_run &run) {
-    EXPECT_TRUE(run.session().wait_for_output("Programming user data area...")) << run.session().output();
-    int pid = run.pid();
-    EXPECT_GT(pid, 0);
-    run.type("\x13");
-    EXPECT_TRUE(wait_until([&] { return waits_in_write_to_stdout(pid); }, 60)) << proc_file(pid, "syscall");
-    return pid;
-  }
-
-  // A first signal is taken, but the write is restarted and never reaches a checkpoint; the
-  // second one comes once the first has been delivered and the write is waiting again.
-  tool_result signal_twice(terminal_run &run, int pid) {
-    run.session().send_signal(SIGTERM);
-    EXPECT_TRUE(wait_until([&] { return !signal_pending(pid, SIGTERM) && waits_in_write_to_stdout(pid); }, 20))
-        << proc_file(pid, "status");
-    run.session().send_signal(SIGINT);
-    return run.session().finish(20);
-  }
-
-  std::string dir = make_temp_dir();
-  std::string hex = dir + "/program.hex", chip = dir + "/chip.hex", log = dir + "/sim.log";
-  std::vector<std::string> args = {hex, "1", "3000"};
-  std::vector<std::string> env = {"PIC17SIM=chip=" + chip + ",log=" + log};
-};
-
-// The terminal lets the output go again when Ctrl-C is typed, so the tool gets to its next
-// checkpoint and shuts down as usual.
-TEST_F(stuck_in_a_write, ctrl_c_frees_it_and_ends_it_with_supply_off) {
-  terminal_run run(sim_tool("etchor"), args, env);
-  hang_in_a_write(run);
-  run.type("\x03");
-  tool_result r = run.session().finish(20);
-  EXPECT_EQ(r.signal, SIGINT) << "status " << r.status;
-  expect_supply_off_and_no_violation(log);
-  EXPECT_EQ(run.modes(), modes_before_the_tool());
-}
-
-TEST_F(stuck_in_a_write, second_signal_ends_it_at_once_and_restores_the_terminal) {
-  terminal_run run(sim_tool("etchor"), args, env);
-  tool_result r = signal_twice(run, hang_in_a_write(run));
-  EXPECT_EQ(r.signal, SIGINT) << "status " << r.status;
-  EXPECT_EQ(run.modes(), modes_before_the_tool());
-}
-
-TEST_F(stuck_in_a_write, second_signal_switches_the_supply_off_first) {
-  terminal_run run(sim_tool("etchor"), args, env);
-  tool_result r = signal_twice(run, hang_in_a_write(run));
-  EXPECT_EQ(r.signal, SIGINT) << "status " << r.status;
-  expect_supply_off_and_no_violation(log);
-}
 
 }  // namespace

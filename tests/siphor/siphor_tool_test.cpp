@@ -188,7 +188,8 @@ void PrintTo(const file_failure_case &c, std::ostream *os) { *os << c.name; }
 
 const file_failure_case file_failure_cases[] = {
     {"cannot_create", "DIR/missing/out.hex", "", "Cannot create data file : No such file or directory\n", 2},
-    {"disk_full", "/dev/full", "File output error : File write error\n", "", 11},
+    {"disk_full", "/dev/full", "File output error : File write error\n",
+     "Cannot write data file : No space left on device\n", 11},
 };
 
 class file_failure_table : public testing::TestWithParam<file_failure_case> {};

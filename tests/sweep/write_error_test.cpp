@@ -75,7 +75,7 @@ const full_disk_case full_disk_cases[] = {
 
 class siphor_full_disk : public testing::TestWithParam<full_disk_case> {};
 
-TEST_P(siphor_full_disk, reports_a_write_error_and_keeps_what_was_written) {
+TEST_P(siphor_full_disk, reports_a_write_error_with_its_reason_and_keeps_the_earlier_file) {
   const full_disk_case &c = GetParam();
   scratch s;
   batch_run whole{sim_tool("siphor"), {s.dir + "/whole.hex", "1", "0", "ALL"}, s.settings("whole"), s.dir};
@@ -84,18 +84,23 @@ TEST_P(siphor_full_disk, reports_a_write_error_and_keeps_what_was_written) {
   ASSERT_EQ(reference.substr(reference.size() - EOF_LINE.size()), EOF_LINE);
 
   std::string out = c.dev_full ? "/dev/full" : s.dir + "/part.hex";
+  const std::string earlier = ":020000040000FA\r\nan earlier read\r\n";
+  if (!c.dev_full) write_file_bytes(out, earlier);
   batch_run run{sim_tool("siphor"), {out, "1", "0", "ALL"}, s.settings("part"), s.dir};
   long room = c.room >= 0 ? c.room : static_cast<long>(reference.size()) - c.room_short_of;
   if (!c.dev_full) run.file_size_limit = room;
   tool_result r = run_batch({run}, 1)[0];
 
   EXPECT_EQ(r.out, STARTUP + READ_756_REV3 + WRITE_ERROR);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, std::string("Cannot write data file : ") +
+                       (c.dev_full ? "No space left on device" : "File too large") + "\n");
   EXPECT_EQ(r.status, 11);
   EXPECT_EQ(r.signal, 0);
-  // Not removed: it holds every byte that fitted, the line that did not fit begun.
+  // The earlier file stays whole, and no part of the new one is left beside it.
   if (!c.dev_full) {
-    EXPECT_EQ(read_file(out), reference.substr(0, static_cast<size_t>(room)));
+    EXPECT_EQ(read_file(out), earlier);
+    std::string left = run_tool("/bin/ls", {"-A", s.dir}).out;
+    EXPECT_EQ(left.find(".part.hex"), std::string::npos) << left;
   }
   s.expect_supply_off("part");
 }

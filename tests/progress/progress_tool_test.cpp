@@ -245,9 +245,11 @@ const stopped_case stopped_cases[] = {
      STARTUP + "Reading input file...\nFile read, programming to address 0x03ff\n"
                "To abort printing, hit any key.\nProgramming user data area...\n"
                "Verifying user data area...\nDevice programmed correctly\n"},
+    // On the terminal standard error comes in between: the chip is blank.
     {"siphor", "siphor", "1000", "reading: 1 of 16384 words, 0%, ",
      SIPHOR_START + "Device ID = 0x0120\nDevice is a PIC17C766, Revision code 0x000\n"
-                    "Device Read correctly, writing file...\nFile written correctly.\n"},
+                    "Device Read correctly, writing file...\nFile written correctly.\n"
+                    "the device is blank: every program word and the configuration word are erased\n"},
 };
 
 class stopped_terminal_progress : public testing::TestWithParam<stopped_case> {};

@@ -37,18 +37,25 @@ run_case() {
 }
 
 # run_signalled NAME NUMBER SIGNAL COMMAND...: the signal once the programming pass has
-# begun, which lasts seconds at the delay the case gives.
+# begun, which lasts seconds at the delay the case gives. The tool runs in the foreground, as
+# under a user's Ctrl-C: a background job of this non-interactive shell would start with
+# SIGINT ignored, which the tools keep ignored.
 run_signalled() {
   name=$1 number=$2 sig=$3
   shift 3
-  rm -f out.hex stdout stderr
+  rm -f out.hex stdout stderr tool.pid
   case_port "$number"
-  printf '' | "$@" >stdout 2>stderr &
-  pid=$!
-  while kill -0 "$pid" 2>/dev/null && ! grep -q "^Programming user data area" stdout; do usleep 2000; done
-  kill "-$sig" "$pid"
-  wait "$pid"
-  report $?
+  (
+    while [ ! -s tool.pid ]; do usleep 1000; done
+    pid=$(cat tool.pid)
+    while kill -0 "$pid" 2>/dev/null && ! grep -q "^Programming user data area" stdout; do usleep 2000; done
+    kill "-$sig" "$pid" 2>/dev/null
+  ) &
+  watcher=$!
+  printf '' | sh -c 'echo $$ >tool.pid; exec "$@"' sh "$@" >stdout 2>stderr
+  status=$?
+  wait "$watcher"
+  report $status
 }
 
 report() {

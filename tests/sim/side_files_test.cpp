@@ -14,16 +14,10 @@
 #include "sim/virtual_programmer.h"
 #include "tests/support/hex_records.h"
 #include "tests/sim/vcd_reader.h"
+#include "tests/sim/metror_run.h"
 #include "tests/support/tool_process.h"
 
 namespace {
-
-tool_result metror_with(const std::string &settings, const std::vector<std::string> &args = {"1", "0"}) {
-  tool_options options;
-  options.env = {"PIC17SIM=" + settings};
-  options.timeout_seconds = 30;
-  return run_tool(sim_tool("metror"), args, options);
-}
 
 const std::string PROGRAMMED = word_record(0, {0x1234, 0x5678}) + HEX_EOF;
 

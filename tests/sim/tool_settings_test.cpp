@@ -7,18 +7,8 @@
 
 #include "sim/virtual_programmer.h"
 #include "tests/support/hex_records.h"
+#include "tests/sim/metror_run.h"
 #include "tests/support/tool_process.h"
-
-namespace {
-
-tool_result metror_with(const std::string &settings, const std::vector<std::string> &args = {"1", "0"}) {
-  tool_options options;
-  options.env = {"PIC17SIM=" + settings};
-  options.timeout_seconds = 30;
-  return run_tool(sim_tool("metror"), args, options);
-}
-
-}  // namespace
 
 // Refused before the port is taken, so before any register is touched. A chip file that is
 // not a regular file (here /dev/null through a link, a FIFO, a directory) is not replaced,

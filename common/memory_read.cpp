@@ -2,8 +2,11 @@
 
 #include <cstdio>
 
+#include "common/identification_read.h"
 #include "common/messages.h"
 #include "link/device_commands.h"
+#include "link/port_lines.h"
+#include "link/waits.h"
 #include "platform/progress.h"
 
 enum sequence_error read_memory_areas(const struct programmer_link *link, struct device_image *image, int user_words,
@@ -25,6 +28,21 @@ enum sequence_error read_memory_areas(const struct programmer_link *link, struct
     if (!increment_address(link)) return TRANSMISSION_ERROR;
   }
   return SEQUENCE_OK;
+}
+
+struct sequence_result read_memory_powered(const struct programmer_link *link, struct device_image *image,
+                                           int user_words, uint16_t *device_id) {
+  struct sequence_result r = {SEQUENCE_OK, USER_AREA, 0, 0};
+  set_lines_low();
+  supply_on(link);
+  usec_delay(link, SUPPLY_SETTLE_USEC);
+  r.error = read_memory_areas(link, image, user_words, &r);
+  if (r.error == SEQUENCE_OK && device_id != nullptr && !read_identification(link, device_id))
+    r.error = TRANSMISSION_ERROR;
+  // Gone before the report on standard output.
+  progress_end();
+  supply_off(link);
+  return r;
 }
 
 void print_read_error(const struct sequence_result *r) {

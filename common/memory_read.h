@@ -3,6 +3,8 @@
 #ifndef COMMON_MEMORY_READ_H
 #define COMMON_MEMORY_READ_H
 
+#include <cstdint>
+
 #include "common/sequence_result.h"
 #include "hex/device_image.h"
 #include "link/programmer_link.h"
@@ -12,6 +14,12 @@
 // load of its address on). The supply is left on.
 enum sequence_error read_memory_areas(const struct programmer_link *link, struct device_image *image, int user_words,
                                       struct sequence_result *r);
+
+// The whole read in one power cycle: supply on and settled, read_memory_areas, then (when
+// `device_id` is not nullptr) the identification word, which counts to the configuration area
+// and is left as it was when the read stops before it; the supply off on every return.
+struct sequence_result read_memory_powered(const struct programmer_link *link, struct device_image *image,
+                                           int user_words, uint16_t *device_id);
 
 // The two lines that report a failed read: where, then what.
 void print_read_error(const struct sequence_result *r);

@@ -5,11 +5,9 @@
 #include "common/device_types.h"
 #include "common/identification_read.h"
 #include "common/identification_report.h"
+#include "link/port_lines.h"
 #include "common/memory_read.h"
 #include "common/messages.h"
-#include "link/port_lines.h"
-#include "link/waits.h"
-#include "platform/progress.h"
 #include "probor/exit_status.h"
 
 int read_and_report_identification(const struct programmer_link *link, uint16_t *id) {
@@ -29,14 +27,7 @@ int program_words_of_id(uint16_t id) {
 }
 
 struct sequence_result scan_device(const struct programmer_link *link, struct device_image *image, int user_words) {
-  struct sequence_result r = {SEQUENCE_OK, USER_AREA, 0, 0};
-  set_lines_low();
-  supply_on(link);
-  usec_delay(link, SUPPLY_SETTLE_USEC);
-  r.error = read_memory_areas(link, image, user_words, &r);
-  // Gone before the report on standard output.
-  progress_end();
-  supply_off(link);
+  struct sequence_result r = read_memory_powered(link, image, user_words, nullptr);
   set_lines_low();
   return r;
 }

@@ -7,9 +7,6 @@
 
 #include "link/programmer_link.h"
 
-// The device needs its supply settled before the first command.
-#define SUPPLY_SETTLE_USEC 80
-
 // Loads the identification address and reads the word there, both echoes checked, with the
 // supply as it is (on). False when a command was lost; `id` is then left as it was.
 bool read_identification(const struct programmer_link *link, uint16_t *id);

@@ -8,9 +8,6 @@
 #include "platform/keyboard.h"
 #include "platform/progress.h"
 
-// The device needs its supply settled before the first command.
-#define SUPPLY_SETTLE_USEC 80
-
 namespace {
 
 // Trial pulses, each read back at once, until the word reads right; then three times as

@@ -38,8 +38,11 @@
 
 // Data register 0x00, clock at rest, control bits 1 to 4 kept. No waits.
 void set_lines_low(void);
-// The power-up: Vdd, 3 us, Vpp as well, 20 us. The callers wait a further 80 us before the
-// first command.
+// The device needs its supply settled this long after supply_on before the first command.
+#define SUPPLY_SETTLE_USEC 80
+
+// The power-up: Vdd, 3 us, Vpp as well, 20 us. The callers wait a further SUPPLY_SETTLE_USEC
+// before the first command.
 void supply_on(const struct programmer_link *link);
 // The power-down: 5 us, Vpp off, 5 us, Vdd off; the clock at rest first. Whatever the lines
 // held before.

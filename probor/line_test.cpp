@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "common/identification_read.h"
 #include "common/unanswered_prompt.h"
 #include "link/line_levels.h"
 #include "link/port_lines.h"

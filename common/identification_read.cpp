@@ -1,6 +1,6 @@
 #include "common/identification_read.h"
 
-#include "hex/device_image.h"
+#include "device/family.h"
 #include "link/device_commands.h"
 #include "link/port_lines.h"
 #include "link/waits.h"

@@ -1,6 +1,6 @@
 #include "common/identification_report.h"
 
-#include "common/device_types.h"
+#include "device/device_types.h"
 
 void print_identification(FILE *console, uint16_t id) {
   fprintf(console, "Device ID = 0x%4.4x\n", static_cast<unsigned>(id));

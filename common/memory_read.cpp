@@ -50,5 +50,5 @@ void print_read_error(const struct sequence_result *r) {
     printf("Device read error at address 0x%4.4x\n", static_cast<unsigned>(r->address));
   else
     printf("Device read error at config address 0x%4.4x\n", static_cast<unsigned>(r->address));
-  printf("%s\n", program_errors[r->error]);
+  printf("%s\n", sequence_error_text(r->error));
 }

@@ -1,13 +1,12 @@
-// The two tables of texts the tools print for a result: of a device sequence, of a file
-// routine. A report looks the text up by the result's number.
+// The texts the tools print for a result of a device sequence or of a HEX file routine,
+// looked up by the result itself.
 #ifndef COMMON_MESSAGES_H
 #define COMMON_MESSAGES_H
 
-#define PROGRAM_ERRORS 7
-#define FILE_ERRORS 12
-// By enum sequence_error (common/sequence_result.h).
-extern const char *const program_errors[PROGRAM_ERRORS];
-// By enum file_result (hex/file_result.h).
-extern const char *const file_errors[FILE_ERRORS];
+#include "common/sequence_result.h"
+#include "hex/file_result.h"
+
+const char *sequence_error_text(enum sequence_error error);
+const char *file_result_text(enum file_result result);
 
 #endif

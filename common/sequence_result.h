@@ -1,11 +1,13 @@
 // How a device sequence (programming, reading) ended: what went wrong, in which area of the
-// device, and where. Each tool's main turns it into the tool's exit status.
+// device, and where. Each tool's exit_status.cpp turns it into the tool's exit status, and
+// common/messages.h gives its text.
 #ifndef COMMON_SEQUENCE_RESULT_H
 #define COMMON_SEQUENCE_RESULT_H
 
 #include <cstdint>
 
-// The numbers index program_errors (common/messages.h).
+// The numbers are the sequences' codes as their tests and the fault sweep count them; no
+// sequence fails with 4. The texts and the exit statuses are looked up by the enumerator.
 enum sequence_error {
   SEQUENCE_OK = 0,
   NO_DATA_TO_PROGRAM = 1,

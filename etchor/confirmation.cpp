@@ -16,18 +16,17 @@ int answer(void) {
 
 }  // namespace
 
-int confirm_code_protection(void) {
+bool confirm_code_protection(void) {
   drain_keyboard();
   printf("WARNING - config data implies code protected!\n");
   printf("Which is a tad extreme, me thinks\n");
   printf("If you really want to do this, type 'P' in upper case\n");
   printf("Anything else will abort\n");
-  if (answer() != 'P') return 0;
+  if (answer() != 'P') return false;
 
   drain_keyboard();
   printf("Last chance - To proceed, type 'r' in lower case\n");
   printf("Anything else to abort\n");
   // Keys after the 'r' stay waiting: they abort the programming pass.
-  if (answer() != 'r') return 0;
-  return 1;
+  return answer() == 'r';
 }

@@ -3,8 +3,8 @@
 #define ETCHOR_CONFIRMATION_H
 
 // Asks for 'P', then for 'r', draining typed-ahead keys before each question.
-// 1 when both were given, 0 at the first other key, or at the end of input, which it says on
-// standard error.
-int confirm_code_protection(void);
+// True when both were given; false at the first other key, or at the end of input, which it
+// says on standard error.
+bool confirm_code_protection(void);
 
 #endif

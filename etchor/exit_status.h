@@ -1,15 +1,33 @@
-// etchor's exit statuses. The numbers are shared, so a status alone does not tell which
-// check failed: 1 to 3 also come from the start-up (common/start_up.h), 1 to 10 are the HEX
-// reader's file errors (hex/file_result.h), and 2, 3, 5 and 6 the programming sequence's
-// errors in either area (common/sequence_result.h).
+// How an etchor run ended, and the exit status that says so: decided in exit_status.cpp
+// alone, and called by main alone.
 #ifndef ETCHOR_EXIT_STATUS_H
 #define ETCHOR_EXIT_STATUS_H
 
-enum {
-  ETCHOR_PROGRAMMED = 0,
-  ETCHOR_CANNOT_OPEN_FILE = 2,
-  ETCHOR_NOTHING_TO_PROGRAM = 3,
-  ETCHOR_CONFIGURATION_REFUSED = 4,  // not valid, or code protection not confirmed
+#include "common/sequence_result.h"
+#include "common/start_up.h"
+#include "hex/file_result.h"
+
+enum etchor_end {
+  ETCHOR_HELP_ANSWERED,
+  ETCHOR_START_UP_REFUSED,       // `start_up` tells why
+  ETCHOR_FILE_NOT_OPENED,
+  ETCHOR_FILE_FAULT,             // `file` tells which
+  ETCHOR_NOTHING_TO_PROGRAM,
+  ETCHOR_CONFIGURATION_REFUSED,  // not valid, or code protection not confirmed
+  ETCHOR_FILE_TOO_BIG,           // for the identified device
+  ETCHOR_PROGRAMMING_ENDED,      // `sequence`: SEQUENCE_OK when the device was programmed
 };
+
+struct etchor_result {
+  enum etchor_end end;
+  enum start_up_status start_up = START_UP_DONE;
+  enum file_result file = FILE_OK;
+  enum sequence_error sequence = SEQUENCE_OK;
+};
+
+// 0 programmed; 1 to 3 the start-up's refusal; 2 file not opened, 3 nothing to program, 4
+// configuration refused; 1 to 10 the file's fault, 9 a file too big; the programming's
+// failure, 2, 3, 5 or 6, in either area. A status alone does not always tell which.
+int etchor_exit_status(struct etchor_result result);
 
 #endif

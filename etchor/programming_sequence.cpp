@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "device/family.h"
 #include "link/device_commands.h"
 #include "link/port_lines.h"
 #include "link/waits.h"
@@ -85,9 +86,8 @@ enum sequence_error program_config_area(const struct programmer_link *link, cons
 
 struct sequence_result program(const struct programmer_link *link, const struct device_image *image, bool do_config) {
   struct sequence_result r = {SEQUENCE_OK, USER_AREA, 0, 0};
-  // A last address of 0 is a file with word 0 alone when that word is not erased.
   int16_t last = image->last_address;
-  if (last < 0 || last > LAST_USER_ADDRESS || (last == 0 && image->user_data[0] == ERASED)) {
+  if (last < 0 || last >= USER_WORDS || !image_holds_program(image)) {
     r.error = NO_DATA_TO_PROGRAM;
     return r;
   }

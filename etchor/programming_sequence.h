@@ -7,11 +7,6 @@
 #include "hex/device_image.h"
 #include "link/programmer_link.h"
 
-#define MAX_TRIAL_PULSES 25
-#define OVERPROGRAM_FACTOR 3
-#define CONFIG_PULSES 100
-#define LAST_USER_ADDRESS 0x3FFF
-
 // Programs user words 0 to the image's last address, verifies them, then (`do_config`) the
 // configuration locations that hold 0x0000. The result says where it stopped and the last
 // word read back. NO_DATA_TO_PROGRAM never touches the lines; every other way out leaves the

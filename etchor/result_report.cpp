@@ -16,10 +16,10 @@ unsigned image_word(const uint16_t *area, int words, int index) {
 
 }  // namespace
 
-int report_program_result(const struct sequence_result *result, const struct device_image *image) {
+void report_program_result(const struct sequence_result *result, const struct device_image *image) {
   if (result->error == SEQUENCE_OK) {
     printf("Device programmed correctly\n");
-    return 0;
+    return;
   }
   unsigned image_value;
   if (result->area == CONFIG_AREA) {
@@ -31,6 +31,5 @@ int report_program_result(const struct sequence_result *result, const struct dev
   }
   printf("Data value 0x%4.4x, PIC17C766 data value 0x%4.4x\n", image_value,
          static_cast<unsigned>(result->data_read));
-  printf("%s\n", program_errors[result->error]);
-  return result->error;
+  printf("%s\n", sequence_error_text(result->error));
 }

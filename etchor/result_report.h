@@ -5,8 +5,8 @@
 #include "common/sequence_result.h"
 #include "hex/device_image.h"
 
-// Prints the outcome of program() over `image` and returns the exit status: 0, or the
-// error's number.
-int report_program_result(const struct sequence_result *result, const struct device_image *image);
+// Prints the outcome of program() over `image`: the success line, or where it failed, the
+// words there and the error's text.
+void report_program_result(const struct sequence_result *result, const struct device_image *image);
 
 #endif

@@ -1,19 +1,12 @@
 // The device image: the tool's copy of a device's memory, as a HEX file holds it and as the
 // device sequences program it or fill it. Device locations are 16-bit words, counted in word
-// addresses.
+// addresses; the family (device/family.h) says how many there are and where.
 #ifndef HEX_DEVICE_IMAGE_H
 #define HEX_DEVICE_IMAGE_H
 
 #include <cstdint>
 
-#define ERASED 0xFFFFu
-// Program memory of the largest device: word addresses 0x0000 to 0x3FFF.
-#define USER_WORDS 0x4000
-// The configuration locations 0 to 15, at word addresses 0xFE00 to 0xFE0F.
-#define CONFIG_WORDS 16
-#define CONFIG_BASE_ADDRESS 0xFE00u
-// The identification word; read by the tools, never part of the image.
-#define ID_ADDRESS 0xFDFFu
+#include "device/family.h"
 
 struct device_image {
   uint16_t user_data[USER_WORDS];
@@ -25,5 +18,9 @@ struct device_image {
 
 // Every user and configuration word ERASED, the last address 0.
 void erase_image(struct device_image *image);
+
+// Whether the HEX reader gave some user word a byte other than 0xFF, in an image erased
+// before: a last address of 0 is a file of one word when word 0 is not erased.
+bool image_holds_program(const struct device_image *image);
 
 #endif

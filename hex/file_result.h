@@ -1,5 +1,6 @@
-// What the HEX file routines report: 0, or the number of the first fault found. The numbers
-// are those of the message table (common/messages.h) and the tools' exit statuses.
+// What the HEX file routines report: FILE_OK, or the first fault found. The numbers are the
+// reader's fault codes, as its tests count them; the texts (common/messages.h) and the tools'
+// exit statuses (each tool's exit_status.cpp) are looked up by the enumerator.
 #ifndef HEX_FILE_RESULT_H
 #define HEX_FILE_RESULT_H
 

@@ -18,11 +18,11 @@ int main(int argc, char *argv[]) {
   // Static: the run guard powers down through the link after main has returned.
   static struct programmer_link link;
   platform_begin();
-  if (answer_help_request(argc, argv, &metror_help)) return 0;
+  if (answer_help_request(argc, argv, &metror_help)) return metror_exit_status({.end = METROR_HELP_ANSWERED});
   keyboard_begin();
   bool timing_run = false;
-  int status = start_up(argc, argv, &metror_command_line, &link, &timing_run);
-  if (status != START_UP_DONE) return status;
+  enum start_up_status started = start_up(argc, argv, &metror_command_line, &link, &timing_run);
+  if (started != START_UP_DONE) return metror_exit_status({.end = METROR_START_UP_REFUSED, .start_up = started});
   // metror times the delay loop itself: its waits are the loop's alone, on any port.
   link.waits = WAITS_COUNTED;
 
@@ -30,7 +30,7 @@ int main(int argc, char *argv[]) {
   // A key typed ahead is the answer; only what follows it is drained.
   int key = getch();
   note_if_no_key(key, "did not start");
-  if (key != ' ') return METROR_START_DECLINED;
+  if (key != ' ') return metror_exit_status({.end = METROR_START_DECLINED});
   drain_keyboard();
 
   if (timing_run) {
@@ -45,5 +45,5 @@ int main(int argc, char *argv[]) {
     drain_keyboard();
   }
   set_lines_low();
-  return METROR_RUN_COMPLETED;
+  return metror_exit_status({.end = METROR_RUN_COMPLETED});
 }

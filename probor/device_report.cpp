@@ -4,10 +4,9 @@
 #include <cstdio>
 
 #include "common/blank_check.h"
-#include "common/code_protection.h"
-#include "common/device_types.h"
+#include "device/config_word.h"
+#include "device/device_types.h"
 #include "probor/device_scan.h"
-#include "probor/exit_status.h"
 
 // How many programmed words a report lists.
 #define LISTED_WORDS 10
@@ -15,9 +14,8 @@
 namespace {
 
 // Both subcommands read the same: the identification word, then what the type holds.
-int read_identified(const struct programmer_link *link, struct device_image *image, uint16_t *id, int *words) {
-  int status = read_and_report_identification(link, id);
-  if (status != PROBOR_OK) return status;
+bool read_identified(const struct programmer_link *link, struct device_image *image, uint16_t *id, int *words) {
+  if (!read_and_report_identification(link, id)) return false;
   *words = program_words_of_id(*id);
   return scan_and_report(link, image, *words);
 }
@@ -34,11 +32,10 @@ void list_programmed_words(const struct device_image *image, int words) {
 
 }  // namespace
 
-int identify_device(const struct programmer_link *link, struct device_image *image) {
+struct probor_result identify_device(const struct programmer_link *link, struct device_image *image) {
   uint16_t id = 0;
   int words = 0;
-  int status = read_identified(link, image, &id, &words);
-  if (status != PROBOR_OK) return status;
+  if (!read_identified(link, image, &id, &words)) return {.end = PROBOR_READ_FAILED};
 
   if (device_type_of_id(id) != nullptr)
     printf("Program memory 0x%4.4x words, addresses 0x0000 to 0x%4.4x\n", static_cast<unsigned>(words),
@@ -55,18 +52,17 @@ int identify_device(const struct programmer_link *link, struct device_image *ima
   else
     printf("The device is not blank: %d programmed words%s\n", programmed_words(image, words),
            config != ERASED ? " and the configuration word" : "");
-  return PROBOR_OK;
+  return {.end = PROBOR_CHECKED};
 }
 
-int blank_check_device(const struct programmer_link *link, struct device_image *image) {
+struct probor_result blank_check_device(const struct programmer_link *link, struct device_image *image) {
   uint16_t id = 0;
   int words = 0;
-  int status = read_identified(link, image, &id, &words);
-  if (status != PROBOR_OK) return status;
+  if (!read_identified(link, image, &id, &words)) return {.end = PROBOR_READ_FAILED};
 
   if (device_is_blank(image, words)) {
     printf("The device is blank: every program word and the configuration word are erased\n");
-    return PROBOR_OK;
+    return {.end = PROBOR_CHECKED};
   }
   uint16_t config = image->config_data[0];
   // Its words read back scrambled: a list of them would only mislead.
@@ -74,10 +70,10 @@ int blank_check_device(const struct programmer_link *link, struct device_image *
     printf("The device is not blank: configuration word 0x%4.4x, code protected (its program memory reads back "
            "scrambled)\n",
            static_cast<unsigned>(config));
-    return PROBOR_DIFFERS;
+    return {.end = PROBOR_DIFFERS};
   }
   printf("The device is not blank: %d programmed words\n", programmed_words(image, words));
   list_programmed_words(image, words);
   if (config != ERASED) printf("Configuration word 0x%4.4x is programmed\n", static_cast<unsigned>(config));
-  return PROBOR_DIFFERS;
+  return {.end = PROBOR_DIFFERS};
 }

@@ -5,13 +5,16 @@
 
 #include "hex/device_image.h"
 #include "link/programmer_link.h"
+#include "probor/probor_result.h"
 
 // The identification report, the program memory of the type, whether the configuration word
-// implies code protection and whether the device is blank. PROBOR_OK, or PROBOR_READ_FAILED.
-int identify_device(const struct programmer_link *link, struct device_image *image);
+// implies code protection and whether the device is blank. PROBOR_CHECKED, or
+// PROBOR_READ_FAILED.
+struct probor_result identify_device(const struct programmer_link *link, struct device_image *image);
 
 // The program memory of the identified type and the configuration word, checked erased.
-// PROBOR_OK when blank, PROBOR_DIFFERS with the programmed words listed, PROBOR_READ_FAILED.
-int blank_check_device(const struct programmer_link *link, struct device_image *image);
+// PROBOR_CHECKED when blank, PROBOR_DIFFERS with the programmed words listed,
+// PROBOR_READ_FAILED.
+struct probor_result blank_check_device(const struct programmer_link *link, struct device_image *image);
 
 #endif

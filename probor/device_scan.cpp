@@ -2,28 +2,21 @@
 
 #include <cstdio>
 
-#include "common/device_types.h"
 #include "common/identification_read.h"
 #include "common/identification_report.h"
-#include "link/port_lines.h"
 #include "common/memory_read.h"
 #include "common/messages.h"
-#include "probor/exit_status.h"
+#include "link/port_lines.h"
 
-int read_and_report_identification(const struct programmer_link *link, uint16_t *id) {
+bool read_and_report_identification(const struct programmer_link *link, uint16_t *id) {
   printf("Reading device...\n");
   if (!read_identification_powered(link, id)) {
     printf("Device read error at the identification word\n");
-    printf("%s\n", program_errors[TRANSMISSION_ERROR]);
-    return PROBOR_READ_FAILED;
+    printf("%s\n", sequence_error_text(TRANSMISSION_ERROR));
+    return false;
   }
   print_identification(stdout, *id);
-  return PROBOR_OK;
-}
-
-int program_words_of_id(uint16_t id) {
-  const struct device_type *type = device_type_of_id(id);
-  return type != nullptr ? type->program_words : USER_WORDS;
+  return true;
 }
 
 struct sequence_result scan_device(const struct programmer_link *link, struct device_image *image, int user_words) {
@@ -32,9 +25,9 @@ struct sequence_result scan_device(const struct programmer_link *link, struct de
   return r;
 }
 
-int scan_and_report(const struct programmer_link *link, struct device_image *image, int user_words) {
+bool scan_and_report(const struct programmer_link *link, struct device_image *image, int user_words) {
   struct sequence_result r = scan_device(link, image, user_words);
-  if (r.error == SEQUENCE_OK) return PROBOR_OK;
+  if (r.error == SEQUENCE_OK) return true;
   print_read_error(&r);
-  return PROBOR_READ_FAILED;
+  return false;
 }

@@ -9,18 +9,15 @@
 #include "hex/device_image.h"
 #include "link/programmer_link.h"
 
-// Prints "Reading device..." and the identification report. PROBOR_OK (0) with `id` set, or
-// PROBOR_READ_FAILED with the failure printed.
-int read_and_report_identification(const struct programmer_link *link, uint16_t *id);
-
-// Program words the type of `id` has; all of them (USER_WORDS) for an unknown type.
-int program_words_of_id(uint16_t id);
+// Prints "Reading device..." and the identification report. True with `id` set, or false
+// with the failure printed.
+bool read_and_report_identification(const struct programmer_link *link, uint16_t *id);
 
 // Reads user words 0 to `user_words` - 1 into `image`, then the 16 configuration locations,
 // every echo checked. The supply is off on every return.
 struct sequence_result scan_device(const struct programmer_link *link, struct device_image *image, int user_words);
 
-// scan_device, and on a failure its report: PROBOR_OK or PROBOR_READ_FAILED.
-int scan_and_report(const struct programmer_link *link, struct device_image *image, int user_words);
+// scan_device, and on a failure its report: whether the read succeeded.
+bool scan_and_report(const struct programmer_link *link, struct device_image *image, int user_words);
 
 #endif

@@ -3,42 +3,16 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "common/code_protection.h"
-#include "common/file_fit.h"
-#include "common/messages.h"
-#include "hex/hex_reader.h"
+#include "common/input_file.h"
+#include "device/config_word.h"
+#include "device/device_types.h"
 #include "link/waits.h"
-#include "platform/text_file.h"
 #include "probor/device_scan.h"
-#include "probor/exit_status.h"
 
 // How many differences a report lists.
 #define LISTED_DIFFERENCES 10
 
 namespace {
-
-// The file read as etchor reads it: its statuses and texts.
-int read_hex_file(const char *file_name, struct device_image *file) {
-  erase_image(file);
-  FILE *fp = text_open(file_name, "r");
-  if (fp == nullptr) {
-    perror("Cannot access data file ");
-    return PROBOR_CANNOT_OPEN_FILE;
-  }
-  printf("Reading input file...\n");
-  enum file_result read = load_file(fp, file);
-  text_close(fp);
-  if (read != FILE_OK) {
-    printf("File input error : %s\n", file_errors[read]);
-    return read;
-  }
-  // As etchor: a file of one word is not an empty one, nor is it programmed without one.
-  if (file->last_address == 0 && file->user_data[0] == ERASED) {
-    printf("File read but nothing to compare - data file is empty!\n");
-    return PROBOR_NOTHING_TO_COMPARE;
-  }
-  return PROBOR_OK;
-}
 
 int compare_user_words(const struct device_image *file, const struct device_image *device) {
   int differences = 0;
@@ -59,29 +33,39 @@ bool config_words_match(uint16_t file_word, uint16_t device_word) {
 
 }  // namespace
 
-int verify_file(const struct programmer_link *link, const char *file_name, bool compare_config,
-                struct device_image *file, struct device_image *device) {
-  int status = read_hex_file(file_name, file);
-  if (status != PROBOR_OK) return status;
+struct probor_result verify_file(const struct programmer_link *link, const char *file_name, bool compare_config,
+                                 struct device_image *file, struct device_image *device) {
+  enum file_result fault = FILE_OK;
+  switch (read_input_file(file_name, file, &fault)) {
+    case INPUT_FILE_READ:
+      break;
+    case INPUT_FILE_NOT_OPENED:
+      return {.end = PROBOR_FILE_NOT_OPENED};
+    case INPUT_FILE_FAULT:
+      return {.end = PROBOR_FILE_FAULT, .file = fault};
+    case INPUT_FILE_EMPTY:
+      // As etchor: a file of one word is not an empty one, nor is it programmed without one.
+      printf("File read but nothing to compare - data file is empty!\n");
+      return {.end = PROBOR_NOTHING_TO_COMPARE};
+  }
 
   check_delay_constant(link);
   uint16_t id = 0;
-  status = read_and_report_identification(link, &id);
-  if (status != PROBOR_OK) return status;
-  if (!file_fits_device(id, file->last_address)) {
-    printf("File input error : %s\n", file_errors[ADDRESS_OUT_OF_RANGE]);
-    return PROBOR_FILE_TOO_BIG;
+  if (!read_and_report_identification(link, &id)) return {.end = PROBOR_READ_FAILED};
+  const struct device_type *too_small = type_too_small_for(id, file->last_address);
+  if (too_small != nullptr) {
+    print_file_too_big(too_small, file->last_address);
+    return {.end = PROBOR_FILE_TOO_BIG};
   }
   printf("Comparing addresses 0x0000 to 0x%4.4x with %s...\n", static_cast<unsigned>(file->last_address), file_name);
-  status = scan_and_report(link, device, file->last_address + 1);
-  if (status != PROBOR_OK) return status;
+  if (!scan_and_report(link, device, file->last_address + 1)) return {.end = PROBOR_READ_FAILED};
 
   uint16_t file_config = file->config_data[0], device_config = device->config_data[0];
   if (implies_code_protection(device_config)) {
     printf("The device is code protected (configuration word 0x%4.4x): its program memory reads back scrambled "
            "and cannot be compared with %s\n",
            static_cast<unsigned>(device_config), file_name);
-    return PROBOR_CODE_PROTECTED;
+    return {.end = PROBOR_CODE_PROTECTED};
   }
   int differences = compare_user_words(file, device);
   bool config_differs = !config_words_match(file_config, device_config);
@@ -95,8 +79,8 @@ int verify_file(const struct programmer_link *link, const char *file_name, bool 
            static_cast<unsigned>(file_config), static_cast<unsigned>(device_config));
   if (differences == 0) {
     printf("The device holds %s\n", file_name);
-    return PROBOR_OK;
+    return {.end = PROBOR_CHECKED};
   }
   printf("The device does not hold %s: %d difference%s\n", file_name, differences, differences == 1 ? "" : "s");
-  return PROBOR_DIFFERS;
+  return {.end = PROBOR_DIFFERS};
 }

@@ -19,33 +19,33 @@ int main(int argc, char *argv[]) {
   static struct device_image file;
   static struct device_image device;
   platform_begin();
-  if (answer_help_request(argc, argv, &probor_help)) return 0;
+  if (answer_help_request(argc, argv, &probor_help)) return probor_exit_status({.end = PROBOR_HELP_ANSWERED});
   const struct probor_subcommand *subcommand = argc >= 2 ? find_subcommand(argv[1]) : nullptr;
   if (subcommand == nullptr) {
     print_banner();
     printf("%s", probor_usage);
-    return START_UP_BAD_ARGUMENTS;
+    return probor_exit_status({.end = PROBOR_NO_SUBCOMMAND});
   }
   if (subcommand->action == PROBOR_LINES) keyboard_begin();
   erase_image(&device);
   bool compare_config = false;
   // From the subcommand on, the command line is read as the other tools' are.
-  int status = start_up(argc - 1, argv + 1, &subcommand->line, &link, &compare_config);
-  if (status != START_UP_DONE) return status;
+  enum start_up_status started = start_up(argc - 1, argv + 1, &subcommand->line, &link, &compare_config);
+  if (started != START_UP_DONE) return probor_exit_status({.end = PROBOR_START_UP_REFUSED, .start_up = started});
 
   switch (subcommand->action) {
     case PROBOR_ID:
       check_delay_constant(&link);
-      return identify_device(&link, &device);
+      return probor_exit_status(identify_device(&link, &device));
     case PROBOR_BLANK:
       check_delay_constant(&link);
-      return blank_check_device(&link, &device);
+      return probor_exit_status(blank_check_device(&link, &device));
     case PROBOR_VERIFY:
-      return verify_file(&link, argv[2], compare_config, &file, &device);
+      return probor_exit_status(verify_file(&link, argv[2], compare_config, &file, &device));
     case PROBOR_LINES:
-      if (!confirm_socket_empty()) return PROBOR_LINES_STOPPED;
-      return run_line_steps(&link) ? PROBOR_OK : PROBOR_LINES_STOPPED;
+      if (!confirm_socket_empty() || !run_line_steps(&link)) return probor_exit_status({.end = PROBOR_LINES_STOPPED});
+      return probor_exit_status({.end = PROBOR_CHECKED});
   }
   set_lines_low();
-  return START_UP_BAD_ARGUMENTS;
+  return probor_exit_status({.end = PROBOR_NO_SUBCOMMAND});
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "common/code_protection.h"
+#include "device/config_word.h"
 
 // When the word implies code protection, says so on standard error: the program memory
 // written to `file_name` is what the device sent, scrambled.

@@ -22,10 +22,10 @@ int main(int argc, char *argv[]) {
   static struct programmer_link link;
   static struct device_image image;
   platform_begin();
-  if (answer_help_request(argc, argv, &siphor_help)) return 0;
+  if (answer_help_request(argc, argv, &siphor_help)) return siphor_exit_status({.end = SIPHOR_HELP_ANSWERED});
   bool write_blanks = false;
-  int status = start_up(argc, argv, &siphor_command_line, &link, &write_blanks);
-  if (status != START_UP_DONE) return status;
+  enum start_up_status started = start_up(argc, argv, &siphor_command_line, &link, &write_blanks);
+  if (started != START_UP_DONE) return siphor_exit_status({.end = SIPHOR_START_UP_REFUSED, .start_up = started});
 
   check_delay_constant(&link);
   printf("Reading device...\n");
@@ -35,7 +35,7 @@ int main(int argc, char *argv[]) {
   print_identification(stdout, device_id);
   if (result.error != SEQUENCE_OK) {
     print_read_error(&result);
-    return result.area == USER_AREA ? SIPHOR_READ_FAILED : SIPHOR_CONFIG_READ_FAILED;
+    return siphor_exit_status({.end = SIPHOR_READ_FAILED, .read_error = result.error, .read_area = result.area});
   }
 
   // Only now is the file touched: a failed read leaves an existing file as it was.
@@ -43,14 +43,14 @@ int main(int argc, char *argv[]) {
   FILE *fp = text_open(argv[1], "w");
   if (fp == nullptr) {
     perror("Cannot create data file ");
-    return SIPHOR_CANNOT_CREATE_FILE;
+    return siphor_exit_status({.end = SIPHOR_FILE_NOT_CREATED});
   }
   int reason = 0;
   enum file_result written = write_image_file(fp, &image, write_blanks, &reason);
   if (written == FILE_OK) {
     printf("File written correctly.\n");
   } else {
-    printf("File output error : %s\n", file_errors[written]);
+    printf("File output error : %s\n", file_result_text(written));
     fflush(stdout);
     if (reason != 0) fprintf(stderr, "Cannot write data file : %s\n", strerror(reason));
   }
@@ -59,5 +59,5 @@ int main(int argc, char *argv[]) {
     fflush(stdout);
     fprintf(stderr, "the device is blank: every program word and the configuration word are erased\n");
   }
-  return written;  // SIPHOR_READ_AND_WRITTEN or SIPHOR_WRITE_ERROR
+  return siphor_exit_status({.end = SIPHOR_FILE_WRITTEN, .written = written});
 }

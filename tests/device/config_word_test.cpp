@@ -1,10 +1,10 @@
-// interpret_config_data over the configuration words that matter, and what each leaves.
+// interpret_config_data over the configuration words that matter, and what each leaves; the
+// one code-protection decision against the expansion.
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "etchor/config_word.h"
-#include "hex/device_image.h"
+#include "device/config_word.h"
 
 namespace {
 
@@ -40,9 +40,9 @@ const config_case cases[] = {
 
 void PrintTo(const config_case &c, std::ostream *os) { *os << std::hex << c.word; }
 
-class EtchorConfigWord : public ::testing::TestWithParam<config_case> {};
+class ConfigWord : public ::testing::TestWithParam<config_case> {};
 
-TEST_P(EtchorConfigWord, ValidityExpansionAndCodeProtection) {
+TEST_P(ConfigWord, ValidityExpansionAndCodeProtection) {
   const config_case &c = GetParam();
   for (auto &w : config_data) w = ERASED;
   config_data[0] = static_cast<uint16_t>(c.word);
@@ -54,11 +54,11 @@ TEST_P(EtchorConfigWord, ValidityExpansionAndCodeProtection) {
     EXPECT_EQ(config_data[n], want) << "location " << n;
   }
   if (c.expected == VALID) {
-    EXPECT_EQ(config_data[CODE_PROTECT_LOCATION] != ERASED, (c.word & CONFIG_GROUP_MASK) == 0);
+    EXPECT_EQ(config_data[15] != ERASED, (c.word & 0xBF00) == 0);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(etchor, EtchorConfigWord, ::testing::ValuesIn(cases),
+INSTANTIATE_TEST_SUITE_P(device, ConfigWord, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<config_case> &info) {
                            char name[16];
                            snprintf(name, sizeof name, "word_%04X", info.param.word);
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(etchor, EtchorConfigWord, ::testing::ValuesIn(cases),
                          });
 
 // Only the configuration word may be given; any other location refuses the file unchanged.
-TEST(EtchorConfigWordOtherLocations, AnyValueButErasedIsRefused) {
+TEST(ConfigWordOtherLocations, AnyValueButErasedIsRefused) {
   for (int n = 1; n < CONFIG_WORDS; n++) {
     for (unsigned value : {0x0000u, 0xFFFEu, 0xFFFFu}) {
       for (auto &w : config_data) w = ERASED;
@@ -79,6 +79,41 @@ TEST(EtchorConfigWordOtherLocations, AnyValueButErasedIsRefused) {
       }
     }
   }
+}
+
+// etchor asks for the confirmation on the file's word, probor and siphor judge the word
+// they read: one predicate, which must say what the expansion programs on every word a file
+// may give.
+TEST(ConfigWordCodeProtection, PredicateAgreesWithTheExpansionOnEveryValidWord) {
+  int valid = 0, protecting = 0;
+  for (unsigned word = 0; word <= 0xFFFF; word++) {
+    for (auto &w : config_data) w = ERASED;
+    config_data[0] = static_cast<uint16_t>(word);
+    if (!interpret_config_data(config_data)) continue;
+    valid++;
+    bool group_programmed = config_data[15] != ERASED;
+    ASSERT_EQ(implies_code_protection(static_cast<uint16_t>(word)), group_programmed) << std::hex << word;
+    if (group_programmed) protecting++;
+  }
+  // Bits 0 to 3, 5, 7 and 14 free: 128 protecting words, three times as many with the group
+  // set (PM0 and PM1 not both clear).
+  EXPECT_EQ(protecting, 128);
+  EXPECT_EQ(valid, 128 + 3 * 128);
+}
+
+// A word read back from a device: the reserved bits as the device has them, only the mode
+// bits decide.
+TEST(ConfigWordCodeProtection, ReadWordsAreJudgedByTheProcessorModeAlone) {
+  const struct {
+    unsigned word;
+    bool protected_mode;
+  } words[] = {
+      {0x0000, true},  {0x3FAF, true},  {0x7FAF, true},   // PM2, PM1, PM0 clear, the rest anything
+      {0xFFFF, false}, {0xFFAF, false}, {0x7FBF, false},  // one of them set
+      {0x7FEF, false}, {0x8000, false},
+  };
+  for (const auto &w : words)
+    EXPECT_EQ(implies_code_protection(static_cast<uint16_t>(w.word)), w.protected_mode) << std::hex << w.word;
 }
 
 }  // namespace

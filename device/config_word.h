@@ -1,0 +1,21 @@
+// What a configuration word means: whether a file's word is one the tools program, its
+// expansion over the 16 configuration locations, and whether it implies code protection.
+#ifndef DEVICE_CONFIG_WORD_H
+#define DEVICE_CONFIG_WORD_H
+
+#include <cstdint>
+
+#include "device/family.h"
+
+// Checks the locations as the HEX reader left them (location 0 the word, every other one
+// ERASED in a valid file) and spreads the word over them in place, each then 0x0000 (to be
+// programmed) or ERASED. Whether the configuration is valid; an invalid one may be left
+// expanded or not.
+bool interpret_config_data(uint16_t config_data[CONFIG_WORDS]);
+
+// Whether the word selects the protected microcontroller mode (PM2, PM1 and PM0 all clear):
+// the device then sends every program word back scrambled. On every word that
+// interpret_config_data accepts, the same as its expansion programming the group's location.
+bool implies_code_protection(uint16_t config_word);
+
+#endif

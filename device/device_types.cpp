@@ -1,0 +1,32 @@
+#include "device/device_types.h"
+
+#include "device/family.h"
+
+const struct device_type device_types[] = {
+    {.name = "PIC17C756", .type_code = 0x01, .program_words = 0x4000},
+    {.name = "PIC17C766", .type_code = 0x09, .program_words = 0x4000},
+    {.name = "PIC17C762", .type_code = 0x0D, .program_words = 0x2000},
+    {.name = "PIC17C756A", .type_code = 0x11, .program_words = 0x4000},
+    {.name = "PIC17C752", .type_code = 0x15, .program_words = 0x2000},
+};
+
+const int device_type_count = sizeof device_types / sizeof device_types[0];
+
+const struct device_type *device_type_of_id(uint16_t id) {
+  uint16_t type_code = static_cast<uint16_t>(id >> ID_TYPE_CODE_SHIFT);
+  for (const struct device_type &type : device_types)
+    if (type.type_code == type_code) return &type;
+  return nullptr;
+}
+
+unsigned revision_of_id(uint16_t id) { return id & ID_REVISION_BITS; }
+
+int program_words_of_id(uint16_t id) {
+  const struct device_type *type = device_type_of_id(id);
+  return type != nullptr ? type->program_words : USER_WORDS;
+}
+
+const struct device_type *type_too_small_for(uint16_t id, int last_address) {
+  const struct device_type *type = device_type_of_id(id);
+  return type != nullptr && last_address >= type->program_words ? type : nullptr;
+}

@@ -1,0 +1,47 @@
+// The table of types: what a new row must keep true, and the questions the tools ask of it.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "device/device_types.h"
+#include "device/family.h"
+
+namespace {
+
+// The identification report, the file-fit check and probor's reads all go by the type code
+// and the program size: a row that repeats a code, or claims more than the image holds,
+// would name or size a device wrongly.
+TEST(DeviceTypes, EveryRowHasItsOwnTypeCodeAndFitsTheImage) {
+  std::set<unsigned> codes;
+  for (int k = 0; k < device_type_count; k++) {
+    const struct device_type &type = device_types[k];
+    EXPECT_TRUE(codes.insert(type.type_code).second) << type.name;
+    EXPECT_LT(type.type_code, 1u << (16 - ID_TYPE_CODE_SHIFT)) << type.name;
+    EXPECT_GT(type.program_words, 0) << type.name;
+    EXPECT_LE(type.program_words, USER_WORDS) << type.name;
+    uint16_t id = static_cast<uint16_t>(type.type_code << ID_TYPE_CODE_SHIFT | ID_REVISION_BITS);
+    EXPECT_EQ(device_type_of_id(id), &type) << type.name;
+    EXPECT_EQ(program_words_of_id(id), type.program_words) << type.name;
+  }
+}
+
+TEST(DeviceTypes, AFileTooBigIsRefusedOnlyForAKnownSmallerType) {
+  const struct {
+    uint16_t id;
+    int last_address;
+    const char *refused_by;  // nullptr: it fits, or the type is unknown
+  } cases[] = {
+      {0x02A5, 0x1FFF, nullptr},      // PIC17C752: its last word
+      {0x02A5, 0x2000, "PIC17C752"},  // one past it
+      {0x01A0, 0x3FFF, "PIC17C762"},
+      {0x0123, 0x3FFF, nullptr},      // PIC17C766: the whole image
+      {0x0040, 0x3FFF, nullptr},      // unknown: nothing is known to refuse
+  };
+  for (const auto &c : cases) {
+    const struct device_type *type = type_too_small_for(c.id, c.last_address);
+    EXPECT_STREQ(type != nullptr ? type->name : nullptr, c.refused_by) << std::hex << c.id << " " << c.last_address;
+  }
+  EXPECT_EQ(program_words_of_id(0x0040), USER_WORDS);
+}
+
+}  // namespace

@@ -19,13 +19,27 @@
 #include "platform/keyboard.h"
 #include "platform/run_guard.h"
 
-enum {
-  CALIBRATED = 0,
-  CALIBRATE_USAGE = 1,
-  CALIBRATE_DECLINED = 2,
-  CALIBRATE_RUN_FAILED = 3,  // metror could not run or did not complete a timing run
-  CALIBRATE_OUT_OF_RANGE = 4,
+// How a calibration ended; calibrate_exit_status, which main alone calls, gives its status.
+enum calibrate_end {
+  CALIBRATED,
+  CALIBRATE_HELP_ANSWERED,
+  CALIBRATE_USAGE,
+  CALIBRATE_DECLINED,
+  CALIBRATE_RUN_FAILED,  // metror could not run or did not complete a timing run
+  CALIBRATE_OUT_OF_RANGE,
 };
+
+static int calibrate_exit_status(enum calibrate_end end) {
+  switch (end) {
+    case CALIBRATED: return 0;
+    case CALIBRATE_HELP_ANSWERED: return 0;
+    case CALIBRATE_USAGE: return 1;
+    case CALIBRATE_DECLINED: return 2;
+    case CALIBRATE_RUN_FAILED: return 3;
+    case CALIBRATE_OUT_OF_RANGE: return 4;
+  }
+  return 3;
+}
 
 static char metror_path[PATH_MAX];
 static struct metror_run run;
@@ -33,15 +47,15 @@ static struct metror_run run;
 // The metror beside this program, named as this program is without "-calibrate": as built
 // (build/metror-calibrate, build/sim/metror-calibrate run the metror in their directory) and
 // as installed (metror-calibrate runs metror, metror-calibrate-sim runs metror-sim).
-static int find_metror(void) {
+static bool find_metror(void) {
   ssize_t n = readlink("/proc/self/exe", metror_path, sizeof metror_path - 1);
-  if (n <= 0) return 0;
+  if (n <= 0) return false;
   metror_path[n] = '\0';
   char *slash = strrchr(metror_path, '/');
   char *suffix = slash == nullptr ? nullptr : strstr(slash, "-calibrate");
-  if (suffix == nullptr) return 0;
+  if (suffix == nullptr) return false;
   memmove(suffix, suffix + strlen("-calibrate"), strlen(suffix + strlen("-calibrate")) + 1);
-  return 1;
+  return true;
 }
 
 static const char *lpt_word;
@@ -66,19 +80,19 @@ static long time_limit_ms(long delay) {
   return limit < 86400000.0 ? static_cast<long>(limit) : 86400000L;
 }
 
-// Runs metror with `key` at its prompt: 0, or the exit status after the message.
-static int run_with(long delay, char key) {
+// Runs metror with `key` at its prompt: whether it ran as asked; if not, says why.
+static bool run_with(long delay, char key) {
   long limit = time_limit_ms(delay);
   int64_t started = wall_ms();
   int error = run_metror(metror_path, lpt_word, delay, key, limit, &run);
   if (error != 0) {
     printf("Error - cannot run %s: %s\n", metror_path, strerror(error));
-    return CALIBRATE_RUN_FAILED;
+    return false;
   }
   if (run.timed_out) {
     printf("Error - metror did not end within %ld seconds at delay %ld, and was stopped; it said:\n%s",
            (limit + 999) / 1000, delay, run.output);
-    return CALIBRATE_RUN_FAILED;
+    return false;
   }
   int64_t took = wall_ms() - started;
   if (took > longest_ms) {
@@ -87,33 +101,30 @@ static int run_with(long delay, char key) {
   }
   bool as_asked = key == ' ' ? run.status == ' ' && timing_run_figure(&run) >= 0
                              : run.status == 2 && strstr(run.output, "Hit space to start") != nullptr;
-  if (as_asked) return 0;
+  if (as_asked) return true;
   printf("Error - metror did not complete a run at delay %ld; it said:\n%s", delay, run.output);
-  return CALIBRATE_RUN_FAILED;
+  return false;
 }
 
-// A timing run, its figure printed: 0 and its processor time in *us, else the exit status.
-static int timed_run(long delay, int64_t *us) {
-  int status = run_with(delay, ' ');
-  if (status != 0) return status;
+// A timing run, its figure printed: true and its processor time in *us, or false.
+static bool timed_run(long delay, int64_t *us) {
+  if (!run_with(delay, ' ')) return false;
   *us = run.cpu_us;
   printf("Delay %ld: %.2f usec per cycle\n", delay, static_cast<double>(*us - start_up_us) / TIMED_CYCLES);
-  return 0;
+  return true;
 }
 
 // Delay 0 gives the cost of the accesses alone. The slope comes from two constants that
 // both wait, as a cold access after a wait costs more than one straight after another:
 // probes from FIRST_PROBE_CONSTANT up until a pair differs enough to aim the final run,
 // then the final constant and its partner in turn.
-static int measure(double *constant, double *access_us) {
+static bool measure(double *constant, double *access_us) {
   long low = 0, high = FIRST_PROBE_CONSTANT;
   int64_t low_us = 0, high_us = 0;
-  int status = timed_run(low, &low_us);
-  if (status != 0) return status;
+  if (!timed_run(low, &low_us)) return false;
   *access_us = static_cast<double>(low_us - start_up_us) / TIMED_CYCLES;
   for (;;) {
-    status = timed_run(high, &high_us);
-    if (status != 0) return status;
+    if (!timed_run(high, &high_us)) return false;
     long next = next_probe(high, high_us - low_us);
     if (next == 0) break;
     low = high;
@@ -125,26 +136,21 @@ static int measure(double *constant, double *access_us) {
     low = high;
     low_us = high_us;
     high = final_delay;
-    status = timed_run(high, &high_us);
-    if (status != 0) return status;
+    if (!timed_run(high, &high_us)) return false;
   }
   // Each larger run between two smaller ones: their mean takes out a steady drift of the
   // machine's speed, and the median of FINAL_PAIRS such estimates one run bent by a burst
   // of load (on a shared machine two runs seconds apart can differ by a tenth).
   double estimates[FINAL_PAIRS];
   for (int pair = 0; pair < FINAL_PAIRS; pair++) {
-    if (pair > 0) {
-      status = timed_run(high, &high_us);
-      if (status != 0) return status;
-    }
+    if (pair > 0 && !timed_run(high, &high_us)) return false;
     int64_t again_us = 0;
-    status = timed_run(low, &again_us);
-    if (status != 0) return status;
+    if (!timed_run(low, &again_us)) return false;
     estimates[pair] = constant_from_runs(low, (low_us + again_us) / 2, high, high_us);
     low_us = again_us;
   }
   *constant = median_estimate(estimates, FINAL_PAIRS);
-  return 0;
+  return true;
 }
 
 static const struct tool_help calibrate_help = {
@@ -157,7 +163,7 @@ static const struct tool_help calibrate_help = {
 
 int main(int argc, char *argv[]) {
   platform_begin();
-  if (answer_help_request(argc, argv, &calibrate_help)) return 0;
+  if (answer_help_request(argc, argv, &calibrate_help)) return calibrate_exit_status(CALIBRATE_HELP_ANSWERED);
   bool ask = true;
   int first = 1;
   if (argc == 3 && strcmp(argv[1], "--yes") == 0) {
@@ -166,12 +172,12 @@ int main(int argc, char *argv[]) {
   }
   if (argc != first + 1 || strncmp(argv[first], "--", 2) == 0) {
     printf("Error - usage is 'metror-calibrate [--yes] lpt_number'\n");
-    return CALIBRATE_USAGE;
+    return calibrate_exit_status(CALIBRATE_USAGE);
   }
   lpt_word = argv[first];
   if (!find_metror()) {
     printf("Error - cannot find metror beside this program\n");
-    return CALIBRATE_RUN_FAILED;
+    return calibrate_exit_status(CALIBRATE_RUN_FAILED);
   }
 
   // Asked once, for all the runs; metror's own prompt is then answered here.
@@ -179,26 +185,24 @@ int main(int argc, char *argv[]) {
     printf("%s", METROR_START_PROMPT);
     int key = getch();
     note_if_no_key(key, "did not start");
-    if (key != ' ') return CALIBRATE_DECLINED;
+    if (key != ' ') return calibrate_exit_status(CALIBRATE_DECLINED);
     drain_keyboard();
   }
 
   // A run declined at its prompt is metror's start-up and exit alone; it also shows at once
   // whether the port can be used.
-  int status = run_with(0, 'n');
-  if (status != 0) return status;
+  if (!run_with(0, 'n')) return calibrate_exit_status(CALIBRATE_RUN_FAILED);
   start_up_us = run.cpu_us;
 
   printf("Timing %ld programming cycles at a few delay constants, some seconds in all...\n", TIMED_CYCLES);
   double constant = 0, access_us = 0;
-  status = measure(&constant, &access_us);
-  if (status != 0) return status;
+  if (!measure(&constant, &access_us)) return calibrate_exit_status(CALIBRATE_RUN_FAILED);
   printf("Register accesses: %.2f usec per cycle (%d accesses, %.3f usec each)\n", access_us,
          CYCLE_REGISTER_ACCESSES, access_us / CYCLE_REGISTER_ACCESSES);
   if (constant < 0.5 || constant >= LARGEST_DELAY_CONSTANT + 0.5) {
     printf("Error - no delay constant from 1 to %d fits this machine\n", LARGEST_DELAY_CONSTANT);
-    return CALIBRATE_OUT_OF_RANGE;
+    return calibrate_exit_status(CALIBRATE_OUT_OF_RANGE);
   }
   printf("Delay constant: %ld\n", static_cast<long>(constant + 0.5));
-  return CALIBRATED;
+  return calibrate_exit_status(CALIBRATED);
 }

@@ -56,13 +56,13 @@ enum start_up_status look_up_base(int lpt_number, unsigned *base) {
 }
 
 // What the run guard runs when the tool is stopped with the supply possibly on.
-void power_down_and_idle(const void *link) {
-  supply_off(static_cast<const struct programmer_link *>(link));
+void power_down_and_idle(const struct programmer_link *link) {
+  supply_off(link);
   set_lines_low();
 }
 
 // The same until the safe start has written the data register: its state is not known.
-void power_down_as_found(const void *link) { (void)safe_start(static_cast<const struct programmer_link *>(link)); }
+void power_down_as_found(const struct programmer_link *link) { (void)safe_start(link); }
 
 enum start_up_status take_port(int lpt_number, unsigned base, struct programmer_link *link) {
   // Before the port is taken: from then on its supply counts as possibly on.

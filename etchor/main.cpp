@@ -14,7 +14,7 @@
 #include "link/port_lines.h"
 #include "link/waits.h"
 #include "platform/keyboard.h"
-#include "platform/run_guard.h"
+#include "platform/run_start.h"
 #include "platform/text_file.h"
 
 int main(int argc, char *argv[]) {

@@ -17,7 +17,7 @@
 #include "metror/metror_process.h"
 #include "metror/start_prompt.h"
 #include "platform/keyboard.h"
-#include "platform/run_guard.h"
+#include "platform/run_start.h"
 
 enum {
   CALIBRATED = 0,

@@ -12,7 +12,7 @@
 #include "metror/start_prompt.h"
 #include "metror/trigger_loop.h"
 #include "platform/keyboard.h"
-#include "platform/run_guard.h"
+#include "platform/run_start.h"
 
 int main(int argc, char *argv[]) {
   // Static: the run guard powers down through the link after main has returned.

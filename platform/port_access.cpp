@@ -13,6 +13,11 @@ namespace {
 
 const port_interface *port_in_use = &no_port;
 uint8_t supply_mask = 0;
+void (*power_down_sequence)(const struct programmer_link *link) = nullptr;
+const struct programmer_link *power_down_link = nullptr;
+
+// The run guard's power-down: the sequence through the link that drives the port.
+void power_down_through_link(void) { power_down_sequence(power_down_link); }
 
 // Every way tried leaves its reason, "; " between them.
 void add_reason(char *reason, size_t reason_size, const char *why) {
@@ -46,7 +51,7 @@ int port_acquire(int lpt_number, unsigned base, char *reason, size_t reason_size
   }
   if (taken == nullptr) return -1;
   // From here on the run guard lets the port go on every way out.
-  run_guard_note_port(taken);
+  run_guard_note_port(taken->finish);
   // Before the tool opens any file the user named.
   char why[160];
   if (drop_privileges(why, sizeof why) != 0) {
@@ -60,9 +65,12 @@ int port_acquire(int lpt_number, unsigned base, char *reason, size_t reason_size
 
 const port_interface *port_acquired(void) { return port_in_use; }
 
-void port_set_supply(uint8_t supply_lines, void (*power_down)(const void *context), const void *context) {
+void port_set_supply(uint8_t supply_lines, void (*power_down)(const struct programmer_link *link),
+                     const struct programmer_link *link) {
   supply_mask = supply_lines;
-  run_guard_set_power_down(power_down, context);
+  power_down_sequence = power_down;
+  power_down_link = link;
+  run_guard_set_power_down(power_down_through_link);
 }
 
 uint8_t port_read_byte(enum port_register reg) {

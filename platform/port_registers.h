@@ -8,6 +8,9 @@
 #include <cstdint>
 
 struct port_interface;
+// The link that drives the port (link/programmer_link.h): handed back to the power-down,
+// never looked into.
+struct programmer_link;
 
 enum port_register {
   PORT_DATA = 0,     // base
@@ -36,11 +39,12 @@ uint8_t port_read_byte(enum port_register reg);
 void port_write_byte(enum port_register reg, uint8_t value);
 
 // How the programmer on the port is made safe: any of the data-register bits
-// `supply_lines` set means its supply may be on, and `power_down(context)` switches it off
-// and idles the lines; `context` must live as long as the process. The power-down runs when
-// the process is stopped by a signal or a failed register access while the supply may be
-// on. Set before port_acquire for the port's supply to count from acquisition; may be set
-// again to change the power-down.
-void port_set_supply(uint8_t supply_lines, void (*power_down)(const void *context), const void *context);
+// `supply_lines` set means its supply may be on, and `power_down(link)` switches it off and
+// idles the lines; `link` must live as long as the process. The power-down runs when the
+// process is stopped by a signal or a failed register access while the supply may be on.
+// Set before port_acquire for the port's supply to count from acquisition; may be set again
+// to change the power-down.
+void port_set_supply(uint8_t supply_lines, void (*power_down)(const struct programmer_link *link),
+                     const struct programmer_link *link);
 
 #endif

@@ -6,7 +6,7 @@
 #include "link/port_lines.h"
 #include "link/waits.h"
 #include "platform/keyboard.h"
-#include "platform/run_guard.h"
+#include "platform/run_start.h"
 #include "probor/command_line.h"
 #include "probor/device_report.h"
 #include "probor/exit_status.h"

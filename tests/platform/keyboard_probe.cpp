@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/keyboard.h"
-#include "platform/run_guard.h"
+#include "platform/run_start.h"
 
 namespace {
 

@@ -326,9 +326,9 @@ child_outcome run_in_child(const std::function<void()> &body) {
   return outcome;
 }
 
-// The run guard's hook, as the tools give it: the link comes back as the context.
-void power_down_and_idle(const void *context) {
-  supply_off(static_cast<const struct programmer_link *>(context));
+// The run guard's power-down, as the tools give it.
+void power_down_and_idle(const struct programmer_link *link) {
+  supply_off(link);
   set_lines_low();
 }
 

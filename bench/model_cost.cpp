@@ -12,7 +12,7 @@
 
 #include "etchor/programming_sequence.h"
 #include "hex/device_image.h"
-#include "platform/port_registers.h"
+#include "port/port_registers.h"
 #include "siphor/device_read.h"
 #include "sim/virtual_programmer.h"
 #include "tests/support/fake_port.h"

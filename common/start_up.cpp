@@ -6,7 +6,7 @@
 #include "common/help_request.h"
 #include "link/port_lines.h"
 #include "link/waits.h"
-#include "platform/port_registers.h"
+#include "port/port_registers.h"
 
 namespace {
 

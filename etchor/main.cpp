@@ -13,8 +13,8 @@
 #include "hex/hex_reader.h"
 #include "link/port_lines.h"
 #include "link/waits.h"
-#include "platform/keyboard.h"
-#include "platform/run_start.h"
+#include "console/keyboard.h"
+#include "console/run_start.h"
 #include "platform/text_file.h"
 
 int main(int argc, char *argv[]) {

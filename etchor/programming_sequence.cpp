@@ -5,8 +5,8 @@
 #include "link/device_commands.h"
 #include "link/port_lines.h"
 #include "link/waits.h"
-#include "platform/keyboard.h"
-#include "platform/progress.h"
+#include "console/keyboard.h"
+#include "console/progress.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "link/port_lines.h"
 #include "link/wait_times.h"
 #include "link/waits.h"
-#include "platform/port_registers.h"
+#include "port/port_registers.h"
 
 void set_data_lines(const struct programmer_link *link, uint8_t data) {
   uint8_t now = port_read_byte(PORT_DATA);

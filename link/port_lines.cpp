@@ -1,7 +1,7 @@
 #include "link/port_lines.h"
 
 #include "link/waits.h"
-#include "platform/port_registers.h"
+#include "port/port_registers.h"
 
 // Clock at rest, control bits 1 to 4 kept, 5 to 7 cleared.
 static void rest_clock(void) {

@@ -1,5 +1,5 @@
 // What the link needs to drive the programmer, set once by the start-up and passed to every
-// operation that waits. The port itself is the platform's (platform/port_registers.h): the
+// operation that waits. The port itself is the port layer's (port/port_registers.h): the
 // link names registers, never addresses.
 #ifndef LINK_PROGRAMMER_LINK_H
 #define LINK_PROGRAMMER_LINK_H

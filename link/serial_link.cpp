@@ -3,7 +3,7 @@
 #include "link/port_lines.h"
 #include "link/wait_times.h"
 #include "link/waits.h"
-#include "platform/port_registers.h"
+#include "port/port_registers.h"
 
 static int echo_bit(void) { return (port_read_byte(PORT_STATUS) & STATUS_DATA_IN) ? 1 : 0; }
 

@@ -4,8 +4,8 @@
 
 #include "link/clock_floor.h"
 #include "platform/clock.h"
-#include "platform/port_interface.h"
-#include "platform/port_registers.h"
+#include "port/port_interface.h"
+#include "port/port_registers.h"
 
 static void delay_loop(const struct programmer_link *link, int16_t microseconds) {
   int32_t product = static_cast<int32_t>(microseconds) * static_cast<int32_t>(link->delay_constant);

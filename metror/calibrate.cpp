@@ -16,8 +16,8 @@
 #include "metror/cycle_timing.h"
 #include "metror/metror_process.h"
 #include "metror/start_prompt.h"
-#include "platform/keyboard.h"
-#include "platform/run_start.h"
+#include "console/keyboard.h"
+#include "console/run_start.h"
 
 enum {
   CALIBRATED = 0,

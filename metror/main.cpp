@@ -11,8 +11,8 @@
 #include "metror/exit_status.h"
 #include "metror/start_prompt.h"
 #include "metror/trigger_loop.h"
-#include "platform/keyboard.h"
-#include "platform/run_start.h"
+#include "console/keyboard.h"
+#include "console/run_start.h"
 
 int main(int argc, char *argv[]) {
   // Static: the run guard powers down through the link after main has returned.

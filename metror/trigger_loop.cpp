@@ -2,7 +2,7 @@
 
 #include "link/device_commands.h"
 #include "link/port_lines.h"
-#include "platform/keyboard.h"
+#include "console/keyboard.h"
 
 void run_trigger_loop(const struct programmer_link *link) {
   set_lines_low();

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/keyboard.h"
+#include "console/keyboard.h"
 #include "platform/run_guard.h"
 #include "sim/virtual_programmer.h"
 

@@ -9,7 +9,7 @@
 #include "common/start_up.h"
 #include "link/port_lines.h"
 #include "link/waits.h"
-#include "platform/run_start.h"
+#include "console/run_start.h"
 #include "platform/text_file.h"
 #include "siphor/code_protection.h"
 #include "siphor/command_line.h"

@@ -7,7 +7,7 @@
 
 #include "hex/device_image.h"
 #include "metror/cycle_timing.h"
-#include "platform/port_registers.h"
+#include "port/port_registers.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_port.h"
 #include "tests/support/test_link.h"

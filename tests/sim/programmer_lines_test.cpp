@@ -1,7 +1,7 @@
 // The programmer's registers, supply lines and data line as the port sees them.
 #include <gtest/gtest.h>
 
-#include "platform/port_registers.h"
+#include "port/port_registers.h"
 #include "link/device_commands.h"
 #include "hex/device_image.h"
 #include "link/port_lines.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/port_registers.h"
+#include "port/port_registers.h"
 #include "tests/support/fake_port.h"
 #include "tests/support/test_link.h"
 

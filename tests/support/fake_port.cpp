@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/port_interface.h"
+#include "port/port_interface.h"
 #include "tests/support/test_link.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// A recording fake behind platform/port_interface.h for unit tests of the link: every register
+// A recording fake behind port/port_interface.h for unit tests of the link: every register
 // access is kept in order with the delay-loop count at that moment, status answers are
 // scripted (or come from a model the test forwards to), the data register reads back the
 // value last written and the control register the value last written or set.

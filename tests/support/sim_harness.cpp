@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "link/waits.h"
-#include "platform/port_registers.h"
+#include "port/port_registers.h"
 #include "sim/sim_port.h"
 #include "sim/virtual_programmer.h"
 #include "tests/support/test_link.h"

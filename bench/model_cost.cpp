@@ -13,8 +13,8 @@
 #include "etchor/programming_sequence.h"
 #include "hex/device_image.h"
 #include "port/port_registers.h"
-#include "siphor/device_read.h"
 #include "sim/virtual_programmer.h"
+#include "siphor/device_read.h"
 #include "tests/support/fake_port.h"
 #include "tests/support/test_link.h"
 

@@ -3,8 +3,8 @@
 #include "console/console_output.h"
 #include "console/keyboard.h"
 #include "console/progress.h"
-#include "platform/run_guard.h"
 #include "console/standard_descriptors.h"
+#include "platform/run_guard.h"
 
 namespace {
 

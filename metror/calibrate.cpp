@@ -12,12 +12,12 @@
 #include "common/unanswered_prompt.h"
 
 #include "common/help_request.h"
+#include "console/keyboard.h"
+#include "console/run_start.h"
 #include "metror/calibration.h"
 #include "metror/cycle_timing.h"
 #include "metror/metror_process.h"
 #include "metror/start_prompt.h"
-#include "console/keyboard.h"
-#include "console/run_start.h"
 
 enum {
   CALIBRATED = 0,

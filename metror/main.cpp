@@ -4,6 +4,8 @@
 
 #include "common/start_up.h"
 #include "common/unanswered_prompt.h"
+#include "console/keyboard.h"
+#include "console/run_start.h"
 #include "link/port_lines.h"
 #include "link/waits.h"
 #include "metror/command_line.h"
@@ -11,8 +13,6 @@
 #include "metror/exit_status.h"
 #include "metror/start_prompt.h"
 #include "metror/trigger_loop.h"
-#include "console/keyboard.h"
-#include "console/run_start.h"
 
 int main(int argc, char *argv[]) {
   // Static: the run guard powers down through the link after main has returned.

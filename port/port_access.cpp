@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "port/port_interface.h"
-#include "port/port_registers.h"
 #include "platform/privileges.h"
 #include "platform/run_guard.h"
+#include "port/port_interface.h"
+#include "port/port_registers.h"
 
 namespace {
 

@@ -93,8 +93,9 @@ int read_whole_device() {
 }  // namespace
 
 int main() {
+  struct port_location where {};
   char reason[128];
-  if (port_acquire(1, 0x378, reason, sizeof reason) != 0) {
+  if (port_acquire(1, &where, reason, sizeof reason) != PORT_TAKEN) {
     fprintf(stderr, "model_cost: %s\n", reason);
     return 1;
   }

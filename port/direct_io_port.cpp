@@ -10,7 +10,8 @@
 
 namespace {
 
-unsigned claimed_base = 0;
+unsigned found_base = 0;    // by find, for acquire
+unsigned claimed_base = 0;  // while ioperm grants the range
 
 const char *ioperm_hint(int error) {
   switch (error) {
@@ -23,7 +24,13 @@ const char *ioperm_hint(int error) {
   }
 }
 
-int direct_io_acquire(int, unsigned base, char *reason, size_t reason_size) {
+bool direct_io_find(int lpt_number, struct port_location *where) {
+  found_base = proc_port_find(lpt_number, where);
+  return found_base != 0;
+}
+
+int direct_io_acquire(int, char *reason, size_t reason_size) {
+  unsigned base = found_base;
   if (linux_port.ioperm_range(base, 3, 1) != 0) {
     int error = errno;
     snprintf(reason, reason_size, "direct I/O: %s%s", strerror(error), ioperm_hint(error));
@@ -63,6 +70,13 @@ void direct_io_release(void) {
 
 }  // namespace
 
-const struct port_interface direct_io_port = {"direct I/O", read_port_table_from_proc, proc_port_table_hint,
-                                              direct_io_acquire, direct_io_read, direct_io_write,
-                                              direct_io_release, nullptr};
+const struct port_interface direct_io_port = {
+    .name = "direct I/O",
+    .find = direct_io_find,
+    .absent_hint = proc_port_table_hint,
+    .acquire = direct_io_acquire,
+    .read = direct_io_read,
+    .write = direct_io_write,
+    .finish = direct_io_release,
+    .waits_timed = nullptr,
+};

@@ -5,8 +5,9 @@
 
 #include "port/port_interface.h"
 
-// Acquire asks for the three registers at the base; unavailable, with the reason
-// ("direct I/O: ..."), when the kernel will not give them.
+// Find reads LPTn's base as ppdev does (port/proc_port_table.h); acquire asks for the three
+// registers there, unavailable, with the reason ("direct I/O: ..."), when the kernel will
+// not give them.
 extern const struct port_interface direct_io_port;
 
 #endif

@@ -35,4 +35,11 @@ void out_byte(uint8_t, uint16_t) {}
 
 }  // namespace
 
-struct linux_port_calls linux_port = {open_node, close, ioctl_node, ioperm_range, in_byte, out_byte};
+struct linux_port_calls linux_port = {
+    .open_node = open_node,
+    .close_node = close,
+    .ioctl_node = ioctl_node,
+    .ioperm_range = ioperm_range,
+    .in_byte = in_byte,
+    .out_byte = out_byte,
+};

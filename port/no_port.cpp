@@ -5,11 +5,9 @@
 
 namespace {
 
-void no_ports(uint16_t ports[3]) {
-  for (int i = 0; i < 3; i++) ports[i] = 0;
-}
+bool sees_nothing(int, struct port_location *) { return false; }
 
-int refuse(int, unsigned, char *reason, size_t reason_size) {
+int refuse(int, char *reason, size_t reason_size) {
   snprintf(reason, reason_size, "this program reaches no port");
   return PORT_UNAVAILABLE;
 }
@@ -29,5 +27,13 @@ void nothing_to_finish(void) {}
 
 }  // namespace
 
-const struct port_interface no_port = {"no port", no_ports, nullptr, refuse, no_read, no_write, nothing_to_finish,
-                                       nullptr};
+const struct port_interface no_port = {
+    .name = "no port",
+    .find = sees_nothing,
+    .absent_hint = nullptr,
+    .acquire = refuse,
+    .read = no_read,
+    .write = no_write,
+    .finish = nothing_to_finish,
+    .waits_timed = nullptr,
+};

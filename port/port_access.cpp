@@ -28,39 +28,48 @@ void add_reason(char *reason, size_t reason_size, const char *why) {
 
 }  // namespace
 
-void port_table_read(uint16_t ports[3]) { linked_ports[0]->read_port_table(ports); }
-
-const char *port_table_hint(void) {
-  const port_interface *table = linked_ports[0];
-  return table->empty_table_hint != nullptr ? table->empty_table_hint() : nullptr;
-}
-
-int port_acquire(int lpt_number, unsigned base, char *reason, size_t reason_size) {
-  if (reason_size == 0) return -1;
+enum port_acquire_result port_acquire(int lpt_number, struct port_location *where, char *reason, size_t reason_size) {
+  where->text[0] = '\0';
+  if (reason_size == 0) return PORT_NOT_TAKEN;
   reason[0] = '\0';
+  bool found = false;
   const port_interface *taken = nullptr;
   for (const port_interface *const *way = linked_ports; *way != nullptr && taken == nullptr; way++) {
+    struct port_location here {};
+    if (!(*way)->find(lpt_number, &here)) continue;
+    if (!found) *where = here;
+    found = true;
     char why[256] = "";
-    int outcome = (*way)->acquire(lpt_number, base, why, sizeof why);
+    int outcome = (*way)->acquire(lpt_number, why, sizeof why);
     if (outcome == PORT_ACQUIRED) {
       taken = *way;
+      *where = here;
       break;
     }
     add_reason(reason, reason_size, why);
-    if (outcome == PORT_REFUSED) return -1;
+    if (outcome == PORT_REFUSED) return PORT_NOT_TAKEN;
   }
-  if (taken == nullptr) return -1;
+  if (!found) return PORT_NOT_FOUND;
+  if (taken == nullptr) return PORT_NOT_TAKEN;
   // From here on the run guard lets the port go on every way out.
   run_guard_note_port(taken->finish);
   // Before the tool opens any file the user named.
   char why[160];
   if (drop_privileges(why, sizeof why) != 0) {
     snprintf(reason, reason_size, "cannot give up root after taking the port: %s", why);
-    return -1;
+    return PORT_NOT_TAKEN;
   }
   port_in_use = taken;
   if (supply_mask != 0) run_guard_note_supply(true);
-  return 0;
+  return PORT_TAKEN;
+}
+
+const char *port_absent_hint(void) {
+  for (const port_interface *const *way = linked_ports; *way != nullptr; way++) {
+    const char *hint = (*way)->absent_hint != nullptr ? (*way)->absent_hint() : nullptr;
+    if (hint != nullptr) return hint;
+  }
+  return nullptr;
 }
 
 const port_interface *port_acquired(void) { return port_in_use; }

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "port/port_location.h"
+
 // What acquire made of the port.
 enum port_acquire_outcome {
   PORT_ACQUIRED = 0,
@@ -19,15 +21,16 @@ enum port_acquire_outcome {
 
 struct port_interface {
   const char *name;
-  // Base addresses of LPT1, LPT2 and LPT3, 0 where a port is absent.
-  void (*read_port_table)(uint16_t ports[3]);
-  // What the user can do when the table has no port at all (load a driver, say), or nullptr.
+  // Whether this kind of port sees LPTn (1 to 3), and where it is when it does. Only the
+  // instance knows what places its port (ppdev and direct I/O an I/O base from /proc, the
+  // virtual programmer one from its settings), and it keeps what acquire will need of it.
+  bool (*find)(int lpt_number, struct port_location *where);
+  // What the user can do when this kind sees no port at all (load a driver, say), or nullptr.
   // May itself be nullptr: the instance has no such advice.
-  const char *(*empty_table_hint)(void);
-  // Takes LPTn (1 to 3) whose base this instance's port table gave: each instance uses what
-  // it needs of the two (ppdev the number, direct I/O the base). A port_acquire_outcome; the
-  // reason is filled in unless the port was acquired.
-  int (*acquire)(int lpt_number, unsigned base, char *reason, size_t reason_size);
+  const char *(*absent_hint)(void);
+  // Takes LPTn, which find has just found. A port_acquire_outcome; the reason is filled in
+  // unless the port was acquired.
+  int (*acquire)(int lpt_number, char *reason, size_t reason_size);
   // `reg` is 0 data, 1 status, 2 control. 0, or the errno of a failed access with *call
   // naming what failed (an ioctl, say). Neither reports or retries anything itself.
   int (*read)(unsigned reg, uint8_t *value, const char **call);
@@ -40,8 +43,8 @@ struct port_interface {
   bool (*waits_timed)(void);
 };
 
-// The ways this executable may reach a port, tried in order until one acquires it; ends
-// with nullptr. Defined once per executable, which is how each build chooses its hardware:
+// The ways this executable may reach a port, asked in order until one finds and acquires it;
+// ends with nullptr. Defined once per executable, which is how each build chooses its hardware:
 // port/linux_ports.cpp (ppdev, then direct I/O), sim/sim_port.cpp (the virtual
 // programmer), tests/support/fake_port.cpp (the recording fake).
 extern const struct port_interface *const linked_ports[];

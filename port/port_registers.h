@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "port/port_location.h"
+
 struct port_interface;
 // The link that drives the port (link/programmer_link.h): handed back to the power-down,
 // never looked into.
@@ -18,18 +20,22 @@ enum port_register {
   PORT_CONTROL = 2,  // base + 2
 };
 
-// Base addresses of LPT1, LPT2 and LPT3, 0 where a port is absent.
-void port_table_read(uint16_t ports[3]);
-// For the user when the table has no port at all: how to make the system show one; nullptr
-// when there is nothing to add.
-const char *port_table_hint(void);
+enum port_acquire_result {
+  PORT_TAKEN = 0,
+  PORT_NOT_FOUND,  // no linked way sees the port: none was asked to take it
+  PORT_NOT_TAKEN,  // found, but no way could take it: the reason says why
+};
 
-// Takes LPTn, whose base the port table gave, for this process through the first linked way
-// that can reach it. Returns 0, or -1 with the reason in `reason`. No register is read or
-// written before this succeeds. A port comes with whatever its data register was left
-// holding: once taken, its supply counts as possibly on (see port_set_supply) until a data
-// write with no supply line.
-int port_acquire(int lpt_number, unsigned base, char *reason, size_t reason_size);
+// Takes LPTn for this process: each linked way is asked in order whether it sees the port,
+// and each that does tries to take it until one has. `where` is filled in unless the port
+// was not found, as the way that took it (or else the first that found it) describes it;
+// `reason` unless the port was taken. No register is read or written before this succeeds.
+// A port comes with whatever its data register was left holding: once taken, its supply
+// counts as possibly on (see port_set_supply) until a data write with no supply line.
+enum port_acquire_result port_acquire(int lpt_number, struct port_location *where, char *reason, size_t reason_size);
+// For the user when a port is not found: what would make the system show one (the first
+// linked way's advice that has any), or nullptr when there is nothing to add.
+const char *port_absent_hint(void);
 // The instance that acquired the port, or &no_port.
 const struct port_interface *port_acquired(void);
 

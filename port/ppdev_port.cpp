@@ -25,8 +25,16 @@ struct register_call {
 // ppdev hands the registers over as they are, no line inverted. PPWCONTROL leaves bit 4
 // and bits 6 and 7 to the kernel, and PPRCONTROL reads them as 0; the sequences never
 // need them.
-const register_call reads[3] = {{PPRDATA, "PPRDATA"}, {PPRSTATUS, "PPRSTATUS"}, {PPRCONTROL, "PPRCONTROL"}};
-const register_call writes[3] = {{PPWDATA, "PPWDATA"}, {0, nullptr}, {PPWCONTROL, "PPWCONTROL"}};
+const register_call reads[3] = {
+    {.request = PPRDATA, .name = "PPRDATA"},
+    {.request = PPRSTATUS, .name = "PPRSTATUS"},
+    {.request = PPRCONTROL, .name = "PPRCONTROL"},
+};
+const register_call writes[3] = {
+    {.request = PPWDATA, .name = "PPWDATA"},
+    {.request = 0, .name = nullptr},  // the status register is read only
+    {.request = PPWCONTROL, .name = "PPWCONTROL"},
+};
 
 const char *open_hint(int error) {
   switch (error) {
@@ -90,8 +98,11 @@ int ppdev_claim(int n, char *reason, size_t reason_size) {
   return PORT_ACQUIRED;
 }
 
-// LPTn is parport<n-1>, the same entry the port table read its base from.
-int ppdev_acquire(int lpt_number, unsigned, char *reason, size_t reason_size) {
+// Only a port the kernel has registered has a node that can work.
+bool ppdev_find(int lpt_number, struct port_location *where) { return proc_port_find(lpt_number, where) != 0; }
+
+// LPTn is parport<n-1>, the same entry find read its base from.
+int ppdev_acquire(int lpt_number, char *reason, size_t reason_size) {
   return ppdev_claim(lpt_number - 1, reason, reason_size);
 }
 
@@ -127,5 +138,13 @@ void ppdev_release(void) {
 
 void set_parport_dev_root(const char *root) { dev_root = root; }
 
-const struct port_interface ppdev_port = {"ppdev", read_port_table_from_proc, proc_port_table_hint, ppdev_acquire,
-                                          ppdev_read, ppdev_write, ppdev_release, nullptr};
+const struct port_interface ppdev_port = {
+    .name = "ppdev",
+    .find = ppdev_find,
+    .absent_hint = proc_port_table_hint,
+    .acquire = ppdev_acquire,
+    .read = ppdev_read,
+    .write = ppdev_write,
+    .finish = ppdev_release,
+    .waits_timed = nullptr,
+};

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "port/io_base.h"
+
 namespace {
 
 std::string table_root = "/proc/sys/dev/parport";
@@ -50,6 +52,7 @@ const char *proc_port_table_hint(void) {
   return hint.c_str();
 }
 
-void read_port_table_from_proc(uint16_t ports[3]) {
-  for (int i = 0; i < 3; i++) ports[i] = static_cast<uint16_t>(parport_base(i));
+unsigned proc_port_find(int lpt_number, struct port_location *where) {
+  unsigned base = parport_base(lpt_number - 1);
+  return io_base_found(base, where) ? base : 0;
 }

@@ -125,7 +125,14 @@ class LinuxBackend : public testing::Test {
  protected:
   void SetUp() override {
     saved_ = linux_port;
-    linux_port = {fake_open, fake_close, fake_ioctl, fake_ioperm, fake_inb, fake_outb};
+    linux_port = {
+        .open_node = fake_open,
+        .close_node = fake_close,
+        .ioctl_node = fake_ioctl,
+        .ioperm_range = fake_ioperm,
+        .in_byte = fake_inb,
+        .out_byte = fake_outb,
+    };
     fake = fake_calls{};
     root_ = make_temp_dir();
     mkdir((root_ + "/proc").c_str(), 0777);
@@ -151,12 +158,16 @@ class LinuxBackend : public testing::Test {
   std::string node(int n) const { return root_ + "/dev/parport" + std::to_string(n); }
   void fail(const std::string &step, int error, int times = -1) { fake.failures[step] = {error, times}; }
 
-  // Through the platform, which tries ppdev and then direct I/O. Returns the reason, or ""
-  // when the port was taken.
+  // Through the port layer, which tries ppdev and then direct I/O, both finding the port at
+  // `base` in the fixture's table. Returns the reason, or "" when the port was taken.
   std::string acquire(int lpt, unsigned base) {
+    struct port_location where {};
     char reason[512] = "";
-    int result = port_acquire(lpt, base, reason, sizeof reason);
-    if (result == 0) return "";
+    enum port_acquire_result result = port_acquire(lpt, &where, reason, sizeof reason);
+    char location[32];
+    snprintf(location, sizeof location, "base address 0x%4.4x", base);
+    EXPECT_EQ(std::string(where.text), location);
+    if (result == PORT_TAKEN) return "";
     return reason[0] != '\0' ? reason : "refused without a reason";
   }
   // Straight to an instance, as the port layer calls it.
@@ -335,9 +346,10 @@ void power_down_and_idle(const struct programmer_link *link) {
 // The tool's state with the supply switched on through the real port layer; from then on
 // `step` fails `times` times (-1: always), and `access` runs into it.
 void supply_on_then(const std::string &step, int times, const std::function<void()> &access) {
+  struct port_location where {};
   char reason[256];
-  if (port_acquire(2, 0x378, reason, sizeof reason) != 0) _exit(90);
-  static const struct programmer_link link = {0, WAITS_COUNTED};
+  if (port_acquire(2, &where, reason, sizeof reason) != PORT_TAKEN) _exit(90);
+  static const struct programmer_link link = {.delay_constant = 0, .waits = WAITS_COUNTED};
   port_set_supply(DATA_SUPPLY_LINES, power_down_and_idle, &link);
   port_write_byte(PORT_DATA, 0x08);
   port_write_byte(PORT_DATA, 0x09);

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
+#include "port/direct_io_port.h"
 #include "port/port_registers.h"
+#include "port/ppdev_port.h"
 #include "port/proc_port_table.h"
 #include "tests/support/tool_process.h"
 
@@ -58,25 +61,50 @@ TEST_F(PortTable, FirstDecimalNumberOfBaseAddr) {
   }
 }
 
-TEST_F(PortTable, AbsentPortsReadAsZeroInLptOrder) {
+// LPTn's base as ppdev and direct I/O find it, 0 when they do not; both must agree and say
+// where it is.
+unsigned found_base(int lpt) {
+  struct port_location where {};
+  unsigned base = proc_port_find(lpt, &where);
+  char text[32] = "";
+  if (base != 0) snprintf(text, sizeof text, "base address 0x%4.4x", base);
+  EXPECT_EQ(std::string(where.text), text) << "LPT" << lpt;
+  for (const port_interface *way : {&ppdev_port, &direct_io_port}) {
+    struct port_location its {};
+    EXPECT_EQ(way->find(lpt, &its), base != 0) << way->name << " LPT" << lpt;
+    EXPECT_EQ(std::string(its.text), text) << way->name << " LPT" << lpt;
+  }
+  return base;
+}
+
+TEST_F(PortTable, AbsentPortsAreNotFoundInLptOrder) {
   set_base_addr(0, "632\t1656\n");
   set_base_addr(2, "956\t1980\n");
   set_base_addr(3, "888\t1912\n");  // parport3 is no LPT
-  uint16_t ports[3] = {1, 1, 1};
-  port_table_read(ports);
-  EXPECT_EQ(ports[0], 0x278);
-  EXPECT_EQ(ports[1], 0);
-  EXPECT_EQ(ports[2], 0x3BC);
+  EXPECT_EQ(found_base(1), 0x278u);
+  EXPECT_EQ(found_base(2), 0u);
+  EXPECT_EQ(found_base(3), 0x3BCu);
 }
 
 TEST_F(PortTable, NoParportTreeAtAll) {
   std::string missing = root_ + "/missing";
   set_port_table_root(missing.c_str());
-  uint16_t ports[3] = {1, 1, 1};
-  port_table_read(ports);
-  EXPECT_EQ(ports[0], 0);
-  EXPECT_EQ(ports[1], 0);
-  EXPECT_EQ(ports[2], 0);
+  for (int lpt = 1; lpt <= 3; lpt++) EXPECT_EQ(found_base(lpt), 0u);
+}
+
+// What lies below 0x0100 is the machine's own, never a parallel port: a base the kernel gives
+// there is read, but no port is found.
+TEST_F(PortTable, BasesBelowTheParallelPortRangeAreNoPorts) {
+  const struct {
+    const char *text;
+    unsigned found;
+  } cases[] = {{"255\n", 0}, {"256\n", 0x0100}, {"1\n", 0}, {"65535\n", 0xFFFF}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    set_base_addr(0, c.text);
+    EXPECT_NE(parport_base(0), 0u);
+    EXPECT_EQ(found_base(1), c.found);
+  }
 }
 
 // Only when the kernel has no port at all is the user told to load the driver; the
@@ -87,14 +115,14 @@ TEST_F(PortTable, HintWhenNoPortIsRegistered) {
            "): load parport_pc, and ppdev for /dev/parportN (modprobe parport_pc ppdev)";
   };
   mkdir((root_ + "/default").c_str(), 0777);
-  ASSERT_NE(port_table_hint(), nullptr);
-  EXPECT_EQ(port_table_hint(), hint(root_));
+  ASSERT_NE(port_absent_hint(), nullptr);
+  EXPECT_EQ(port_absent_hint(), hint(root_));
   set_base_addr(5, "53264\t53248\n");  // a port beyond LPT3 is still a port
-  EXPECT_EQ(port_table_hint(), nullptr);
+  EXPECT_EQ(port_absent_hint(), nullptr);
   std::string missing = root_ + "/missing";
   set_port_table_root(missing.c_str());
-  ASSERT_NE(port_table_hint(), nullptr);
-  EXPECT_EQ(port_table_hint(), hint(missing));
+  ASSERT_NE(port_absent_hint(), nullptr);
+  EXPECT_EQ(port_absent_hint(), hint(missing));
 }
 
 TEST_F(PortTable, UnreadableEntryReadsAsZero) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "port/io_base.h"
 #include "port/port_interface.h"
 #include "tests/support/test_link.h"
 
@@ -17,6 +18,7 @@ struct fake_state {
   unsigned long status_reads = 0;
   std::string refusal;
   int acquire_calls = 0;
+  unsigned found_base = 0;
   unsigned acquired_base = 0;
   uint8_t (*forward_read)(unsigned) = nullptr;
   void (*forward_write)(unsigned, uint8_t) = nullptr;
@@ -245,17 +247,20 @@ std::string expected_trace::str() const {
 
 namespace {
 
-void fake_port_table(uint16_t ports[3]) {
-  for (int i = 0; i < 3; i++) ports[i] = state.table[i];
+// A PC's ports, at the bases of the table the test set.
+bool fake_find(int lpt_number, struct port_location *where) {
+  if (lpt_number < 1 || lpt_number > 3 || !io_base_found(state.table[lpt_number - 1], where)) return false;
+  state.found_base = state.table[lpt_number - 1];
+  return true;
 }
 
-int fake_acquire(int, unsigned base, char *reason, size_t reason_size) {
+int fake_acquire(int, char *reason, size_t reason_size) {
   state.acquire_calls++;
   if (!state.refusal.empty()) {
     snprintf(reason, reason_size, "%s", state.refusal.c_str());
     return PORT_REFUSED;
   }
-  state.acquired_base = base;
+  state.acquired_base = state.found_base;
   return PORT_ACQUIRED;
 }
 
@@ -290,8 +295,16 @@ bool fake_waits_timed(void) { return false; }
 
 }  // namespace
 
-const struct port_interface fake::recording_port = {"recording fake", fake_port_table, nullptr, fake_acquire, fake_read,
-                                                    fake_write, fake_finish, fake_waits_timed};
+const struct port_interface fake::recording_port = {
+    .name = "recording fake",
+    .find = fake_find,
+    .absent_hint = nullptr,
+    .acquire = fake_acquire,
+    .read = fake_read,
+    .write = fake_write,
+    .finish = fake_finish,
+    .waits_timed = fake_waits_timed,
+};
 
 // Programs built with add_fake_test reach this fake and nothing else.
 const struct port_interface *const linked_ports[] = {&fake::recording_port, nullptr};

@@ -36,6 +36,7 @@ struct access {
 // reading 0x00, port table 0x378, 0, 0, acquire accepted, no forwarding.
 void reset(uint8_t data = 0x00, uint8_t control = 0x0D);
 
+// The bases of LPT1 to LPT3, found as a PC's ports are (port/io_base.h): 0 marks a missing one.
 void set_port_table(uint16_t lpt1, uint16_t lpt2, uint16_t lpt3);
 void set_data(uint8_t value);
 void set_control(uint8_t value);  // later control writes replace it
@@ -62,6 +63,7 @@ const std::vector<access> &accesses();
 std::vector<uint8_t> written(unsigned reg);
 unsigned long reads_of(unsigned reg);
 int acquire_calls();
+// The base of the port that was taken last.
 unsigned acquired_base();
 
 // The record as text, e.g. "C>0D D>09 D=0B +1us S>00 C=0C": X=vv a write, X>vv a read

@@ -13,8 +13,9 @@ void sim_start(const std::string &settings, int delay_constant) {
   ASSERT_EQ(refused, "") << "settings: " << settings;
   static bool acquired = false;
   if (!acquired) {
+    struct port_location where {};
     char reason[256];
-    ASSERT_EQ(port_acquire(1, 0x378, reason, sizeof reason), 0) << reason;
+    ASSERT_EQ(port_acquire(1, &where, reason, sizeof reason), PORT_TAKEN) << reason;
     ASSERT_EQ(port_acquired(), &virtual_programmer_port);
     acquired = true;
   }

@@ -60,7 +60,7 @@ void power_down_and_idle(const struct programmer_link *link) {
 void power_down_as_found(const struct programmer_link *link) { (void)safe_start(link); }
 
 // The way that finds the port says where it is ("base address 0x0378").
-enum start_up_status take_port(int lpt_number, struct programmer_link *link) {
+enum start_up_status take_port(int lpt_number, const struct tool_command_line *tool, struct programmer_link *link) {
   // Before the port is taken: from then on its supply counts as possibly on.
   port_set_supply(DATA_SUPPLY_LINES, power_down_as_found, link);
   struct port_location where {};
@@ -71,9 +71,12 @@ enum start_up_status take_port(int lpt_number, struct programmer_link *link) {
     printf("Error - cannot use LPT%d ( %s ): %s\n", lpt_number, where.text, reason);
     return START_UP_NO_PORT;
   }
-  // Known only now; the safe start's own wait is already kept by it.
-  link->waits = wait_policy_of_port();
+  // What the port's waits need is known only now. The safe start is the start-up's, not the
+  // tool's: it keeps them as the port needs whatever the tool asks, which holds from there on.
+  enum port_waits need = port_wait_need();
+  choose_waits(link, need, WAITS_AS_THE_PORT_NEEDS);
   bool supply_was_on = safe_start(link);
+  choose_waits(link, need, tool->waits);
   port_set_supply(DATA_SUPPLY_LINES, power_down_and_idle, link);
 
   printf("Using LPT%d ( %s )\n", lpt_number, where.text);
@@ -100,6 +103,6 @@ enum start_up_status start_up(int argc, char *argv[], const struct tool_command_
     status = read_delay_constant(tool->delay_word < 0 ? nullptr : argv[tool->delay_word], link);
   int lpt_number = 0;
   if (status == START_UP_DONE) status = read_port_number(argv[tool->lpt_word], &lpt_number);
-  if (status == START_UP_DONE) status = take_port(lpt_number, link);
+  if (status == START_UP_DONE) status = take_port(lpt_number, tool, link);
   return status;
 }

@@ -1,6 +1,7 @@
 // etchor: programs a PIC17C7xx from an Intel HEX file.
 #include <cstdio>
 
+#include "common/delay_warning.h"
 #include "common/file_fit.h"
 #include "common/identification_read.h"
 #include "common/messages.h"
@@ -12,7 +13,6 @@
 #include "etchor/result_report.h"
 #include "hex/hex_reader.h"
 #include "link/port_lines.h"
-#include "link/waits.h"
 #include "console/keyboard.h"
 #include "console/run_start.h"
 #include "platform/text_file.h"
@@ -56,7 +56,7 @@ int main(int argc, char *argv[]) {
   if (image.config_data[CODE_PROTECT_LOCATION] != ERASED && !confirm_code_protection())
     return ETCHOR_CONFIGURATION_REFUSED;
 
-  check_delay_constant(&link);
+  warn_about_delay_constant(&link);
   // An identification that cannot be read leaves the run as it was without the check.
   uint16_t device_id = 0;
   if (read_identification_powered(&link, &device_id) && !file_fits_device(device_id, image.last_address)) {

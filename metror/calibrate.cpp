@@ -148,11 +148,12 @@ static int measure(double *constant, double *access_us) {
 }
 
 static const struct tool_help calibrate_help = {
-    "metror-calibrate",
-    "[--yes] lpt_number",
-    "Finds the delay constant at which the delay loop keeps time, by running metror beside it.",
-    "  --yes         do not ask first whether the programming supply is off\n"
-    "  lpt_number    1, 2 or 3: the parallel port, the kernel's parport0 to parport2\n",
+    .name = "metror-calibrate",
+    .usage = "[--yes] lpt_number",
+    .summary = "Finds the delay constant at which the delay loop keeps time, by running metror beside it.",
+    .arguments =
+        "  --yes         do not ask first whether the programming supply is off\n"
+        "  lpt_number    1, 2 or 3: the parallel port, the kernel's parport0 to parport2\n",
 };
 
 int main(int argc, char *argv[]) {

@@ -3,7 +3,7 @@
 #ifndef PORT_IO_BASE_H
 #define PORT_IO_BASE_H
 
-#include "port/port_location.h"
+#include "port/port_properties.h"
 
 // Whether `base` is a parallel port's: 0 marks a missing one, and nothing below 0x0100 is one
 // (PCIe cards have their registers anywhere up to 0xFFFF). If it is, `where` says

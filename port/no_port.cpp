@@ -35,5 +35,5 @@ const struct port_interface no_port = {
     .read = no_read,
     .write = no_write,
     .finish = nothing_to_finish,
-    .waits_timed = nullptr,
+    .waits = waits_in_real_time,
 };

@@ -74,6 +74,8 @@ const char *port_absent_hint(void) {
 
 const port_interface *port_acquired(void) { return port_in_use; }
 
+enum port_waits port_wait_need(void) { return port_in_use->waits(); }
+
 void port_set_supply(uint8_t supply_lines, void (*power_down)(const struct programmer_link *link),
                      const struct programmer_link *link) {
   supply_mask = supply_lines;

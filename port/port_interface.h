@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "port/port_location.h"
+#include "port/port_properties.h"
 
 // What acquire made of the port.
 enum port_acquire_outcome {
@@ -37,11 +37,14 @@ struct port_interface {
   int (*write)(unsigned reg, uint8_t value, const char **call);
   // End of the run (normal exit, signal, fatal error): let the port go, save state.
   void (*finish)(void);
-  // Whether waits must last their real time here, which the tools check the delay constant
-  // against; nullptr: always, as on a real port. The virtual programmer needs it only under
-  // strict: otherwise a delay of 0 is its deliberate zero-time mode.
-  bool (*waits_timed)(void);
+  // What the waits need on the port this instance acquired; asked once, by the start-up. The
+  // virtual programmer needs real time only under strict: otherwise a delay of 0 is its
+  // deliberate zero-time mode.
+  enum port_waits (*waits)(void);
 };
+
+// The answer of every real port.
+inline enum port_waits waits_in_real_time(void) { return PORT_WAITS_REAL_TIME; }
 
 // The ways this executable may reach a port, asked in order until one finds and acquires it;
 // ends with nullptr. Defined once per executable, which is how each build chooses its hardware:

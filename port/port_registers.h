@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "port/port_location.h"
+#include "port/port_properties.h"
 
 struct port_interface;
 // The link that drives the port (link/programmer_link.h): handed back to the power-down,
@@ -38,6 +38,8 @@ enum port_acquire_result port_acquire(int lpt_number, struct port_location *wher
 const char *port_absent_hint(void);
 // The instance that acquired the port, or &no_port.
 const struct port_interface *port_acquired(void);
+// What the waits need on the port acquired (real time before one is).
+enum port_waits port_wait_need(void);
 
 // A failed access does not come back: the supply is switched off (if it may be on), the
 // terminal restored and the process ended with status 3.

@@ -146,5 +146,5 @@ const struct port_interface ppdev_port = {
     .read = ppdev_read,
     .write = ppdev_write,
     .finish = ppdev_release,
-    .waits_timed = nullptr,
+    .waits = waits_in_real_time,
 };

@@ -3,7 +3,7 @@
 #ifndef PORT_PROC_PORT_TABLE_H
 #define PORT_PROC_PORT_TABLE_H
 
-#include "port/port_location.h"
+#include "port/port_properties.h"
 
 // The directory that holds parport0, parport1, ...; /proc/sys/dev/parport unless a test
 // points it at a fixture.

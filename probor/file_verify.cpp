@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "common/code_protection.h"
+#include "common/delay_warning.h"
 #include "common/file_fit.h"
 #include "common/messages.h"
 #include "hex/hex_reader.h"
-#include "link/waits.h"
 #include "platform/text_file.h"
 #include "probor/device_scan.h"
 #include "probor/exit_status.h"
@@ -64,7 +64,7 @@ int verify_file(const struct programmer_link *link, const char *file_name, bool 
   int status = read_hex_file(file_name, file);
   if (status != PROBOR_OK) return status;
 
-  check_delay_constant(link);
+  warn_about_delay_constant(link);
   uint16_t id = 0;
   status = read_and_report_identification(link, &id);
   if (status != PROBOR_OK) return status;

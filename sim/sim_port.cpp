@@ -79,6 +79,8 @@ int sim_write(unsigned reg, uint8_t value, const char **) {
   return 0;
 }
 
+enum port_waits sim_waits(void) { return vp::timing_checked() ? PORT_WAITS_REAL_TIME : PORT_WAITS_UNTIMED; }
+
 void sim_finish(void) {
   if (!vp::is_configured()) return;
   vp::finish();
@@ -97,7 +99,7 @@ const struct port_interface virtual_programmer_port = {
     .read = sim_read,
     .write = sim_write,
     .finish = sim_finish,
-    .waits_timed = vp::timing_checked,
+    .waits = sim_waits,
 };
 
 const struct port_interface *const linked_ports[] = {&virtual_programmer_port, nullptr};

@@ -349,7 +349,8 @@ void supply_on_then(const std::string &step, int times, const std::function<void
   struct port_location where {};
   char reason[256];
   if (port_acquire(2, &where, reason, sizeof reason) != PORT_TAKEN) _exit(90);
-  static const struct programmer_link link = {.delay_constant = 0, .waits = WAITS_COUNTED};
+  static const struct programmer_link link = {
+      .delay_constant = 0, .waits = WAITS_COUNTED, .port_needs_real_time = false};
   port_set_supply(DATA_SUPPLY_LINES, power_down_and_idle, &link);
   port_write_byte(PORT_DATA, 0x08);
   port_write_byte(PORT_DATA, 0x09);

@@ -17,6 +17,7 @@ struct fake_state {
   std::function<uint8_t(unsigned long, uint8_t)> status;
   unsigned long status_reads = 0;
   std::string refusal;
+  enum port_waits waits = PORT_WAITS_UNTIMED;
   int acquire_calls = 0;
   unsigned found_base = 0;
   unsigned acquired_base = 0;
@@ -77,6 +78,7 @@ void set_port_table(uint16_t lpt1, uint16_t lpt2, uint16_t lpt3) {
 void set_data(uint8_t value) { state.data = value; }
 void set_control(uint8_t value) { state.control = value; }
 void refuse_acquire(const std::string &reason) { state.refusal = reason; }
+void set_waits(enum port_waits need) { state.waits = need; }
 
 void status_fixed(uint8_t value) {
   state.status = [value](unsigned long, uint8_t) { return value; };
@@ -290,8 +292,7 @@ int fake_write(unsigned reg, uint8_t value, const char **) {
 
 void fake_finish(void) {}
 
-// The fake keeps no time: its waits are the counted loop alone.
-bool fake_waits_timed(void) { return false; }
+enum port_waits fake_waits(void) { return state.waits; }
 
 }  // namespace
 
@@ -303,7 +304,7 @@ const struct port_interface fake::recording_port = {
     .read = fake_read,
     .write = fake_write,
     .finish = fake_finish,
-    .waits_timed = fake_waits_timed,
+    .waits = fake_waits,
 };
 
 // Programs built with add_fake_test reach this fake and nothing else.

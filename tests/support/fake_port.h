@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "port/port_properties.h"
+
 // Calls of the counting null_call (tests/support/counting_null_call.cpp).
 extern unsigned long null_call_count;
 
@@ -33,7 +35,7 @@ struct access {
 };
 
 // Empty record, null_call_count 0, data and control registers holding these values, status
-// reading 0x00, port table 0x378, 0, 0, acquire accepted, no forwarding.
+// reading 0x00, port table 0x378, 0, 0, acquire accepted, waits untimed, no forwarding.
 void reset(uint8_t data = 0x00, uint8_t control = 0x0D);
 
 // The bases of LPT1 to LPT3, found as a PC's ports are (port/io_base.h): 0 marks a missing one.
@@ -42,6 +44,8 @@ void set_data(uint8_t value);
 void set_control(uint8_t value);  // later control writes replace it
 // Acquiring the port fails with this reason (empty: accepted).
 void refuse_acquire(const std::string &reason);
+// What the port says its waits need; untimed unless set (the fake keeps no time).
+void set_waits(enum port_waits need);
 
 // Status answers. The function gets the index of the status read (from 0) and the data
 // register as it stands.

@@ -20,6 +20,6 @@ void sim_start(const std::string &settings, int delay_constant) {
     acquired = true;
   }
   test_link.delay_constant = static_cast<int16_t>(delay_constant);
-  // As the start-up sets it: clocked under strict.
-  test_link.waits = wait_policy_of_port();
+  // As the start-up chooses for etchor, siphor and probor: clocked under strict.
+  choose_waits(&test_link, port_wait_need(), WAITS_AS_THE_PORT_NEEDS);
 }

@@ -10,25 +10,20 @@ const char *const probor_usage = PROBOR_USAGE;
 
 namespace {
 
+// id and blank: lpt_number delay, nothing else.
+constexpr struct tool_command_line port_and_delay = {
+    .words_without_keyword = 3,
+    .lpt_word = 1,
+    .delay_word = 2,
+    .keyword = nullptr,
+    .usage_message = PROBOR_USAGE,
+    .keyword_message = nullptr,
+    .waits = WAITS_AS_THE_PORT_NEEDS,
+};
+
 const struct probor_subcommand subcommands[] = {
-    {.name = "id",
-     .action = PROBOR_ID,
-     .line = {.words_without_keyword = 3,
-              .lpt_word = 1,
-              .delay_word = 2,
-              .keyword = nullptr,
-              .usage_message = PROBOR_USAGE,
-              .keyword_message = nullptr,
-              .waits = WAITS_AS_THE_PORT_NEEDS}},
-    {.name = "blank",
-     .action = PROBOR_BLANK,
-     .line = {.words_without_keyword = 3,
-              .lpt_word = 1,
-              .delay_word = 2,
-              .keyword = nullptr,
-              .usage_message = PROBOR_USAGE,
-              .keyword_message = nullptr,
-              .waits = WAITS_AS_THE_PORT_NEEDS}},
+    {.name = "id", .action = PROBOR_ID, .line = port_and_delay},
+    {.name = "blank", .action = PROBOR_BLANK, .line = port_and_delay},
     {.name = "verify",
      .action = PROBOR_VERIFY,
      .line = {.words_without_keyword = 4,

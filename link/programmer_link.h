@@ -22,7 +22,7 @@ enum wait_policy {
   // metror, whose job is to time that loop.
   WAITS_COUNTED,
   // The loop, and then the clock: no wait ends before its nominal time, whatever the
-  // constant. On every port whose waits must last their real time.
+  // constant. On every port whose waits must last their real time, for every tool but metror.
   WAITS_CLOCKED,
 };
 

@@ -12,9 +12,9 @@
 
 #include "etchor/programming_sequence.h"
 #include "hex/device_image.h"
-#include "platform/port_registers.h"
-#include "siphor/device_read.h"
+#include "port/port_registers.h"
 #include "sim/virtual_programmer.h"
+#include "siphor/device_read.h"
 #include "tests/support/fake_port.h"
 #include "tests/support/test_link.h"
 
@@ -93,8 +93,9 @@ int read_whole_device() {
 }  // namespace
 
 int main() {
+  struct port_location where {};
   char reason[128];
-  if (port_acquire(1, 0x378, reason, sizeof reason) != 0) {
+  if (port_acquire(1, &where, reason, sizeof reason) != PORT_TAKEN) {
     fprintf(stderr, "model_cost: %s\n", reason);
     return 1;
   }

@@ -7,7 +7,7 @@
 #include "link/device_commands.h"
 #include "link/port_lines.h"
 #include "link/waits.h"
-#include "platform/progress.h"
+#include "console/progress.h"
 
 enum sequence_error read_memory_areas(const struct programmer_link *link, struct device_image *image, int user_words,
                                       struct sequence_result *r) {

@@ -6,7 +6,7 @@
 #include "common/help_request.h"
 #include "link/port_lines.h"
 #include "link/waits.h"
-#include "platform/port_registers.h"
+#include "port/port_registers.h"
 
 namespace {
 
@@ -40,14 +40,9 @@ enum start_up_status read_port_number(const char *word, int *lpt_number) {
   return START_UP_BAD_ARGUMENTS;
 }
 
-// 0 marks a missing port; PCIe cards have their registers anywhere up to 0xFFFF.
-enum start_up_status look_up_base(int lpt_number, unsigned *base) {
-  uint16_t ports[3];
-  port_table_read(ports);
-  *base = ports[lpt_number - 1];
-  if (*base >= 0x0100) return START_UP_DONE;
+enum start_up_status report_port_not_found(int lpt_number) {
   printf("Er, Don't think you *have* a port %d\n", lpt_number);
-  const char *hint = port_table_hint();
+  const char *hint = port_absent_hint();
   if (hint != nullptr) {
     fflush(stdout);
     fprintf(stderr, "%s\n", hint);
@@ -56,28 +51,35 @@ enum start_up_status look_up_base(int lpt_number, unsigned *base) {
 }
 
 // What the run guard runs when the tool is stopped with the supply possibly on.
-void power_down_and_idle(const void *link) {
-  supply_off(static_cast<const struct programmer_link *>(link));
+void power_down_and_idle(const struct programmer_link *link) {
+  supply_off(link);
   set_lines_low();
 }
 
 // The same until the safe start has written the data register: its state is not known.
-void power_down_as_found(const void *link) { (void)safe_start(static_cast<const struct programmer_link *>(link)); }
+void power_down_as_found(const struct programmer_link *link) { (void)safe_start(link); }
 
-enum start_up_status take_port(int lpt_number, unsigned base, struct programmer_link *link) {
+// The way that finds the port says where it is ("base address 0x0378").
+enum start_up_status take_port(int lpt_number, const struct tool_command_line *tool, struct programmer_link *link) {
   // Before the port is taken: from then on its supply counts as possibly on.
   port_set_supply(DATA_SUPPLY_LINES, power_down_as_found, link);
+  struct port_location where {};
   char reason[256];
-  if (port_acquire(lpt_number, base, reason, sizeof reason) != 0) {
-    printf("Error - cannot use LPT%d ( base address 0x%4.4x ): %s\n", lpt_number, base, reason);
+  enum port_acquire_result taken = port_acquire(lpt_number, &where, reason, sizeof reason);
+  if (taken == PORT_NOT_FOUND) return report_port_not_found(lpt_number);
+  if (taken != PORT_TAKEN) {
+    printf("Error - cannot use LPT%d ( %s ): %s\n", lpt_number, where.text, reason);
     return START_UP_NO_PORT;
   }
-  // Known only now; the safe start's own wait is already kept by it.
-  link->waits = wait_policy_of_port();
+  // What the port's waits need is known only now. The safe start is the start-up's, not the
+  // tool's: it keeps them as the port needs whatever the tool asks, which holds from there on.
+  enum port_waits need = port_wait_need();
+  choose_waits(link, need, WAITS_AS_THE_PORT_NEEDS);
   bool supply_was_on = safe_start(link);
+  choose_waits(link, need, tool->waits);
   port_set_supply(DATA_SUPPLY_LINES, power_down_and_idle, link);
 
-  printf("Using LPT%d ( base address 0x%4.4x )\n", lpt_number, base);
+  printf("Using LPT%d ( %s )\n", lpt_number, where.text);
   if (supply_was_on) {
     fflush(stdout);
     fprintf(stderr, "Warning - the programmer's supply was on when the port was taken; switched off\n");
@@ -101,8 +103,6 @@ enum start_up_status start_up(int argc, char *argv[], const struct tool_command_
     status = read_delay_constant(tool->delay_word < 0 ? nullptr : argv[tool->delay_word], link);
   int lpt_number = 0;
   if (status == START_UP_DONE) status = read_port_number(argv[tool->lpt_word], &lpt_number);
-  unsigned base = 0;
-  if (status == START_UP_DONE) status = look_up_base(lpt_number, &base);
-  if (status == START_UP_DONE) status = take_port(lpt_number, base, link);
+  if (status == START_UP_DONE) status = take_port(lpt_number, tool, link);
   return status;
 }

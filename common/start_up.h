@@ -12,7 +12,8 @@ struct tool_command_line {
   int delay_word;             // index into argv of the delay word; -1: none, the constant is 0
   const char *keyword;        // upper case; nullptr: the command line takes none
   const char *usage_message;
-  const char *keyword_message;
+  const char *keyword_message;  // nullptr where there is no keyword
+  enum wait_request waits;    // how the tool's waits are kept (link/programmer_link.h)
 };
 
 // Exit statuses of the start-up, shared by the tools (and with some of each tool's own).
@@ -27,7 +28,7 @@ enum start_up_status {
 void print_banner(void);
 
 // START_UP_DONE when the tool may go on: the port is taken, its supply off and its lines
-// idle, `link` ready for the run, and `keyword_given` tells whether the optional keyword was
+// idle, `link` ready for the run (its waits kept as the port needs and the tool asks), and `keyword_given` tells whether the optional keyword was
 // given. Otherwise the exit status, its message printed. `link` must live as long as the
 // process: the run guard switches the supply off with it on every way out.
 enum start_up_status start_up(int argc, char *argv[], const struct tool_command_line *tool,

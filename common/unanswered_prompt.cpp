@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/keyboard.h"
+#include "console/keyboard.h"
 
 void note_if_no_key(int key, const char *outcome) {
   if (key != NO_KEY) return;

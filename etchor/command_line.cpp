@@ -1,17 +1,23 @@
 #include "etchor/command_line.h"
 
 const struct tool_command_line etchor_command_line = {
-    4, 2, 3, "CONFIG",
-    "Error - usage is 'etchor filename lpt_number delay [CONFIG]'\n",
-    "Argument 5 must be either the string 'CONFIG' or must be absent\n",
+    .words_without_keyword = 4,
+    .lpt_word = 2,
+    .delay_word = 3,
+    .keyword = "CONFIG",
+    .usage_message = "Error - usage is 'etchor filename lpt_number delay [CONFIG]'\n",
+    .keyword_message = "Argument 5 must be either the string 'CONFIG' or must be absent\n",
+    .waits = WAITS_AS_THE_PORT_NEEDS,
 };
 
 const struct tool_help etchor_help = {
-    "etchor",
-    "filename lpt_number delay [CONFIG]",
-    "Programs a PIC17C7xx from an Intel HEX file and verifies it.",
-    "  filename      the Intel HEX file to program\n"
-    "  lpt_number    1, 2 or 3: the parallel port, the kernel's parport0 to parport2\n"
-    "  delay         the delay constant, 0 to 32767: iterations of the delay loop per microsecond;\n"
-    "                0 lets the clock time every wait on a real port\n"
-    "  CONFIG        program the configuration word the file gives as well\n"};
+    .name = "etchor",
+    .usage = "filename lpt_number delay [CONFIG]",
+    .summary = "Programs a PIC17C7xx from an Intel HEX file and verifies it.",
+    .arguments =
+        "  filename      the Intel HEX file to program\n"
+        "  lpt_number    1, 2 or 3: the parallel port, the kernel's parport0 to parport2\n"
+        "  delay         the delay constant, 0 to 32767: iterations of the delay loop per microsecond;\n"
+        "                0 lets the clock time every wait on a real port\n"
+        "  CONFIG        program the configuration word the file gives as well\n",
+};

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "common/unanswered_prompt.h"
-#include "platform/keyboard.h"
+#include "console/keyboard.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // etchor: programs a PIC17C7xx from an Intel HEX file.
 #include <cstdio>
 
+#include "common/delay_warning.h"
 #include "common/identification_read.h"
 #include "common/input_file.h"
 #include "device/config_word.h"
@@ -11,9 +12,8 @@
 #include "etchor/programming_sequence.h"
 #include "etchor/result_report.h"
 #include "link/port_lines.h"
-#include "link/waits.h"
-#include "platform/keyboard.h"
-#include "platform/run_guard.h"
+#include "console/keyboard.h"
+#include "console/run_start.h"
 
 int main(int argc, char *argv[]) {
   // Static: the run guard powers down through the link after main has returned.
@@ -50,7 +50,7 @@ int main(int argc, char *argv[]) {
   if (implies_code_protection(config_word) && !confirm_code_protection())
     return etchor_exit_status({.end = ETCHOR_CONFIGURATION_REFUSED});
 
-  check_delay_constant(&link);
+  warn_about_delay_constant(&link);
   // An identification that cannot be read leaves the run as it was without the check.
   uint16_t device_id = 0;
   if (read_identification_powered(&link, &device_id)) {

@@ -6,8 +6,8 @@
 #include "link/device_commands.h"
 #include "link/port_lines.h"
 #include "link/waits.h"
-#include "platform/keyboard.h"
-#include "platform/progress.h"
+#include "console/keyboard.h"
+#include "console/progress.h"
 
 namespace {
 

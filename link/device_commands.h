@@ -26,12 +26,12 @@ uint16_t read_cycle(const struct programmer_link *link);
 // read_cycle with the echo of code 4 checked: false when it failed (the word is then neither
 // received nor stored), else true with the word received.
 bool read_cycle_checked(const struct programmer_link *link, uint16_t *word);
-// Code 8, the 100 us pulse, and code 14 when `send_end`. False when code 8 was not echoed
-// (nothing more is sent then).
+// Code 8, the pulse (PROGRAMMING_PULSE_USEC), and code 14 when `send_end`. False when code 8
+// was not echoed (nothing more is sent then).
 bool program_cycle(const struct programmer_link *link, bool send_end);
 // The same whatever the echoes.
 void program_cycle_ignore_errors(const struct programmer_link *link, bool send_end);
-// The cycle metror times: code 8 sent whole whatever the echo, then the 100 us pulse, so it
+// The cycle metror times: code 8 sent whole whatever the echo, then the pulse, so it
 // holds the same waits and register accesses on a present, unpowered or absent device.
 // True when code 8 was echoed.
 bool program_cycle_whole(const struct programmer_link *link);

@@ -9,7 +9,7 @@
 
 // Sets the data register to `data` (bits of link/port_lines.h). Vpp never goes on without
 // Vdd: Vdd goes first when Vpp is asked for, and a Vpp switched off goes in the power-down
-// order; a Vpp switched on is followed by the power-up's 20 us. The clock is left as it was.
+// order; a Vpp switched on is followed by the power-up's VPP_RISE_USEC. The clock is left as it was.
 void set_data_lines(const struct programmer_link *link, uint8_t data);
 // The clock at rest (high, control bit 0 set) or low (bit 0 clear); control bits 1 to 4 kept.
 void set_clock_line(bool high);

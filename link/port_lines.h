@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "link/programmer_link.h"
+#include "link/wait_times.h"
 
 // Data register bits.
 #define DATA_VPP 0x01        // second supply line
@@ -38,14 +39,11 @@
 
 // Data register 0x00, clock at rest, control bits 1 to 4 kept. No waits.
 void set_lines_low(void);
-// The device needs its supply settled this long after supply_on before the first command.
-#define SUPPLY_SETTLE_USEC 80
-
-// The power-up: Vdd, 3 us, Vpp as well, 20 us. The callers wait a further SUPPLY_SETTLE_USEC
-// before the first command.
+// The power-up: Vdd, VDD_TO_VPP_USEC, Vpp as well, VPP_RISE_USEC. The callers wait a further
+// SUPPLY_SETTLE_USEC before the first command (all three in link/wait_times.h).
 void supply_on(const struct programmer_link *link);
-// The power-down: 5 us, Vpp off, 5 us, Vdd off; the clock at rest first. Whatever the lines
-// held before.
+// The power-down: the clock at rest, LINES_TO_VPP_OFF_USEC, Vpp off, VPP_OFF_TO_VDD_OFF_USEC,
+// Vdd off. Whatever the lines held before.
 void supply_off(const struct programmer_link *link);
 // For a port just taken, whose data register may hold anything (a killed tool's or a
 // driver probe's last write): a supply line found on is switched off in the power-down

@@ -1,11 +1,7 @@
 #include "link/waits.h"
 
-#include <cstdio>
-
 #include "link/clock_floor.h"
 #include "platform/clock.h"
-#include "platform/port_interface.h"
-#include "platform/port_registers.h"
 
 static void delay_loop(const struct programmer_link *link, int16_t microseconds) {
   int32_t product = static_cast<int32_t>(microseconds) * static_cast<int32_t>(link->delay_constant);
@@ -28,10 +24,10 @@ void usec_delay(const struct programmer_link *link, int16_t microseconds) {
   if (microseconds > 0) hold_until_elapsed(start, int64_t{microseconds} * 1000);
 }
 
-enum wait_policy wait_policy_of_port(void) {
-  const struct port_interface *port = port_acquired();
-  bool timed = port->waits_timed == nullptr || port->waits_timed();
-  return timed ? WAITS_CLOCKED : WAITS_COUNTED;
+void choose_waits(struct programmer_link *link, enum port_waits need, enum wait_request request) {
+  link->port_needs_real_time = need == PORT_WAITS_REAL_TIME;
+  bool clocked = link->port_needs_real_time && request == WAITS_AS_THE_PORT_NEEDS;
+  link->waits = clocked ? WAITS_CLOCKED : WAITS_COUNTED;
 }
 
 // The loop every wait runs, not a copy of it: the check sees what the constant makes of a
@@ -58,19 +54,12 @@ enum delay_verdict judge_check_wait(int64_t nanoseconds) {
   return DELAY_RIGHT;
 }
 
-enum delay_verdict check_delay_constant(const struct programmer_link *link) {
-  if (wait_policy_of_port() == WAITS_COUNTED) return DELAY_NOT_CHECKED;
-  int64_t took = timed_check_wait(link);
-  enum delay_verdict verdict = judge_check_wait(took);
+struct delay_check check_delay_constant(const struct programmer_link *link) {
+  struct delay_check check = {.verdict = DELAY_NOT_CHECKED, .nanoseconds = 0};
+  if (!link->port_needs_real_time) return check;
+  check.nanoseconds = timed_check_wait(link);
+  check.verdict = judge_check_wait(check.nanoseconds);
   // The clock makes up whatever the loop leaves short.
-  if (verdict == DELAY_SHORT && link->waits == WAITS_CLOCKED) verdict = DELAY_RIGHT;
-  double one_us = static_cast<double>(took) / (DELAY_CHECK_MICROSECONDS * 1000.0);
-  if (verdict == DELAY_RIGHT) return verdict;
-  const char *outcome = verdict == DELAY_SHORT ? "programming pulses will be short" : "the run will take longer than needed";
-  // Only the loop can make a clocked wait long, and 0 leaves it to the clock.
-  const char *advice = link->waits == WAITS_CLOCKED ? "use 0 to let the clock time every wait"
-                                                    : "find the constant with metror-calibrate";
-  fprintf(stderr, "Warning - delay constant %d makes 1 us last %.2f us here: %s; %s\n", link->delay_constant, one_us,
-          outcome, advice);
-  return verdict;
+  if (check.verdict == DELAY_SHORT && link->waits == WAITS_CLOCKED) check.verdict = DELAY_RIGHT;
+  return check;
 }

@@ -6,14 +6,16 @@
 #include <cstdint>
 
 #include "link/programmer_link.h"
+#include "port/port_properties.h"
 
 // Exactly microseconds x delay_constant calls of null_call. Under WAITS_CLOCKED the wait then
 // goes on until `microseconds` have passed on the monotonic clock since it began, so that no
 // constant, 0 included, can make it short. A negative count waits nothing.
 void usec_delay(const struct programmer_link *link, int16_t microseconds);
-// WAITS_CLOCKED when the acquired port's waits must last their real time (a real port, the
-// virtual programmer under strict), else WAITS_COUNTED.
-enum wait_policy wait_policy_of_port(void);
+// Sets the link's policy for a port whose waits need `need`, as a tool asks: WAITS_CLOCKED
+// where the port needs real time, unless the tool asks for the loop alone; else
+// WAITS_COUNTED.
+void choose_waits(struct programmer_link *link, enum port_waits need, enum wait_request request);
 // One iteration of the delay loop; in a translation unit of its own, so that the compiler
 // cannot see that it does nothing and every iteration keeps its call.
 void null_call(void);
@@ -30,6 +32,11 @@ enum delay_verdict {
   DELAY_LONG = 3,         // safe, but the run takes longer than needed
 };
 
+struct delay_check {
+  enum delay_verdict verdict;
+  int64_t nanoseconds;  // what the check wait lasted (timed_check_wait); 0 when not checked
+};
+
 // Nanoseconds that the delay loop of usec_delay(DELAY_CHECK_MICROSECONDS) lasts, without the
 // clock's part: the median of three, so one interruption does not decide it.
 int64_t timed_check_wait(const struct programmer_link *link);
@@ -37,9 +44,9 @@ int64_t timed_check_wait(const struct programmer_link *link);
 // DELAY_RIGHT, DELAY_SHORT or DELAY_LONG for a check wait that lasted `nanoseconds`.
 enum delay_verdict judge_check_wait(int64_t nanoseconds);
 
-// Times the wait when the acquired port needs real time, and when the constant is wrong
-// says so on standard error; standard output and the exit status stay as they are. Under
-// WAITS_CLOCKED a wait cannot come out short: only a constant that lengthens it is told.
-enum delay_verdict check_delay_constant(const struct programmer_link *link);
+// Times the wait when the port needs real time, and judges it. Under WAITS_CLOCKED a wait
+// cannot come out short: only a constant that lengthens it is wrong. Prints nothing
+// (common/delay_warning.h says what the verdict means).
+struct delay_check check_delay_constant(const struct programmer_link *link);
 
 #endif

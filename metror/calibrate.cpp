@@ -12,12 +12,12 @@
 #include "common/unanswered_prompt.h"
 
 #include "common/help_request.h"
+#include "console/keyboard.h"
+#include "console/run_start.h"
 #include "metror/calibration.h"
 #include "metror/cycle_timing.h"
 #include "metror/metror_process.h"
 #include "metror/start_prompt.h"
-#include "platform/keyboard.h"
-#include "platform/run_guard.h"
 
 // How a calibration ended; calibrate_exit_status, which main alone calls, gives its status.
 enum calibrate_end {
@@ -154,11 +154,12 @@ static bool measure(double *constant, double *access_us) {
 }
 
 static const struct tool_help calibrate_help = {
-    "metror-calibrate",
-    "[--yes] lpt_number",
-    "Finds the delay constant at which the delay loop keeps time, by running metror beside it.",
-    "  --yes         do not ask first whether the programming supply is off\n"
-    "  lpt_number    1, 2 or 3: the parallel port, the kernel's parport0 to parport2\n",
+    .name = "metror-calibrate",
+    .usage = "[--yes] lpt_number",
+    .summary = "Finds the delay constant at which the delay loop keeps time, by running metror beside it.",
+    .arguments =
+        "  --yes         do not ask first whether the programming supply is off\n"
+        "  lpt_number    1, 2 or 3: the parallel port, the kernel's parport0 to parport2\n",
 };
 
 int main(int argc, char *argv[]) {

@@ -2,17 +2,17 @@
 // an oscilloscope a repeating supply pulse to trigger on.
 #include <cstdio>
 
+#include "common/delay_warning.h"
 #include "common/start_up.h"
 #include "common/unanswered_prompt.h"
+#include "console/keyboard.h"
+#include "console/run_start.h"
 #include "link/port_lines.h"
-#include "link/waits.h"
 #include "metror/command_line.h"
 #include "metror/cycle_timing.h"
 #include "metror/exit_status.h"
 #include "metror/start_prompt.h"
 #include "metror/trigger_loop.h"
-#include "platform/keyboard.h"
-#include "platform/run_guard.h"
 
 int main(int argc, char *argv[]) {
   // Static: the run guard powers down through the link after main has returned.
@@ -23,8 +23,6 @@ int main(int argc, char *argv[]) {
   bool timing_run = false;
   enum start_up_status started = start_up(argc, argv, &metror_command_line, &link, &timing_run);
   if (started != START_UP_DONE) return metror_exit_status({.end = METROR_START_UP_REFUSED, .start_up = started});
-  // metror times the delay loop itself: its waits are the loop's alone, on any port.
-  link.waits = WAITS_COUNTED;
 
   printf("%s", METROR_START_PROMPT);
   // A key typed ahead is the answer; only what follows it is drained.
@@ -39,7 +37,7 @@ int main(int argc, char *argv[]) {
     printf("Each loop took %ld usec\n", usecs);
   } else {
     // Only the trigger loop powers the device; the timing run is itself the measurement.
-    check_delay_constant(&link);
+    warn_about_delay_constant(&link);
     printf("Trigger on Vprog, hit any key to stop\n");
     run_trigger_loop(&link);
     drain_keyboard();

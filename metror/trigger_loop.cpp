@@ -1,8 +1,8 @@
 #include "metror/trigger_loop.h"
 
+#include "console/keyboard.h"
 #include "link/device_commands.h"
 #include "link/port_lines.h"
-#include "platform/keyboard.h"
 
 void run_trigger_loop(const struct programmer_link *link) {
   set_lines_low();

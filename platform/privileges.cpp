@@ -15,7 +15,12 @@ int fail(char *reason, size_t size, const char *step) {
 
 }  // namespace
 
-struct identity_calls identity = {getresuid, getresgid, setresgid, setresuid};
+struct identity_calls identity = {
+    .getresuid = getresuid,
+    .getresgid = getresgid,
+    .setresgid = setresgid,
+    .setresuid = setresuid,
+};
 
 int drop_privileges(char *reason, size_t reason_size) {
   uid_t ruid, euid, suid;

@@ -6,12 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "platform/console_output.h"
-#include "platform/keyboard.h"
-#include "platform/port_interface.h"
-#include "platform/progress.h"
 #include "platform/signal_checkpoint.h"
-#include "platform/standard_descriptors.h"
 
 namespace {
 
@@ -23,9 +18,22 @@ volatile sig_atomic_t made_safe = 0;
 volatile sig_atomic_t port_let_go = 0;
 // Set when the run must not end with the status main returns; -1: it may.
 volatile sig_atomic_t status_instead = -1;
-void (*power_down_hook)(const void *) = nullptr;
-const void *power_down_context = nullptr;
-const port_interface *port_taken = nullptr;
+void (*power_down_hook)(void) = nullptr;
+void (*port_finish_hook)(void) = nullptr;
+
+void nothing(void) {}
+bool nothing_to_end(void) { return true; }
+// Until the console hands over its own.
+const run_guard_console no_console = {
+    .restore_modes = nothing,
+    .reapply_modes = nothing,
+    .end_modes = nothing,
+    .erase_progress = nothing,
+    .end_progress = nothing,
+    .end_output = nothing_to_end,
+    .salvage_output = nothing,
+};
+const run_guard_console *console = &no_console;
 
 // Not SIGPIPE: a reader of our output that went away must not stop the device work.
 const int terminating_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -61,12 +69,12 @@ void make_safe(bool in_handler) {
   if (made_safe) return;
   made_safe = 1;
   shutting_down = 1;
-  if (supply_may_be_on && power_down_hook != nullptr) power_down_hook(power_down_context);
-  keyboard_end();
-  if (port_taken != nullptr) port_taken->finish();
+  if (supply_may_be_on && power_down_hook != nullptr) power_down_hook();
+  console->end_modes();
+  if (port_finish_hook != nullptr) port_finish_hook();
   port_let_go = 1;
-  if (in_handler) progress_erase();
-  else progress_end();
+  if (in_handler) console->erase_progress();
+  else console->end_progress();
 }
 
 // Deferred: the tool may be in the middle of a register access or a sequence step, and the
@@ -84,7 +92,7 @@ void on_terminating_signal(int sig) {
     // off from here before leaving.
     if (inside_access) return;
     if (!shutting_down) make_safe(true);
-    keyboard_end();
+    console->end_modes();
     die_by(sig);
   }
   pending_signal = sig;
@@ -94,9 +102,9 @@ void on_terminating_signal(int sig) {
 // the user likes; the stop is refused until the supply is off.
 void on_stop_signal(int) {
   if (supply_may_be_on) return;
-  keyboard_restore();
+  console->restore_modes();
   raise(SIGSTOP);
-  keyboard_reapply();
+  console->reapply_modes();
 }
 
 // The terminal's own stop of a background job writing to it (or changing its modes): as
@@ -104,7 +112,7 @@ void on_stop_signal(int) {
 // the supply may be on.
 void on_terminal_output_stop(int sig) {
   if (supply_may_be_on) return;
-  keyboard_restore();
+  console->restore_modes();
   struct sigaction own {}, plain {};
   plain.sa_handler = SIG_DFL;
   sigemptyset(&plain.sa_mask);
@@ -116,28 +124,25 @@ void on_terminal_output_stop(int sig) {
   raise(sig);
   sigprocmask(SIG_BLOCK, &set, nullptr);
   sigaction(sig, &own, nullptr);
-  keyboard_reapply();
+  console->reapply_modes();
 }
 
-void on_continue(int) { keyboard_reapply(); }
+void on_continue(int) { console->reapply_modes(); }
 
 void at_exit(void) {
   run_guard_checkpoint();
   make_safe(false);
   run_guard_checkpoint();
-  console_output_end();
+  console->end_output();
   // The exit hooks are running already, so exit() cannot change the status any more.
   if (status_instead >= 0) _exit(status_instead);
 }
 
 }  // namespace
 
-void run_guard_set_power_down(void (*power_down)(const void *context), const void *context) {
-  power_down_hook = power_down;
-  power_down_context = context;
-}
+void run_guard_set_power_down(void (*power_down)(void)) { power_down_hook = power_down; }
 
-void run_guard_note_port(const port_interface *port) { port_taken = port; }
+void run_guard_note_port(void (*finish)(void)) { port_finish_hook = finish; }
 
 void run_guard_note_supply(bool may_be_on) { supply_may_be_on = may_be_on ? 1 : 0; }
 
@@ -147,7 +152,7 @@ void run_guard_end_with_status(int status) { status_instead = status; }
 
 bool run_guard_supply_may_be_on(void) { return supply_may_be_on != 0; }
 
-bool run_guard_output_may_wait(void) { return !supply_may_be_on && (port_taken == nullptr || port_let_go); }
+bool run_guard_output_may_wait(void) { return !supply_may_be_on && (port_finish_hook == nullptr || port_let_go); }
 
 int run_guard_pending_signal(void) { return pending_signal; }
 
@@ -158,24 +163,23 @@ void run_guard_checkpoint(void) {
   // Not while the power-down runs: its own register accesses come here.
   if (sig == 0 || (shutting_down && !port_let_go)) return;
   make_safe(false);
-  console_output_salvage();
+  console->salvage_output();
   die_by(sig);
 }
 
 void port_access_failed(const char *what, int error_number) {
   if (shutting_down) return;
   fflush(stdout);
-  progress_end();  // the message takes the progress line's place, not half of it
+  console->end_progress();  // the message takes the progress line's place, not half of it
   fprintf(stderr, "Error - parallel port access failed: %s: %s\n", what, strerror(error_number));
   make_safe(false);
   run_guard_checkpoint();
-  console_output_end();
+  console->end_output();
   _exit(3);
 }
 
-void platform_begin(void) {
-  reopen_closed_standard_descriptors();
-  console_output_begin();
+void run_guard_begin(const struct run_guard_console *console_hooks) {
+  console = console_hooks;
   signal(SIGPIPE, SIG_IGN);
   // Handlers first: a signal that comes while the modes change is then still acted on.
   sigset_t terminating;

@@ -4,21 +4,31 @@
 #ifndef PLATFORM_RUN_GUARD_H
 #define PLATFORM_RUN_GUARD_H
 
-struct port_interface;
+// What the run guard does to the console (the terminal's modes, the progress line, the
+// queued output) on every way out and around a stop. The console hands its own over when
+// the run starts (console/run_start.h); until then each does nothing.
+struct run_guard_console {
+  void (*restore_modes)(void);   // the terminal's modes as found; async-signal-safe
+  void (*reapply_modes)(void);   // the tool's modes again, after a stop; async-signal-safe
+  void (*end_modes)(void);       // the modes put back for good; async-signal-safe
+  void (*erase_progress)(void);  // the progress line erased, what waits dropped; async-signal-safe
+  void (*end_progress)(void);    // the progress line erased, what waits queued
+  bool (*end_output)(void);      // everything queued written, waiting for the readers
+  void (*salvage_output)(void);  // what the readers take at once, on the way out by a signal
+};
 
-// First call of every tool: console output, SIGPIPE ignored, signal handlers, exit hook,
-// the signal checkpoint for keyboard and file waits. A tool that reads keys then calls
-// keyboard_begin.
-void platform_begin(void);
+// SIGPIPE ignored, signal handlers, exit hook, the signal checkpoint for keyboard and file
+// waits; `console` (which must live as long as the process) from now on.
+void run_guard_begin(const struct run_guard_console *console);
 
 // Terminating signals are acted on here, in normal context, never inside a register access
 // or a half-finished sequence step. Port accesses, keyboard waits and file line I/O call it.
 void run_guard_checkpoint(void);
 
-// Used by the port layer. The instance that acquired the port, finished on the way out.
-void run_guard_note_port(const struct port_interface *port);
-// The sequence that switches the supply off and idles the lines, and what it is called with.
-void run_guard_set_power_down(void (*power_down)(const void *context), const void *context);
+// Used by the port layer. How the port that was acquired is let go on the way out.
+void run_guard_note_port(void (*finish)(void));
+// What switches the supply off and idles the lines.
+void run_guard_set_power_down(void (*power_down)(void));
 // The data register last written holds a supply line.
 void run_guard_note_supply(bool may_be_on);
 // Around each access of the instance.

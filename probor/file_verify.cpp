@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/delay_warning.h"
 #include "common/input_file.h"
 #include "device/config_word.h"
 #include "device/device_types.h"
-#include "link/waits.h"
 #include "probor/device_scan.h"
 
 // How many differences a report lists.
@@ -49,7 +49,7 @@ struct probor_result verify_file(const struct programmer_link *link, const char 
       return {.end = PROBOR_NOTHING_TO_COMPARE};
   }
 
-  check_delay_constant(link);
+  warn_about_delay_constant(link);
   uint16_t id = 0;
   if (!read_and_report_identification(link, &id)) return {.end = PROBOR_READ_FAILED};
   const struct device_type *too_small = type_too_small_for(id, file->last_address);

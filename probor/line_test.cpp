@@ -7,7 +7,7 @@
 #include "link/line_levels.h"
 #include "link/port_lines.h"
 #include "link/waits.h"
-#include "platform/keyboard.h"
+#include "console/keyboard.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // against a HEX file) and the programmer's lines.
 #include <cstdio>
 
+#include "common/delay_warning.h"
 #include "common/start_up.h"
 #include "link/port_lines.h"
-#include "link/waits.h"
-#include "platform/keyboard.h"
-#include "platform/run_guard.h"
+#include "console/keyboard.h"
+#include "console/run_start.h"
 #include "probor/command_line.h"
 #include "probor/device_report.h"
 #include "probor/exit_status.h"
@@ -35,10 +35,10 @@ int main(int argc, char *argv[]) {
 
   switch (subcommand->action) {
     case PROBOR_ID:
-      check_delay_constant(&link);
+      warn_about_delay_constant(&link);
       return probor_exit_status(identify_device(&link, &device));
     case PROBOR_BLANK:
-      check_delay_constant(&link);
+      warn_about_delay_constant(&link);
       return probor_exit_status(blank_check_device(&link, &device));
     case PROBOR_VERIFY:
       return probor_exit_status(verify_file(&link, argv[2], compare_config, &file, &device));

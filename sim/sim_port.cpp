@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/keyboard.h"
+#include "console/keyboard.h"
 #include "platform/run_guard.h"
+#include "port/io_base.h"
 #include "sim/virtual_programmer.h"
 
 namespace {
@@ -49,12 +50,16 @@ void make_ready() {
   exit(3);
 }
 
-void sim_port_table(uint16_t ports[3]) {
+// The model plays a PC's ports: LPT1 to LPT3 at the bases its ports= setting gives.
+bool sim_find(int lpt_number, struct port_location *where) {
   make_ready();
+  if (lpt_number < 1 || lpt_number > 3) return false;
+  uint16_t ports[3];
   vp::port_table(ports);
+  return io_base_found(ports[lpt_number - 1], where);
 }
 
-int sim_acquire(int, unsigned, char *reason, size_t reason_size) {
+int sim_acquire(int, char *reason, size_t reason_size) {
   make_ready();
   std::string refused = vp::acquire();
   if (refused.empty()) return PORT_ACQUIRED;
@@ -74,6 +79,8 @@ int sim_write(unsigned reg, uint8_t value, const char **) {
   return 0;
 }
 
+enum port_waits sim_waits(void) { return vp::timing_checked() ? PORT_WAITS_REAL_TIME : PORT_WAITS_UNTIMED; }
+
 void sim_finish(void) {
   if (!vp::is_configured()) return;
   vp::finish();
@@ -84,7 +91,15 @@ void sim_finish(void) {
 
 }  // namespace
 
-const struct port_interface virtual_programmer_port = {"virtual programmer", sim_port_table, nullptr, sim_acquire,
-                                                       sim_read, sim_write, sim_finish, vp::timing_checked};
+const struct port_interface virtual_programmer_port = {
+    .name = "virtual programmer",
+    .find = sim_find,
+    .absent_hint = nullptr,
+    .acquire = sim_acquire,
+    .read = sim_read,
+    .write = sim_write,
+    .finish = sim_finish,
+    .waits = sim_waits,
+};
 
 const struct port_interface *const linked_ports[] = {&virtual_programmer_port, nullptr};

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "common/blank_check.h"
+#include "common/delay_warning.h"
 #include "common/identification_report.h"
 #include "common/memory_read.h"
 #include "common/messages.h"
 #include "common/start_up.h"
 #include "link/port_lines.h"
-#include "link/waits.h"
-#include "platform/run_guard.h"
+#include "console/run_start.h"
 #include "platform/text_file.h"
 #include "siphor/code_protection.h"
 #include "siphor/command_line.h"
@@ -27,7 +27,7 @@ int main(int argc, char *argv[]) {
   enum start_up_status started = start_up(argc, argv, &siphor_command_line, &link, &write_blanks);
   if (started != START_UP_DONE) return siphor_exit_status({.end = SIPHOR_START_UP_REFUSED, .start_up = started});
 
-  check_delay_constant(&link);
+  warn_about_delay_constant(&link);
   printf("Reading device...\n");
   uint16_t device_id = 0;
   struct sequence_result result = read_device(&link, &image, &device_id);

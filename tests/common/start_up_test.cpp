@@ -12,6 +12,7 @@
 #include "metror/command_line.h"
 #include "siphor/command_line.h"
 #include "tests/support/fake_port.h"
+#include "tests/support/no_clock_floor.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/test_link.h"
 
@@ -32,9 +33,11 @@ const std::string SAFE_START_TRACE = "D>00 D=00 C>0C C=0D";
 // Runs the start-up with these words (the tool's name first) over a link and a keyword flag
 // left from a previous run, so that every effect shows.
 outcome run_start_up(const tool_command_line &tool, std::vector<std::string> words, uint16_t lpt1,
-                     uint16_t lpt2 = 0, uint16_t lpt3 = 0, uint8_t data_found = 0x00) {
+                     uint16_t lpt2 = 0, uint16_t lpt3 = 0, uint8_t data_found = 0x00,
+                     enum port_waits need = PORT_WAITS_UNTIMED) {
   fake::reset(data_found, 0x0C);
   fake::set_port_table(lpt1, lpt2, lpt3);
+  fake::set_waits(need);
   test_link.delay_constant = 1000;
   bool keyword_given = true;
   std::vector<char *> argv;
@@ -165,4 +168,40 @@ TEST(StartUp, SafeStartSwitchesOffASupplyFoundOn) {
     EXPECT_EQ(err, r.warned ? warning : "");
     EXPECT_EQ(fake::trace(), r.trace);
   }
+}
+
+// The port says what its waits need, the tool's description what it asks: metror times the
+// delay loop itself, so its waits are the loop's alone even where the port needs real time
+// (only there is the constant checked). The safe start is the start-up's, not the tool's: a
+// supply found on goes off by the clock wherever the port needs real time.
+TEST(StartUp, WaitsAsThePortNeedsAndTheToolAsks) {
+  const struct {
+    const tool_command_line *tool;
+    std::vector<std::string> words;
+    enum port_waits need;
+    enum wait_policy waits;
+  } rows[] = {
+      {&etchor_command_line, {"etchor", "f", "1", "0"}, PORT_WAITS_REAL_TIME, WAITS_CLOCKED},
+      {&siphor_command_line, {"siphor", "f", "1", "0"}, PORT_WAITS_REAL_TIME, WAITS_CLOCKED},
+      {&metror_command_line, {"metror", "1", "0"}, PORT_WAITS_REAL_TIME, WAITS_COUNTED},
+      {&etchor_command_line, {"etchor", "f", "1", "0"}, PORT_WAITS_UNTIMED, WAITS_COUNTED},
+      {&metror_command_line, {"metror", "1", "0"}, PORT_WAITS_UNTIMED, WAITS_COUNTED},
+  };
+  for (const auto &r : rows) {
+    bool real_time = r.need == PORT_WAITS_REAL_TIME;
+    SCOPED_TRACE(r.words[0] + (real_time ? " on a port that needs real time" : " untimed"));
+    test_link.waits = r.waits == WAITS_CLOCKED ? WAITS_COUNTED : WAITS_CLOCKED;
+    test_link.port_needs_real_time = !real_time;
+    clock_floor_asked_ns = 0;
+    testing::internal::CaptureStderr();
+    outcome o = run_start_up(*r.tool, r.words, 0x378, 0, 0, 0x0B, r.need);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(fake::trace(), "D>0B D=08 D=00 C>0C C=0D");  // at delay 0
+    EXPECT_EQ(clock_floor_asked_ns, real_time ? 5000 : 0);
+    EXPECT_EQ(test_link.waits, r.waits);
+    EXPECT_EQ(test_link.port_needs_real_time, real_time);
+  }
+  test_link.waits = WAITS_COUNTED;
+  test_link.port_needs_real_time = false;
 }

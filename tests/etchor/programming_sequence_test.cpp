@@ -6,7 +6,7 @@
 #include "etchor/programming_sequence.h"
 #include "link/device_commands.h"
 #include "hex/device_image.h"
-#include "platform/keyboard.h"
+#include "console/keyboard.h"
 #include "sim/virtual_programmer.h"
 #include "tests/support/case_name.h"
 #include "tests/support/sim_harness.h"

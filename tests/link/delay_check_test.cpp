@@ -1,10 +1,12 @@
 // The pre-flight check of the delay constant, in-process against the virtual programmer
-// with the real delay loop: which runs it looks at, and what it says.
+// with the real delay loop: which runs it looks at, and what the tools then say.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "common/delay_warning.h"
 #include "link/waits.h"
+#include "port/port_registers.h"
 #include "tests/support/sim_harness.h"
 #include "tests/support/test_link.h"
 
@@ -30,7 +32,7 @@ struct check_case {
   const char *name;
   const char *settings;
   int delay;
-  bool loop_only;       // the link's waits counted even so, as metror keeps them
+  bool loop_only;       // the link's waits the loop's alone even so, as metror asks
   int verdict;
   std::string warning;  // the start of what standard error gets
   std::string advice;   // how its line ends
@@ -64,10 +66,10 @@ class delay_check_run : public testing::TestWithParam<check_case> {};
 TEST_P(delay_check_run, warns_on_standard_error_only_when_timed) {
   const check_case &c = GetParam();
   sim_start(c.settings, c.delay);
-  if (c.loop_only) test_link.waits = WAITS_COUNTED;
+  if (c.loop_only) choose_waits(&test_link, port_wait_need(), WAITS_OF_THE_LOOP_ALONE);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  int verdict = check_delay_constant(&test_link);
+  int verdict = warn_about_delay_constant(&test_link).verdict;
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(verdict, c.verdict);

@@ -7,8 +7,8 @@
 
 #include "hex/device_image.h"
 #include "metror/cycle_timing.h"
-#include "platform/port_registers.h"
 #include "tests/support/case_name.h"
+#include "tests/support/fake_link.h"
 #include "tests/support/fake_port.h"
 #include "tests/support/test_link.h"
 
@@ -35,10 +35,7 @@ const programmer_state states[] = {
 class timed_cycle : public testing::TestWithParam<programmer_state> {
  protected:
   void SetUp() override {
-    char reason[128];
-    ASSERT_EQ(port_acquire(1, 0x378, reason, sizeof reason), 0) << reason;
-    test_link.delay_constant = 1;
-    fake::reset(0x00, 0x0D);
+    start_fake_link(0x00, 0x0D, 1);
     GetParam().answer();
   }
 };

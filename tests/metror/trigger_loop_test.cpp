@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "link/device_commands.h"
-#include "platform/keyboard.h"
+#include "console/keyboard.h"
 #include "metror/trigger_loop.h"
-#include "platform/keyboard.h"
+#include "console/keyboard.h"
 #include "sim/virtual_programmer.h"
 #include "tests/support/sim_harness.h"
 #include "tests/support/test_link.h"

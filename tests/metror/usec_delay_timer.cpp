@@ -20,7 +20,8 @@ int main(int argc, char *argv[]) {
     fprintf(stderr, "usage: usec_delay_timer CONSTANT [CALLS]\n");
     return 1;
   }
-  struct programmer_link link = {static_cast<int16_t>(atoi(argv[1])), WAITS_COUNTED};
+  struct programmer_link link = {
+      .delay_constant = static_cast<int16_t>(atoi(argv[1])), .waits = WAITS_COUNTED, .port_needs_real_time = false};
   long calls = argc == 3 ? atol(argv[2]) : 10000;
   if (link.delay_constant <= 0 || calls <= 0) {
     fprintf(stderr, "usec_delay_timer: the constant and the number of calls must be positive\n");

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "link/port_lines.h"
-#include "platform/keyboard.h"
+#include "console/keyboard.h"
 #include "probor/line_test.h"
 #include "tests/support/fake_link.h"
 

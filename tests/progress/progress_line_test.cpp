@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/progress_line.h"
+#include "console/progress_line.h"
 
 namespace {
 

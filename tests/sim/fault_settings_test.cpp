@@ -8,7 +8,7 @@
 #include "link/device_commands.h"
 #include "link/port_lines.h"
 #include "link/serial_link.h"
-#include "platform/keyboard.h"
+#include "console/keyboard.h"
 #include "sim/virtual_programmer.h"
 #include "tests/sim/sim_drive.h"
 #include "tests/support/sim_harness.h"

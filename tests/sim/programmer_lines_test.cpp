@@ -1,7 +1,6 @@
 // The programmer's registers, supply lines and data line as the port sees them.
 #include <gtest/gtest.h>
 
-#include "platform/port_registers.h"
 #include "link/device_commands.h"
 #include "hex/device_image.h"
 #include "link/port_lines.h"
@@ -119,7 +118,7 @@ TEST(SimProgrammerLines, PortTableFromPortsSetting) {
     SCOPED_TRACE(c.settings);
     sim_start(c.settings);
     uint16_t ports[3];
-    port_table_read(ports);
+    vp::port_table(ports);
     for (int i = 0; i < 3; i++) EXPECT_EQ(ports[i], c.ports[i]) << "LPT" << i + 1;
   }
 }

@@ -4,7 +4,7 @@
 #include "link/port_lines.h"
 #include "link/serial_link.h"
 #include "link/waits.h"
-#include "platform/port_registers.h"
+#include "port/port_registers.h"
 #include "sim/virtual_programmer.h"
 #include "tests/support/test_link.h"
 

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/port_interface.h"
+#include "port/io_base.h"
+#include "port/port_interface.h"
 #include "tests/support/test_link.h"
 
 namespace {
@@ -16,7 +17,9 @@ struct fake_state {
   std::function<uint8_t(unsigned long, uint8_t)> status;
   unsigned long status_reads = 0;
   std::string refusal;
+  enum port_waits waits = PORT_WAITS_UNTIMED;
   int acquire_calls = 0;
+  unsigned found_base = 0;
   unsigned acquired_base = 0;
   uint8_t (*forward_read)(unsigned) = nullptr;
   void (*forward_write)(unsigned, uint8_t) = nullptr;
@@ -75,6 +78,7 @@ void set_port_table(uint16_t lpt1, uint16_t lpt2, uint16_t lpt3) {
 void set_data(uint8_t value) { state.data = value; }
 void set_control(uint8_t value) { state.control = value; }
 void refuse_acquire(const std::string &reason) { state.refusal = reason; }
+void set_waits(enum port_waits need) { state.waits = need; }
 
 void status_fixed(uint8_t value) {
   state.status = [value](unsigned long, uint8_t) { return value; };
@@ -245,17 +249,20 @@ std::string expected_trace::str() const {
 
 namespace {
 
-void fake_port_table(uint16_t ports[3]) {
-  for (int i = 0; i < 3; i++) ports[i] = state.table[i];
+// A PC's ports, at the bases of the table the test set.
+bool fake_find(int lpt_number, struct port_location *where) {
+  if (lpt_number < 1 || lpt_number > 3 || !io_base_found(state.table[lpt_number - 1], where)) return false;
+  state.found_base = state.table[lpt_number - 1];
+  return true;
 }
 
-int fake_acquire(int, unsigned base, char *reason, size_t reason_size) {
+int fake_acquire(int, char *reason, size_t reason_size) {
   state.acquire_calls++;
   if (!state.refusal.empty()) {
     snprintf(reason, reason_size, "%s", state.refusal.c_str());
     return PORT_REFUSED;
   }
-  state.acquired_base = base;
+  state.acquired_base = state.found_base;
   return PORT_ACQUIRED;
 }
 
@@ -285,13 +292,20 @@ int fake_write(unsigned reg, uint8_t value, const char **) {
 
 void fake_finish(void) {}
 
-// The fake keeps no time: its waits are the counted loop alone.
-bool fake_waits_timed(void) { return false; }
+enum port_waits fake_waits(void) { return state.waits; }
 
 }  // namespace
 
-const struct port_interface fake::recording_port = {"recording fake", fake_port_table, nullptr, fake_acquire, fake_read,
-                                                    fake_write, fake_finish, fake_waits_timed};
+const struct port_interface fake::recording_port = {
+    .name = "recording fake",
+    .find = fake_find,
+    .absent_hint = nullptr,
+    .acquire = fake_acquire,
+    .read = fake_read,
+    .write = fake_write,
+    .finish = fake_finish,
+    .waits = fake_waits,
+};
 
 // Programs built with add_fake_test reach this fake and nothing else.
 const struct port_interface *const linked_ports[] = {&fake::recording_port, nullptr};

@@ -1,4 +1,4 @@
-// A recording fake behind platform/port_interface.h for unit tests of the link: every register
+// A recording fake behind port/port_interface.h for unit tests of the link: every register
 // access is kept in order with the delay-loop count at that moment, status answers are
 // scripted (or come from a model the test forwards to), the data register reads back the
 // value last written and the control register the value last written or set.
@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "port/port_properties.h"
 
 // Calls of the counting null_call (tests/support/counting_null_call.cpp).
 extern unsigned long null_call_count;
@@ -33,14 +35,17 @@ struct access {
 };
 
 // Empty record, null_call_count 0, data and control registers holding these values, status
-// reading 0x00, port table 0x378, 0, 0, acquire accepted, no forwarding.
+// reading 0x00, port table 0x378, 0, 0, acquire accepted, waits untimed, no forwarding.
 void reset(uint8_t data = 0x00, uint8_t control = 0x0D);
 
+// The bases of LPT1 to LPT3, found as a PC's ports are (port/io_base.h): 0 marks a missing one.
 void set_port_table(uint16_t lpt1, uint16_t lpt2, uint16_t lpt3);
 void set_data(uint8_t value);
 void set_control(uint8_t value);  // later control writes replace it
 // Acquiring the port fails with this reason (empty: accepted).
 void refuse_acquire(const std::string &reason);
+// What the port says its waits need; untimed unless set (the fake keeps no time).
+void set_waits(enum port_waits need);
 
 // Status answers. The function gets the index of the status read (from 0) and the data
 // register as it stands.
@@ -62,6 +67,7 @@ const std::vector<access> &accesses();
 std::vector<uint8_t> written(unsigned reg);
 unsigned long reads_of(unsigned reg);
 int acquire_calls();
+// The base of the port that was taken last.
 unsigned acquired_base();
 
 // The record as text, e.g. "C>0D D>09 D=0B +1us S>00 C=0C": X=vv a write, X>vv a read

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "link/waits.h"
-#include "platform/port_registers.h"
+#include "port/port_registers.h"
 #include "sim/sim_port.h"
 #include "sim/virtual_programmer.h"
 #include "tests/support/test_link.h"
@@ -13,12 +13,13 @@ void sim_start(const std::string &settings, int delay_constant) {
   ASSERT_EQ(refused, "") << "settings: " << settings;
   static bool acquired = false;
   if (!acquired) {
+    struct port_location where {};
     char reason[256];
-    ASSERT_EQ(port_acquire(1, 0x378, reason, sizeof reason), 0) << reason;
+    ASSERT_EQ(port_acquire(1, &where, reason, sizeof reason), PORT_TAKEN) << reason;
     ASSERT_EQ(port_acquired(), &virtual_programmer_port);
     acquired = true;
   }
   test_link.delay_constant = static_cast<int16_t>(delay_constant);
-  // As the start-up sets it: clocked under strict.
-  test_link.waits = wait_policy_of_port();
+  // As the start-up chooses for etchor, siphor and probor: clocked under strict.
+  choose_waits(&test_link, port_wait_need(), WAITS_AS_THE_PORT_NEEDS);
 }

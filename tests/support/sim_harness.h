@@ -7,7 +7,7 @@
 
 #include "tests/support/test_link.h"
 
-// A fresh virtual programmer with these settings (PIC17SIM syntax), the port at 0x378
+// A fresh virtual programmer with these settings (PIC17SIM syntax), LPT1 (at 0x378)
 // acquired, and test_link (tests/support/test_link.h) given the delay constant and the wait policy
 // the start-up would choose (clocked under strict) (0 makes every wait vanish).
 // Fails the current test if the settings are refused.

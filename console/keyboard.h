@@ -1,0 +1,36 @@
+// Console keyboard: polled and blocking single-key reads without echo.
+// On a terminal the tool's modes (non-canonical, no echo) are set only once the tool reads
+// keys, and only while it is in the terminal's foreground process group: a tool in the
+// background never reads the terminal where it merely looks for a key, so it is never
+// stopped there (SIGTTIN, SIGTTOU).
+#ifndef CONSOLE_KEYBOARD_H
+#define CONSOLE_KEYBOARD_H
+
+// Not a key: what getch returns at the end of input.
+#define NO_KEY (-1)
+
+// Non-zero when a key is waiting. False at the end of input, and in the background.
+int kbhit(void);
+// Reads one key without echo, waiting for it; NO_KEY at the end of input. In the background
+// it waits (stopped by the terminal) until the tool is brought to the foreground.
+int getch(void);
+// Throws away the keys that are waiting now, so none answers a later question; never waits
+// for more, and stops after a few hundred even if input never ends. Returns how many.
+int drain_keyboard(void);
+
+// The tool reads keys: on a terminal, its modes are set now if the tool is in the foreground,
+// else as soon as it gets there. The first key read does the same.
+void keyboard_begin(void);
+// Puts back what the tool changed of the terminal's modes. Async-signal-safe; safe to call
+// more than once; never stops the process, also in the background.
+void keyboard_restore(void);
+// Puts the terminal back for good: the run is ending. Async-signal-safe.
+void keyboard_end(void);
+// Applies the tool's terminal modes again if it reads keys and is in the foreground (after
+// the process was stopped and continued). Async-signal-safe.
+void keyboard_reapply(void);
+
+// A key press that arrives from the virtual programmer rather than from standard input.
+void keyboard_inject(int key);
+
+#endif

@@ -1,6 +1,0 @@
-// The hardware build's ports: ppdev where a node can be used, direct I/O otherwise. A port
-// that ppdev refuses (another program has it) is not taken round its back.
-#include "platform/direct_io_port.h"
-#include "platform/ppdev_port.h"
-
-const struct port_interface *const linked_ports[] = {&ppdev_port, &direct_io_port, nullptr};

@@ -1,0 +1,39 @@
+#include <cerrno>
+#include <cstdio>
+
+#include "port/port_interface.h"
+
+namespace {
+
+bool sees_nothing(int, struct port_location *) { return false; }
+
+int refuse(int, char *reason, size_t reason_size) {
+  snprintf(reason, reason_size, "this program reaches no port");
+  return PORT_UNAVAILABLE;
+}
+
+int no_read(unsigned, uint8_t *value, const char **call) {
+  *value = 0xFF;
+  *call = "no port acquired";
+  return EINVAL;
+}
+
+int no_write(unsigned, uint8_t, const char **call) {
+  *call = "no port acquired";
+  return EINVAL;
+}
+
+void nothing_to_finish(void) {}
+
+}  // namespace
+
+const struct port_interface no_port = {
+    .name = "no port",
+    .find = sees_nothing,
+    .absent_hint = nullptr,
+    .acquire = refuse,
+    .read = no_read,
+    .write = no_write,
+    .finish = nothing_to_finish,
+    .waits = waits_in_real_time,
+};

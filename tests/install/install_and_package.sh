@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and runs the installed virtual-programmer tools on
 # the example; then builds the Debian package, checks what it holds and runs lintian on it.
-#   install_and_package.sh BUILD_DIR SOURCE_DIR
+#   install_and_package.sh BUILD_DIR SOURCE_DIR [FORTIFIED]
+# FORTIFIED (ON by default) is OFF for a Debug or sanitizer build, which has no fortified calls.
 set -euo pipefail
 build="$1"
 source="$2"
+fortified="${3:-ON}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "install_and_package: $*" >&2; exit 1; }
@@ -73,12 +75,14 @@ dpkg-deb -f "$deb" Depends Recommends Suggests | sed 's/^/  /'
 # not asked for: Debian's own start files are built without it, so no executable has it.
 unpacked="$work/unpacked"
 dpkg-deb -x "$deb" "$unpacked"
+not_asked=(--nocfprotection)
+[ "$fortified" = ON ] || not_asked+=(--nofortify)
 if command -v hardening-check >/dev/null; then
   for f in "$unpacked"/usr/bin/*; do
     [ "$(head -c 4 "$f")" = $'\x7fELF' ] || continue
-    report="$(hardening-check --nocfprotection "$f" 2>&1)" || fail "hardening-check: $report"
+    report="$(hardening-check "${not_asked[@]}" "$f" 2>&1)" || fail "hardening-check: $report"
   done
-  echo "hardening-check: every binary has PIE, stack protector, fortified calls, RELRO and immediate binding"
+  echo "hardening-check ${not_asked[*]}: every binary passes"
 else
   echo "hardening-check not found (package devscripts): the binaries' hardening was not checked with it"
 fi
@@ -90,4 +94,6 @@ fi
 report="$(lintian --display-info --fail-on none "$deb" 2>/dev/null)"
 echo "lintian: $(grep -cE '^[EW]: ' <<<"$report") errors and warnings, $(grep -c '^I: ' <<<"$report") notes"
 ! grep -qE '^[EW]: ' <<<"$report" || fail "lintian found errors or warnings: $report"
-! grep -q ' hardening-' <<<"$report" || fail "lintian finds binaries without hardening: $report"
+hardening="$(grep ' hardening-' <<<"$report" || true)"
+[ "$fortified" = ON ] || hardening="$(grep -v ' hardening-no-fortify-functions ' <<<"$hardening" || true)"
+[ -z "$hardening" ] || fail "lintian finds binaries without hardening: $hardening"

@@ -7,7 +7,7 @@
 # CONFIG is handed to both: the configuration word is programmed and compared only then;
 # without it probor shows both configuration words when they differ, as not compared.
 # ETCHOR and PROBOR name the tools, etchor and probor on PATH by default; for the virtual
-# programmer: ETCHOR=build/sim/etchor PROBOR=build/sim/probor PIC17SIM=chip=/tmp/dev.hex
+# programmer: ETCHOR=build/sim/etchor PROBOR=build/sim/probor PIC17SIM=chip=$HOME/dev.hex
 # Exit status: 0 when the device holds the file, 1 when it holds something else, etchor's
 # or probor's status when one of them failed, 64 for a bad command line.
 set -u

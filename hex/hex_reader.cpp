@@ -6,19 +6,33 @@
 
 namespace {
 
-// One line as the text stream hands it over: at most 127 characters, up to and including a
-// newline. Counted here rather than with strlen, so a NUL byte in the file is a character
-// like any other (and so not a hex digit).
-int read_line(FILE *fp, char *line) {
+// One line, up to and including its newline, of which the first HEX_LINE_CHARS characters are
+// kept: every field of the longest record. Counted here rather than with strlen, so a NUL
+// byte in the file is a character like any other (and so not a hex digit). The rest of a
+// longer line is read to its end, so that it never comes in as a line of its own; such a
+// line counts as HEX_LINE_CHARS + 1 characters, and `*bad_tail` tells whether its rest holds
+// a character other than a hex digit before its last one.
+int read_line(FILE *fp, char *line, bool *bad_tail) {
   int len = 0;
+  int c = EOF;
   while (len < HEX_LINE_CHARS) {
-    int c = getc_unlocked(fp);
+    c = getc_unlocked(fp);
     if (c == EOF) break;
     line[len++] = static_cast<char>(c);
     if (c == '\n') break;
   }
   line[len] = '\0';
-  return len;
+  *bad_tail = false;
+  if (len < HEX_LINE_CHARS || c == '\n') return len;
+  bool last_bad = false;
+  int rest = 0;
+  while ((c = getc_unlocked(fp)) != EOF) {
+    rest = 1;
+    if (last_bad) *bad_tail = true;
+    last_bad = hexconv(c) < 0;
+    if (c == '\n') break;
+  }
+  return len + rest;
 }
 
 // The byte whose two digits stand at `pos`. Digits the line scan did not cover (the last
@@ -92,6 +106,20 @@ enum file_result read_base_record(const char *line, int end, int cksum, uint16_t
   return (cksum & 0xFF) != 0 ? DATA_CHECKSUM : FILE_OK;
 }
 
+// Types 03 and 05 say where a processor would start, which is no device word, so they are
+// passed over; but only whole: a count other than the four bytes of the type, or a bad
+// checksum, marks a damaged line (a data record whose type was hit, say) as in a data record.
+enum file_result check_start_record(const char *line, int end, int length, int cksum) {
+  if (length != HEX_START_ADDRESS_BYTES || end < 2 * length + 11) return DATA_RECORD_LENGTH;
+  for (int k = 0; k <= length; k++) {
+    int byte = 0;
+    enum file_result result = read_byte(line, 9 + 2 * k, &byte);
+    if (result != FILE_OK) return result;
+    cksum += byte;
+  }
+  return (cksum & 0xFF) != 0 ? DATA_CHECKSUM : FILE_OK;
+}
+
 }  // namespace
 
 enum file_result load_file(FILE *fp, struct device_image *image) {
@@ -101,12 +129,14 @@ enum file_result load_file(FILE *fp, struct device_image *image) {
   image->last_address = 0;
 
   for (;;) {
-    int len = read_line(fp, line);
+    bool bad_tail = false;
+    int len = read_line(fp, line, &bad_tail);
     if (len == 0 || ferror(fp)) return FILE_READ_ERROR;
     if (len < HEX_MIN_LINE) return LINE_TOO_SHORT;
     if (line[0] != ':') return NO_START_CODE;
     for (int i = 1; i <= len - 2; i++)
       if (hexconv(line[i]) < 0) return NON_HEX_CHARACTER;
+    if (bad_tail) return NON_HEX_CHARACTER;
     int end = line[len - 1] == '\n' ? len - 1 : len;
 
     // Positions 1 to 10 lie within the scan of every line of 12 characters or more.
@@ -134,6 +164,10 @@ enum file_result load_file(FILE *fp, struct device_image *image) {
         break;
       case HEX_TYPE_LINEAR:
         result = read_base_record(line, end, cksum, &lba);
+        break;
+      case HEX_TYPE_START_SEGMENT:
+      case HEX_TYPE_START_LINEAR:
+        result = check_start_record(line, end, length, cksum);
         break;
       default:
         return UNKNOWN_RECORD;

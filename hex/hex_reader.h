@@ -8,8 +8,10 @@
 #include "hex/file_result.h"
 
 // Reads `fp` (a text-mode stream: no CRs, nothing after a Ctrl-Z) up to its end-of-file
-// record. Stores every data byte in the image, which it does not erase first, and sets its
-// last address to the highest user word that received a byte other than 0xFF (0 when none).
+// record. Digits may be of either case and data records up to 255 bytes long; start address
+// records (03, 05) are checked and passed over. Stores every data byte in the image, which it
+// does not erase first, and sets its last address to the highest user word that received a
+// byte other than 0xFF (0 when none).
 // Returns FILE_OK, or the fault (1 to 10) of the first line that has one; the bytes stored
 // before the fault stay in the image.
 enum file_result load_file(FILE *fp, struct device_image *image);

@@ -25,6 +25,8 @@ install(TARGETS metror_calibrate_hardware RUNTIME DESTINATION ${CMAKE_INSTALL_BI
 install(PROGRAMS $<TARGET_FILE:metror_calibrate_sim> DESTINATION ${CMAKE_INSTALL_BINDIR}
         RENAME metror-calibrate-sim)
 list(APPEND installed_names metror-calibrate)
+# The waveform drawer, a Python script with a page of its own (no -sim build, no completion).
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/vcd-to-png DESTINATION ${CMAKE_INSTALL_BINDIR})
 # install(TARGETS) strips what it installs when asked (cpack does); the renamed copies are stripped here.
 foreach(name ${installed_names})
   install(CODE "if(CMAKE_INSTALL_DO_STRIP)
@@ -99,13 +101,17 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The dependencies come from the binaries; without dpkg-shlibdeps (package dpkg-dev) they are named here.
+# vcd-to-png is run by python3 and draws with matplotlib; bash-completion loads the completion.
 find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS_PROGRAM)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3")
 else()
   message(STATUS "dpkg-shlibdeps (package dpkg-dev) not found: the package's dependencies carry no versions")
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, python3")
 endif()
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-matplotlib")
 set(CPACK_STRIP_FILES ON)
 # Wherever cpack is run from, its output stays in the build tree.
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
@@ -122,6 +128,6 @@ programmer's lines, metror and metror-calibrate time the delay loop.
 Each tool also comes as NAME-sim, built against the virtual programmer: a
 bit-level model of the programmer and a PIC17C7xx device in the same
 process, kept in a HEX file between runs, which checks the protocol and can
-record its lines as a waveform. It needs no hardware, for trying the tools
-and for testing.")
+record its lines as a waveform, which vcd-to-png draws. It needs no hardware,
+for trying the tools and for testing.")
 include(CPack)

@@ -4,7 +4,8 @@
 #   run_examples.sh BUILD_DIR SOURCE_DIR
 # Each page's (and README's) examples run in order in one shell, in a fresh directory that has
 # build/, examples/ and the example HEX files, with the tools' names (etchor, etchor-sim, ...)
-# running build/sim/NAME and /tmp and $HOME moved into that directory. Before a page's examples
+# running build/sim/NAME, vcd-to-png running tools/vcd-to-png, and /tmp and $HOME moved into
+# that directory. Before a page's examples
 # the chip in the socket (PIC17SIM=chip=...) is a PIC17C766 holding blink.hex, as they assume.
 # strict stays: the tools keep every wait by the clock under it, whatever the constant, so its
 # checks hold on any machine. A command ends with status 0 unless ./outcomes says
@@ -56,6 +57,11 @@ for tool in etchor siphor metror metror-calibrate probor; do
   done
 done
 
+# vcd-to-png as installed, from the source tree.
+[ -x /usr/bin/python3 ] && ln -s "$source/tools/vcd-to-png" "$work/bin/vcd-to-png"
+have_matplotlib=0
+/usr/bin/python3 -c 'import matplotlib' 2>/dev/null && have_matplotlib=1
+
 failures=0
 ran=0
 while IFS= read -r source_name; do
@@ -87,6 +93,9 @@ while IFS= read -r source_name; do
     esac
     if [[ "$command" == *srec_cmp* || "$command" == *program-and-compare* ]] && ! command -v srec_cmp >/dev/null; then
       skipped="srec_cmp (package srecord) not found"
+    fi
+    if [[ "$command" == *vcd-to-png* ]] && [ "$have_matplotlib" -eq 0 ]; then
+      skipped="python3 with matplotlib (package python3-matplotlib) not found"
     fi
     if [ -n "$skipped" ]; then
       echo "echo \"$from: skipped ($skipped): \"$shown" >>"$script"

@@ -191,9 +191,9 @@ bool run_reader(const std::string &file, const image_words &before, int16_t last
   return read_to_end(fp, &run->rest, fault);
 }
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
-int digit_value(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
+int digit_value(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
 // A result of 0 means the reader has just taken a valid end-of-file record: 12 characters,
 // the last one the newline unless the file ended there.

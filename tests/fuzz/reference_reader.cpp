@@ -4,12 +4,10 @@
 
 namespace {
 
-const size_t LINE_LIMIT = 127;  // characters the text stream hands over per line read
-
-bool is_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+bool is_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 int value_at(const std::string &line, size_t pos) {
-  auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+  auto digit = [](char c) { return c <= '9' ? c - '0' : c <= 'F' ? c - 'A' + 10 : c - 'a' + 10; };
   return digit(line[pos]) * 16 + digit(line[pos + 1]);
 }
 
@@ -87,6 +85,17 @@ int read_record(reading &r, const std::string &line) {
       sum += value_at(line, 9) + value_at(line, 11) + value_at(line, 13);
       return (sum & 0xFF) != 0 ? 6 : -1;
     }
+    case 0x03:
+    case 0x05: {
+      // Where a processor starts: four bytes, no device word.
+      if (count != 4 || len < 19) return 5;
+      if (!digits_known(line, 9, 18)) {
+        r.out.open = true;
+        return 0;
+      }
+      for (size_t p = 9; p <= 17; p += 2) sum += value_at(line, p);
+      return (sum & 0xFF) != 0 ? 6 : -1;
+    }
     default:
       return 8;
   }
@@ -104,7 +113,7 @@ reference_outcome reference_read(const std::string &text) {
       return r.out;
     }
     size_t end = at;
-    while (end < text.size() && end - at < LINE_LIMIT && text[end++] != '\n') {
+    while (end < text.size() && text[end++] != '\n') {
     }
     std::string line = text.substr(at, end - at);
     at = end;

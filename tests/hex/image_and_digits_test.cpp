@@ -22,19 +22,20 @@ TEST(HexDigits, HexconvAtTheEdgesOfEachDigitRange) {
     int character;
     int value;
   } rows[] = {
-      {'0', 0}, {'9', 9}, {'A', 10}, {'F', 15},
+      {'0', 0}, {'9', 9}, {'A', 10}, {'F', 15}, {'a', 10}, {'f', 15},
       {'/', -1}, {':', -1}, {';', -1}, {'@', -1}, {'G', -1},  // neighbours of the ranges
-      {'a', -1}, {'f', -1}, {' ', -1}, {'\n', -1}, {0, -1},   // lower case is not a digit here
+      {'`', -1}, {'g', -1}, {' ', -1}, {'\n', -1}, {0, -1},
       {-1, -1}, {'0' + 0x80, -1}, {'A' + 0x100, -1},          // no folding of high bits
+      {'a' + 0x80, -1}, {'F' + 0x80, -1}, {'a' - 0x100, -1},
   };
   for (const auto &r : rows) EXPECT_EQ(hexconv(r.character), r.value) << "character " << r.character;
 }
 
-TEST(HexDigits, ExactlySixteenCharactersAreDigitsAndTohexInvertsThem) {
+TEST(HexDigits, ExactlyTheDigitsOfEitherCaseAreDigitsAndTohexInvertsThem) {
   int digits = 0;
   for (int c = 0; c < 256; c++)
     if (hexconv(c) != -1) digits++;
-  EXPECT_EQ(digits, 16);
+  EXPECT_EQ(digits, 22);
   for (int v = 0; v < 16; v++) EXPECT_EQ(hexconv(tohex(v)), v) << v;
 }
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and runs the installed virtual-programmer tools on
 # the example; then builds the Debian package, checks what it holds and runs lintian on it.
-#   install_and_package.sh BUILD_DIR SOURCE_DIR
+#   install_and_package.sh BUILD_DIR SOURCE_DIR [FORTIFIED]
+# FORTIFIED (ON by default) is OFF for a Debug or sanitizer build, which has no fortified calls.
 set -euo pipefail
 build="$1"
 source="$2"
+fortified="${3:-ON}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "install_and_package: $*" >&2; exit 1; }
@@ -12,12 +14,17 @@ fail() { echo "install_and_package: $*" >&2; exit 1; }
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/etchor bin/siphor bin/metror bin/probor bin/metror-calibrate bin/etchor-sim bin/siphor-sim \
-         bin/metror-sim bin/probor-sim bin/metror-calibrate-sim; do
+         bin/metror-sim bin/probor-sim bin/metror-calibrate-sim bin/vcd-to-png; do
   [ -x "$prefix/$f" ] || fail "$f not installed"
 done
 
-out="$(cd "$work" && PIC17SIM=chip="$work/chip.hex" "$prefix/bin/etchor-sim" "$source/examples/blink.hex" 1 0 CONFIG)"
+out="$(cd "$work" && PIC17SIM=chip="$work/chip.hex",vcd="$work/run.vcd" "$prefix/bin/etchor-sim" "$source/examples/blink.hex" 1 0 CONFIG)"
 grep -qx "Device programmed correctly" <<<"$out" || fail "installed etchor-sim: $out"
+# The installed vcd-to-png on that run's dump: its list needs python3 alone.
+if [ -x /usr/bin/python3 ]; then
+  out="$("$prefix/bin/vcd-to-png" "$work/run.vcd" --list 2>&1)" || fail "installed vcd-to-png: $out"
+  grep -qE '^[0-9.]+ load_data=0x[0-9a-f]{4}$' <<<"$out" || fail "installed vcd-to-png lists no loaded word: $out"
+fi
 out="$(cd "$work" && PIC17SIM=chip="$work/chip.hex" "$prefix/bin/siphor-sim" "$work/back.hex" 1 0)"
 grep -qx "File written correctly." <<<"$out" || fail "installed siphor-sim: $out"
 out="$(cd "$work" && PIC17SIM=chip="$work/chip.hex" "$prefix/bin/probor-sim" verify "$source/examples/blink.hex" 1 0 CONFIG)"
@@ -58,13 +65,35 @@ done
 if command -v man >/dev/null; then
   man -l "$prefix/share/man/man1/etchor-sim.1.gz" 2>/dev/null | grep -q "etchor-sim" || fail "etchor-sim.1.gz does not render"
 fi
+has bin/vcd-to-png
+# Completion loads only through bash-completion.
+dpkg-deb -f "$deb" Recommends | grep -qw bash-completion || fail "the package does not recommend bash-completion"
 echo "installed into a prefix and packaged: $(basename "$deb")"
-dpkg-deb -f "$deb" Depends | sed 's/^/  Depends: /'
+dpkg-deb -f "$deb" Depends Recommends Suggests | sed 's/^/  /'
+
+# The binaries as packaged carry the hardening of set-ID programs. Control-flow protection is
+# not asked for: Debian's own start files are built without it, so no executable has it.
+unpacked="$work/unpacked"
+dpkg-deb -x "$deb" "$unpacked"
+not_asked=(--nocfprotection)
+[ "$fortified" = ON ] || not_asked+=(--nofortify)
+if command -v hardening-check >/dev/null; then
+  for f in "$unpacked"/usr/bin/*; do
+    [ "$(head -c 4 "$f")" = $'\x7fELF' ] || continue
+    report="$(hardening-check "${not_asked[@]}" "$f" 2>&1)" || fail "hardening-check: $report"
+  done
+  echo "hardening-check ${not_asked[*]}: every binary passes"
+else
+  echo "hardening-check not found (package devscripts): the binaries' hardening was not checked with it"
+fi
 
 if ! command -v lintian >/dev/null; then
   echo "lintian not found (package lintian): the package was not checked with it"
   exit 0
 fi
-report="$(lintian --fail-on none "$deb" 2>/dev/null)"
-echo "lintian: ${report:-no error, no warning}"
-! grep -qE '^[EW]: ' <<<"$report" || fail "lintian found errors or warnings"
+report="$(lintian --display-info --fail-on none "$deb" 2>/dev/null)"
+echo "lintian: $(grep -cE '^[EW]: ' <<<"$report") errors and warnings, $(grep -c '^I: ' <<<"$report") notes"
+! grep -qE '^[EW]: ' <<<"$report" || fail "lintian found errors or warnings: $report"
+hardening="$(grep ' hardening-' <<<"$report" || true)"
+[ "$fortified" = ON ] || hardening="$(grep -v ' hardening-no-fortify-functions ' <<<"$hardening" || true)"
+[ -z "$hardening" ] || fail "lintian finds binaries without hardening: $hardening"

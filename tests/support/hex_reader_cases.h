@@ -40,6 +40,10 @@ inline std::vector<reader_case> hex_reader_cases() {
   std::string last_data_no_newline = word0.substr(0, word0.size() - 1);
   std::string bad_last_digit = last_data_no_newline.substr(0, last_data_no_newline.size() - 1) + "x";
   std::string bad_checksum = word0.substr(0, 13) + "00\n";
+  auto lower = [](std::string text) {
+    for (char &c : text) c = static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
+    return text;
+  };
   // ":01" record whose checksum's second digit would be the newline.
   std::string one_digit_short = ":0100100055A\n";
 
@@ -55,15 +59,31 @@ inline std::vector<reader_case> hex_reader_cases() {
       {"end-of-file record too long", ":00000001FF00\n", 4, 0, {}},
       {"end-of-file checksum wrong", ":00000001FE\n", 7, 0, {}},
       {"end-of-file fields only in its checksum", ":00123401B9\n", 0, 0, {}},
-      {"lower-case digits", ":020000000a0bE9\n" + END, 10, 0, {}},
+      {"lower-case and mixed-case digits", ":020000000a0bE9\n" + lower(lin0001 + config_fffe) + ":00000001ff\n", 0, 0,
+       {{0, 0x0B0A}, {0xFE00, 0xFFFE}}},
+      {"letter past f", ":020000000a0gE9\n" + END, 10, 0, {}},
       {"NUL inside a line", std::string(":02000000\0" "00000FE\n", 18) + END, 10, 0, {}},
       {"57 data bytes", bytes_of(57, 1) + END, 0, 28, {{0, 0x0201}, {28, 0xFF39}}},
-      {"58 data bytes: the newline comes alone", bytes_of(58, 1) + END, 3, 28, {{28, 0x3A39}}},
-      {"59 data bytes", bytes_of(59, 1) + END, 5, 0, {{0, ERASED}}},
+      {"58 data bytes", bytes_of(58, 1) + END, 0, 28, {{0, 0x0201}, {28, 0x3A39}}},
+      {"255 data bytes", bytes_of(255, 0) + END, 0, 127, {{0, 0x0100}, {127, 0xFFFE}}},
+      {"255 data bytes running out of the user area", record(0x00, 0x7F80, std::vector<int>(255, 0x12)) + END,
+       9, 0x3FFF, {{0x3FFF, 0x1212}}},
+      {"a count of 255 with 254 bytes", ":FF" + bytes_of(254, 0).substr(3) + END, 5, 0, {{0, ERASED}}},
+      {"digits behind the longest record", bytes_of(255, 0).substr(0, 521) + std::string(1000, '0') + "\n" + word0 + END,
+       0, 127, {{0, 0x1234}, {127, 0xFFFE}}},
+      {"a blank far behind the longest record", bytes_of(255, 0).substr(0, 521) + std::string(600, '0') + " 0\n" + END,
+       10, 0, {{0, ERASED}}},
+      {"an end-of-file record longer than any record", ":00000001FF" + std::string(600, '0') + "\n", 4, 0, {}},
       {"checksum digit on the newline", one_digit_short + END, 5, 0, {{8, ERASED}}},
       {"digits after the checksum", long_tail + END, 0, 0, {{0, 0x1234}}},
-      {"start segment address record", record(0x03, 0, {0, 0, 0, 0}) + END, 8, 0, {}},
-      {"start linear address record", record(0x05, 0, {0, 0, 0, 0}) + END, 8, 0, {}},
+      {"start segment address record", record(0x03, 0, {0x12, 0x34, 0x56, 0x78}) + word0 + END, 0, 0,
+       {{0, 0x1234}}},
+      {"start linear address record, lower case", lower(record(0x05, 0, {0x00, 0x00, 0xAB, 0xCD})) + END, 0, 0, {}},
+      {"start address record of two bytes", record(0x05, 0, {0x12, 0x34}) + END, 5, 0, {}},
+      {"start address record of five bytes", record(0x03, 0, {0, 0, 0, 0, 0}) + END, 5, 0, {}},
+      {"start address record without its checksum", ":0400000500001234\n" + END, 5, 0, {}},
+      {"start address record checksum wrong", ":0400000500001234B2\n" + END, 6, 0, {}},
+      {"start address record ends the file", record(0x05, 0, {0, 0, 0, 0}), 1, 0, {}},
       {"type 06", record(0x06, 0, {}) + END, 8, 0, {}},
       {"data record checksum wrong: bytes kept", bad_checksum + END, 6, 0, {{0, 0x1234}}},
       {"base record checksum wrong", ":020000040001F8\n" + END, 6, 0, {}},

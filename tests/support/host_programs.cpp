@@ -11,7 +11,7 @@ namespace {
 const struct {
   const char *program;
   const char *package;
-} packages[] = {{"gpasm", "gputils"}, {"srec_cmp", "srecord"}};
+} packages[] = {{"gpasm", "gputils"}, {"srec_cmp", "srecord"}, {"srec_cat", "srecord"}, {"objcopy", "binutils"}};
 
 std::string package_of(const std::string &program) {
   for (const auto &p : packages)

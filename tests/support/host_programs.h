@@ -1,5 +1,5 @@
-// Programs from other Debian packages that some tests run (gpasm, srec_cmp): where they are,
-// and what a test says when one is missing.
+// Programs from other Debian packages that some tests run (gpasm, srec_cmp, srec_cat,
+// objcopy): where they are, and what a test says when one is missing.
 #ifndef TESTS_SUPPORT_HOST_PROGRAMS_H
 #define TESTS_SUPPORT_HOST_PROGRAMS_H
 

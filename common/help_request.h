@@ -6,11 +6,14 @@
 // The version every tool's banner and --version give.
 #define TOOLS_VERSION "1.1"
 
+struct long_option_table;
+
 struct tool_help {
   const char *name;       // as installed: "etchor"
   const char *usage;      // the words after the name: "filename lpt_number delay [CONFIG]"
   const char *summary;    // one line: what the tool does
   const char *arguments;  // a line per argument, each ending in a newline
+  const struct long_option_table *options = nullptr;  // its long options, if any
 };
 
 // When the command line is the tool's name and one of --help, -h or --version, and nothing

@@ -10,6 +10,18 @@
 
 namespace {
 
+// An option the tool does not know, or one given wrongly, is a usage error like a missing word.
+enum start_up_status take_options(int *argc, char *argv[], const struct tool_command_line *tool,
+                                  struct given_options *given) {
+  const char *offending = nullptr;
+  enum option_fault fault = take_long_options(*argc, argv, tool->options, given, argc, &offending);
+  if (fault == OPTIONS_TAKEN) return START_UP_DONE;
+  fflush(stdout);
+  fprintf(stderr, "%s: %s\n", option_fault_text(fault), offending);
+  printf("%s", tool->usage_message);
+  return START_UP_BAD_ARGUMENTS;
+}
+
 enum start_up_status check_word_count(int argc, const struct tool_command_line *tool) {
   if (argc == tool->words_without_keyword) return START_UP_DONE;
   if (argc == tool->words_without_keyword + 1 && tool->keyword != nullptr) return START_UP_DONE;
@@ -92,12 +104,14 @@ enum start_up_status take_port(int lpt_number, const struct tool_command_line *t
 void print_banner(void) { printf("Program version " TOOLS_VERSION "\n"); }
 
 enum start_up_status start_up(int argc, char *argv[], const struct tool_command_line *tool,
-                              struct programmer_link *link, bool *keyword_given) {
+                              struct programmer_link *link, bool *keyword_given, struct given_options *options) {
   print_banner();
   *keyword_given = false;
+  struct given_options unused;
   // Each step prints its own refusal; the order of the checks decides which one a command
   // line with several faults gets.
-  enum start_up_status status = check_word_count(argc, tool);
+  enum start_up_status status = take_options(&argc, argv, tool, options != nullptr ? options : &unused);
+  if (status == START_UP_DONE) status = check_word_count(argc, tool);
   if (status == START_UP_DONE) status = read_keyword(argc, argv, tool, keyword_given);
   if (status == START_UP_DONE)
     status = read_delay_constant(tool->delay_word < 0 ? nullptr : argv[tool->delay_word], link);

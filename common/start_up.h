@@ -3,6 +3,7 @@
 #ifndef COMMON_START_UP_H
 #define COMMON_START_UP_H
 
+#include "common/long_options.h"
 #include "link/programmer_link.h"
 
 // What a tool's command line looks like; each tool defines its own.
@@ -14,12 +15,13 @@ struct tool_command_line {
   const char *usage_message;
   const char *keyword_message;  // nullptr where there is no keyword
   enum wait_request waits;    // how the tool's waits are kept (link/programmer_link.h)
+  const struct long_option_table *options = nullptr;  // its long options, if any
 };
 
 // Exit statuses of the start-up, shared by the tools (and with some of each tool's own).
 enum start_up_status {
   START_UP_DONE = 0,
-  START_UP_BAD_ARGUMENTS = 1,  // word count, delay or port number
+  START_UP_BAD_ARGUMENTS = 1,  // word count, delay, port number or a long option
   START_UP_BAD_KEYWORD = 2,
   START_UP_NO_PORT = 3,        // none in the table, or it cannot be used
 };
@@ -28,10 +30,14 @@ enum start_up_status {
 void print_banner(void);
 
 // START_UP_DONE when the tool may go on: the port is taken, its supply off and its lines
-// idle, `link` ready for the run (its waits kept as the port needs and the tool asks), and `keyword_given` tells whether the optional keyword was
-// given. Otherwise the exit status, its message printed. `link` must live as long as the
-// process: the run guard switches the supply off with it on every way out.
+// idle, `link` ready for the run (its waits kept as the port needs and the tool asks), and
+// `keyword_given` tells whether the optional keyword was given. The tool's long options come
+// out of argv first (argv then holds the positional words alone, in their places) into
+// `options`, which may be nullptr when the tool takes none. Otherwise the exit status, its
+// message printed. `link` must live as long as the process: the run guard switches the
+// supply off with it on every way out.
 enum start_up_status start_up(int argc, char *argv[], const struct tool_command_line *tool,
-                              struct programmer_link *link, bool *keyword_given);
+                              struct programmer_link *link, bool *keyword_given,
+                              struct given_options *options = nullptr);
 
 #endif

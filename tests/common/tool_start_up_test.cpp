@@ -191,3 +191,22 @@ TEST(ToolStartUp, SupplyFoundOnIsSwitchedOffWithAWarning) {
     }
   }
 }
+
+// An option a tool does not take is a usage error before any port is looked for, said on
+// standard error; "--" lets a word that looks like an option through as a positional word.
+TEST(ToolStartUp, UnknownLongOptionIsAUsageError) {
+  for (const auto &tool : tools) {
+    SCOPED_TRACE(tool.name);
+    std::vector<std::string> args = words(tool, "1", "0");
+    args.insert(args.begin(), "--frobnicate=1");
+    tool_options options;
+    options.env = {"PIC17SIM=ports=0,0,0"};
+    tool_result r = run_tool(sim_tool(tool.name), args, options);
+    EXPECT_EQ(r.out, BANNER + tool.usage);
+    EXPECT_EQ(r.err, "unknown option: --frobnicate=1\n");
+    EXPECT_EQ(r.status, 1);
+  }
+  tool_result r = run_tool(sim_tool("etchor"), {"--", "--missing.hex", "1", "0"}, {});
+  EXPECT_NE(r.out.find("Using LPT1"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+}

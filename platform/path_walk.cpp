@@ -93,10 +93,10 @@ bool is_shared_directory(const struct stat &dir) {
   return (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
-bool may_write_in_place(const struct stat &dir, const struct stat &file) {
-  if (!is_shared_directory(dir)) return true;
-  if (file.st_uid != geteuid() && file.st_uid != dir.st_uid) return false;
-  return S_ISDIR(file.st_mode) || file.st_nlink <= 1;
+const char *in_place_refusal(const struct stat &dir, const struct stat &file) {
+  if (!is_shared_directory(dir)) return nullptr;
+  if (file.st_uid != geteuid() && file.st_uid != dir.st_uid) return "is another user's";
+  return S_ISDIR(file.st_mode) || file.st_nlink <= 1 ? nullptr : "has another name";
 }
 
 bool may_replace(const struct stat &dir, const struct stat &file) {
@@ -211,8 +211,8 @@ int walk_path(const char *path, walked_path &out) {
         break;
       }
       if (!may_follow(dir_st, st)) {
-        out.refusal = joined(dir_path, part) + " is a symbolic link another user made in sticky directory " + dir_path +
-                      ": not followed";
+        out.refusal = "the symbolic link " + joined(dir_path, part) + " is another user's, in sticky directory " +
+                      dir_path + ": not followed";
         error = EACCES;
         break;
       }

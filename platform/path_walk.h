@@ -41,8 +41,9 @@ bool is_shared_directory(const struct stat &dir);
 
 // Whether a file that exists in `dir` may be written where it is (appended to, emptied, a
 // FIFO fed): in a shared directory only one of the caller's or the directory owner's, with
-// no second name that could be a hard link to a file elsewhere. Elsewhere always.
-bool may_write_in_place(const struct stat &dir, const struct stat &file);
+// no second name that could be a hard link to a file elsewhere; elsewhere always. nullptr
+// when it may, else why not: "is another user's", "has another name".
+const char *in_place_refusal(const struct stat &dir, const struct stat &file);
 
 // Whether the kernel lets the caller rename another file over `file` in `dir`: in a sticky
 // directory only the file's or the directory's owner may, or a caller with CAP_FOWNER.

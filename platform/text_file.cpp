@@ -149,6 +149,13 @@ struct output_plan {
   struct stat dir {}, file {};
 };
 
+// "the file F is another user's, in sticky directory D: not replaced"
+std::string in_sticky_directory(const std::string &path, const char *why, const char *outcome) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+  return "the file " + path + " " + why + ", in sticky directory " + dir + ": " + outcome;
+}
+
 // How `path` is written, or why it cannot be: 0, or -1 with errno (and refusal_detail).
 // Nothing is created or changed.
 int plan_output(const char *path, output_plan &plan) {
@@ -166,8 +173,8 @@ int plan_output(const char *path, output_plan &plan) {
     if (plan.exists && S_ISDIR(plan.file.st_mode)) return refuse(EISDIR);
     bool regular = !plan.exists || S_ISREG(plan.file.st_mode);
     plan.kind = regular ? OUTPUT_REPLACED : S_ISFIFO(plan.file.st_mode) ? OUTPUT_FIFO : OUTPUT_DIRECT;
-    if (plan.exists && !regular && !may_write_in_place(plan.dir, plan.file))
-      return refuse(EACCES, where.path + " is another user's file in sticky directory: not written");
+    const char *shared = plan.exists && !regular ? in_place_refusal(plan.dir, plan.file) : nullptr;
+    if (shared != nullptr) return refuse(EACCES, in_sticky_directory(where.path, shared, "not written to"));
     if (plan.exists && regular) {
       // The old file is replaced only where it could have been written: a read-only file
       // stays, with the reason an open for writing gives.
@@ -175,7 +182,7 @@ int plan_output(const char *path, output_plan &plan) {
       if (probe < 0) return refuse(errno);
       close(probe);
       if (!may_replace(plan.dir, plan.file))
-        return refuse(EPERM, where.path + " is another user's file in a sticky directory: it cannot be replaced");
+        return refuse(EPERM, in_sticky_directory(where.path, "is another user's", "not replaced"));
     }
   }
   if (plan.exists && S_ISDIR(plan.file.st_mode)) return refuse(EISDIR);

@@ -43,9 +43,10 @@ int open_beside(const walked_path &file, const std::string &suffix, int flags, s
   }
   // Checked before anything is written: another user's file, or a second name of one, in a
   // shared directory is no file of ours to write.
-  if (fstat(file.dir_fd, &dir) != 0 || !may_write_in_place(dir, st)) {
+  const char *shared = fstat(file.dir_fd, &dir) == 0 ? in_place_refusal(dir, st) : "cannot be checked";
+  if (shared != nullptr) {
     close(fd);
-    reason = "another user's file, or a second name of one, in a shared directory";
+    reason = std::string("the file ") + shared + ", in a sticky directory";
     return -1;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);

@@ -18,7 +18,7 @@ std::string resolve_side_path(const std::string &role, const std::string &path, 
 
 // Opens the file kept beside `file` with `suffix` (".lock"; "" for the file itself) with `flags` (O_WRONLY or O_RDWR, O_CREAT, O_APPEND; never O_TRUNC), in
 // file's directory, no link followed. A FIFO or a device is refused without blocking, and so
-// is one a shared directory keeps from the caller (may_write_in_place). Returns the
+// is one a shared directory keeps from the caller (in_place_refusal). Returns the
 // descriptor, or -1 with the reason in `reason` ("not a regular file" or strerror's).
 int open_beside(const walked_path &file, const std::string &suffix, int flags, std::string &reason);
 

@@ -1,5 +1,6 @@
-// Every way a tool's files can refuse a run, end to end on build/sim/siphor: siphor's file
-// checked before the read, and the virtual programmer's chip, lock, journal, log and dump.
+// Every way a tool's files can refuse a run, end to end on build/sim/siphor (and etchor):
+// siphor's file checked before the read, and the virtual programmer's chip, lock, journal,
+// log and dump.
 // Each row checks the status and the lines that say why, the supply off, and every file of
 // the run's directory as it was (but the lock or dump the virtual programmer makes as it
 // takes the device).
@@ -104,6 +105,7 @@ struct refusal_row {
   std::string err;
   int status;
   std::string may_appear = "";  // a file the virtual programmer makes as it takes the device
+  const char *tool = "siphor";  // or "etchor", `file` then being the program
 };
 
 void PrintTo(const refusal_row &row, std::ostream *os) { *os << row.name; }
@@ -222,6 +224,14 @@ const refusal_row rows[] = {
      "chip=DIR/chip.hex", "DIR/out.hex",
      CANNOT_USE + "chip journal DIR/chip.hex.journal is not a regular file\n", "", 3,
      "/chip.hex.lock"},
+    // Programming, the first change of a word would open the journal with the supply on.
+    {"journal_a_fifo_while_programming", false, false,
+     [](const scene &s) {
+       write_at(s.dir + "/program.hex", ":020000003412B8\n:00000001FF\n", 0644);
+       mkfifo((s.dir + "/chip.hex.journal").c_str(), 0600);
+     },
+     "chip=DIR/chip.hex", "DIR/program.hex",
+     CANNOT_USE + "chip journal DIR/chip.hex.journal is not a regular file\n", "", 3, "/chip.hex.lock", "etchor"},
     {"journal_a_link", false, false,
      [](const scene &s) {
        write_at(s.dir + "/elsewhere", "", 0644);
@@ -266,7 +276,7 @@ TEST_P(file_refusal, says_why_with_the_supply_off_and_every_file_as_it_was) {
   options.env = {"PIC17SIM=" + settings};
   options.timeout_seconds = 30;  // a FIFO waited on would hang the run
   if (row.as_other && root) options.run_as_uid = options.run_as_gid = OTHER;
-  tool_result r = run_tool(sim_tool("siphor"), {expand(row.file, s), "1", "0"}, options);
+  tool_result r = run_tool(sim_tool(row.tool), {expand(row.file, s), "1", "0"}, options);
 
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, row.status);

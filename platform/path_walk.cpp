@@ -20,17 +20,16 @@ void close_fd(int &fd) {
   fd = -1;
 }
 
-// Components of `text` pushed so that the first comes off the stack first.
+// Components of `text` pushed from the last, so that the first comes off the stack first.
 void push_components(const std::string &text, std::vector<std::string> &stack) {
-  std::vector<std::string> parts;
-  size_t start = 0;
+  size_t end = text.size();
   for (;;) {
-    size_t slash = text.find('/', start);
-    parts.push_back(text.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-    if (slash == std::string::npos) break;
-    start = slash + 1;
+    size_t slash = end == 0 ? std::string::npos : text.rfind('/', end - 1);
+    size_t start = slash == std::string::npos ? 0 : slash + 1;
+    stack.push_back(text.substr(start, end - start));
+    if (slash == std::string::npos) return;
+    end = slash;
   }
-  for (size_t i = parts.size(); i-- > 0;) stack.push_back(parts[i]);
 }
 
 std::string joined(const std::string &dir, const std::string &name) {

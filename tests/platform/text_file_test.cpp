@@ -352,62 +352,55 @@ int create_fails_for_want_of_room(int, const char *, int, mode_t) {
 // old file is as it was.
 TEST_F(TextFile, RefusalsLeaveEverythingAsItWas) {
   const bool root = can_run_as_other_user();
+  enum kind { REGULAR, OTHERS_LINK, OTHERS_FIFO };
   struct refusal_case {
     const char *name;
     int error;
-    std::string said;           // the detail line after perror's, or ""
-    bool as_other;              // permissions must apply: run as OTHER when root
-    bool root_only;             // needs another user's file or link
-    void (*set_up)(const std::string &dir);
+    std::string said;  // in the detail line after perror's, or "" for none
+    bool as_other;     // permissions must apply: run as OTHER when root
+    bool needs_root;   // another user's file, link or FIFO, which only root can set up
+    kind what;         // what stands at the name: a regular file of the test's ("earlier\r\n"),
+                       // or another user's link (to one) or FIFO
+    mode_t file_mode, dir_mode;
+    bool disk_full = false;
     std::string file = "out.hex";
   };
   const std::string long_name = std::string(250, 'n') + ".hex";
   const refusal_case cases[] = {
-      {"directory_not_writable_while_the_file_is", EACCES, "", true, false,
-       [](const std::string &dir) {
-         write_file_bytes(dir + "/out.hex", "earlier\r\n");
-         chmod((dir + "/out.hex").c_str(), 0666);
-         chmod(dir.c_str(), 0555);
-       }},
-      {"disk_full", ENOSPC, "", false, false,
-       [](const std::string &dir) {
-         write_file_bytes(dir + "/out.hex", "earlier\r\n");
-         text_file_io.create_at = create_fails_for_want_of_room;
-       }},
-      {"name_too_long_for_the_temporary_name", ENAMETOOLONG, "", false, false,
-       [](const std::string &dir) { write_file_bytes(dir + "/" + std::string(250, 'n') + ".hex", "earlier\r\n"); },
+      {"directory_not_writable_while_the_file_is", EACCES, "", true, false, REGULAR, 0666, 0555},
+      {"disk_full", ENOSPC, "", false, false, REGULAR, 0644, 0755, true},
+      {"name_too_long_for_the_temporary_name", ENAMETOOLONG, "", false, false, REGULAR, 0644, 0755, false,
        long_name},
       {"another_users_file_in_a_sticky_directory", EPERM, "is another user's, in sticky directory", true, true,
-       [](const std::string &dir) {
-         write_file_bytes(dir + "/out.hex", "earlier\r\n");
-         chmod((dir + "/out.hex").c_str(), 0666);
-         chmod(dir.c_str(), 01777);
-       }},
-      {"another_users_link_in_a_sticky_directory", EACCES, "the symbolic link", false, true,
-       [](const std::string &dir) {
-         write_file_bytes(dir + "/target", "earlier\r\n");
-         symlink("target", (dir + "/out.hex").c_str());
-         lchown((dir + "/out.hex").c_str(), OTHER, OTHER);
-         chmod(dir.c_str(), 01777);
-       }},
+       REGULAR, 0666, 01777},
+      {"another_users_link_in_a_sticky_directory", EACCES, "the symbolic link", false, true, OTHERS_LINK, 0644,
+       01777},
       {"another_users_fifo_in_a_sticky_directory", EACCES, "is another user's, in sticky directory", false, true,
-       [](const std::string &dir) {
-         mkfifo((dir + "/out.hex").c_str(), 0666);
-         chown((dir + "/out.hex").c_str(), OTHER, OTHER);
-         chmod(dir.c_str(), 01777);
-       }},
+       OTHERS_FIFO, 0666, 01777},
   };
   for (const refusal_case &c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.root_only && !root) continue;
+    if (c.needs_root && !root) continue;
     std::string dir = make_temp_dir(), said_dir = make_temp_dir();
     chmod(said_dir.c_str(), 0777);
-    chmod(dir.c_str(), 0755);
-    c.set_up(dir);
+    std::string name = dir + "/" + c.file;
+    if (c.what == OTHERS_FIFO) {
+      ASSERT_EQ(mkfifo(name.c_str(), c.file_mode), 0);
+      ASSERT_EQ(chown(name.c_str(), OTHER, OTHER), 0);
+    } else {
+      std::string file = c.what == OTHERS_LINK ? dir + "/target" : name;
+      write_file_bytes(file, "earlier\r\n");
+      ASSERT_EQ(chmod(file.c_str(), c.file_mode), 0);
+      if (c.what == OTHERS_LINK) {
+        ASSERT_EQ(symlink("target", name.c_str()), 0);
+        ASSERT_EQ(lchown(name.c_str(), OTHER, OTHER), 0);
+      }
+    }
+    ASSERT_EQ(chmod(dir.c_str(), c.dir_mode), 0);
+    if (c.disk_full) text_file_io.create_at = create_fails_for_want_of_room;
     std::string before = all_of(dir);
-    std::string path = dir + "/" + c.file;
-    refusal_seen seen = c.as_other && root ? try_to_write_as_other(path, said_dir + "/said")
-                                           : try_to_write(path, said_dir + "/said");
+    refusal_seen seen = c.as_other && root ? try_to_write_as_other(name, said_dir + "/said")
+                                           : try_to_write(name, said_dir + "/said");
     text_file_io = saved_;
     EXPECT_EQ(seen.check_error, c.error) << strerror(seen.check_error);
     EXPECT_EQ(seen.open_error, c.error) << strerror(seen.open_error);

@@ -116,6 +116,20 @@ const std::string CANNOT_USE = "Error - cannot use LPT1 ( base address 0x0378 ):
 const std::string LONG_NAME = std::string(250, 'n') + ".hex";
 const std::string OVERSIZED = std::to_string(24 + 8 * 16 * (0x4000 + 1) + 1);
 
+// chip=, log= or vcd= naming a link another user planted in the shared directory, to a file
+// of the caller's: refused before anything is opened.
+refusal_row through_planted_link(const char *name, const std::string &role, const std::string &file) {
+  return {name, true, false,
+          [file](const scene &s) {
+            write_at(s.dir + "/system.file", "root's own\n", 0600);
+            plant_link(s.dir + "/system.file", s.shared + "/" + file);
+          },
+          role + "=SHARED/" + file, "DIR/out.hex", "",
+          "PIC17SIM: " + role + " file SHARED/" + file + ": the symbolic link SHARED/" + file +
+              " is another user's, in sticky directory SHARED: not followed\n",
+          3};
+}
+
 const refusal_row rows[] = {
     // siphor's file, refused before the device is powered.
     {"directory_not_writable_while_the_file_is", false, true,
@@ -177,33 +191,9 @@ const refusal_row rows[] = {
     {"the_dump", false, false, [](const scene &) {}, "vcd=DIR/run.vcd", "DIR/run.vcd", PORT_LINE,
      CANNOT_CREATE + "Device or resource busy\nPIC17SIM: DIR/run.vcd is the vcd file\n", 2, "/run.vcd"},
     // The virtual programmer's own files.
-    {"chip_file_through_another_users_link", true, false,
-     [](const scene &s) {
-       write_at(s.dir + "/system.hex", EARLIER, 0600);
-       plant_link(s.dir + "/system.hex", s.shared + "/chip.hex");
-     },
-     "chip=SHARED/chip.hex", "DIR/out.hex", "",
-     "PIC17SIM: chip file SHARED/chip.hex: the symbolic link SHARED/chip.hex is another user's, in sticky "
-     "directory SHARED: not followed\n",
-     3},
-    {"log_through_another_users_link", true, false,
-     [](const scene &s) {
-       write_at(s.dir + "/system.log", "root's own\n", 0600);
-       plant_link(s.dir + "/system.log", s.shared + "/sim.log");
-     },
-     "log=SHARED/sim.log", "DIR/out.hex", "",
-     "PIC17SIM: log file SHARED/sim.log: the symbolic link SHARED/sim.log is another user's, in sticky directory "
-     "SHARED: not followed\n",
-     3},
-    {"dump_through_another_users_link", true, false,
-     [](const scene &s) {
-       write_at(s.dir + "/system.file", "root's own\n", 0600);
-       plant_link(s.dir + "/system.file", s.shared + "/run.vcd");
-     },
-     "vcd=SHARED/run.vcd", "DIR/out.hex", "",
-     "PIC17SIM: vcd file SHARED/run.vcd: the symbolic link SHARED/run.vcd is another user's, in sticky directory "
-     "SHARED: not followed\n",
-     3},
+    through_planted_link("chip_file_through_another_users_link", "chip", "chip.hex"),
+    through_planted_link("log_through_another_users_link", "log", "sim.log"),
+    through_planted_link("dump_through_another_users_link", "vcd", "run.vcd"),
     {"another_users_log_in_a_sticky_directory", true, false,
      [](const scene &s) { write_at(s.shared + "/sim.log", "theirs\n", 0666, OTHER); }, "log=SHARED/sim.log",
      "DIR/out.hex", CANNOT_USE + "log file SHARED/sim.log: the file is another user's, in a sticky directory\n", "",

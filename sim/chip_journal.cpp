@@ -153,6 +153,7 @@ std::string chip_journal::take_over(const walked_path &chip, const std::string &
   has_header_ = true;
   std::string reason;
   fd_ = open_beside(chip, ".journal", O_WRONLY | O_APPEND, reason);
+  opened_ = fd_ >= 0;
   if (fd_ < 0) {
     failed_ = true;
     message_ = "PIC17SIM: cannot write chip journal " + path_ + ": " + reason;
@@ -190,6 +191,7 @@ void chip_journal::word_changed(uint16_t address, uint16_t value) {
   if (fd_ < 0) {
     std::string reason;
     fd_ = open_beside(*chip_, ".journal", O_WRONLY | O_APPEND | O_CREAT, reason);
+    opened_ = fd_ >= 0;
     if (fd_ < 0) {
       failed_ = true;
       message_ = "PIC17SIM: cannot write chip journal " + path_ + ": " + reason;
@@ -217,7 +219,8 @@ void chip_journal::close() {
     ::close(fd_);
     fd_ = -1;
   }
-  if (!has_header_ && chip_ != nullptr) unlinkat(chip_->dir_fd, name_.c_str(), 0);
+  // Only a journal of this run's: whatever else stands there is not ours to remove.
+  if (!has_header_ && opened_ && chip_ != nullptr) unlinkat(chip_->dir_fd, name_.c_str(), 0);
   chip_ = nullptr;
 }
 

@@ -51,6 +51,7 @@ class chip_journal : public memory_observer {
   std::string name_, path_;  // FILE.journal in the chip file's directory, and in full
   chip_file_state state_;    // what the chip file holds
   int fd_ = -1;
+  bool opened_ = false;  // the journal was this run's to write
   bool failed_ = false;
   bool has_header_ = false;
   uint16_t id_ = 0;  // of the device, in the header

@@ -2,6 +2,7 @@
 // saves, so what a killed run stored after a save is taken over too.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +46,30 @@ TEST(SimChipJournal, ChangesAfterASaveAreTakenOver) {
   EXPECT_EQ(hex_words(read_file(chip))[1], 0x5678u);
   EXPECT_FALSE(file_exists(chip + ".journal"));
   EXPECT_FALSE(file_exists(chip + ".journal.1"));
+}
+
+// A FIFO put in the journal's place once the device is taken is neither waited on with the
+// supply on nor removed: the change is said to be unrecorded, once, with the supply off.
+TEST(SimChipJournal, FifoPutInItsPlaceLaterIsNeverWaitedOn) {
+  std::string chip = make_temp_dir() + "/dev.hex";
+  sim_start("type=756");
+  ASSERT_EQ(vp::configure("chip=" + chip), "");
+  ASSERT_EQ(vp::acquire(), "");
+  ASSERT_EQ(mkfifo((chip + ".journal").c_str(), 0600), 0);
+  testing::internal::CaptureStderr();
+  power_up();
+  load_address(&test_link, 0);
+  program_here(0x1234);
+  load_address(&test_link, 1);
+  program_here(0x5678);
+  power_down();
+  vp::finish();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "PIC17SIM: cannot write chip journal " + chip + ".journal: not a regular file\n");
+  EXPECT_EQ(hex_words(read_file(chip))[1], 0x5678u) << "the chip file was saved all the same";
+  struct stat st;
+  ASSERT_EQ(lstat((chip + ".journal").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

@@ -157,8 +157,8 @@ int walk_path(const char *path, walked_path &out) {
         }
         enter(up, parent_of(dir_path));
       }
-      if (last) part = ".";
-      else continue;
+      if (!last) continue;
+      part = ".";
     }
     if (part.size() > NAME_MAX) {
       error = ENAMETOOLONG;

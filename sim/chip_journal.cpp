@@ -117,8 +117,8 @@ chip_journal::~chip_journal() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::string chip_journal::take_over(const walked_path &chip, const std::string &shown_as,
-                                    const chip_file_state &state, device_memory &memory) {
+std::string chip_journal::take_over(const walked_path &chip, const std::string &shown_as, const chip_file_state &state,
+                                    device_memory &memory) {
   name_ = chip.name + ".journal";
   path_ = chip.path + ".journal";
   state_ = state;

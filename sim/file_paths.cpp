@@ -27,26 +27,38 @@ std::string resolve_side_path(const std::string &role, const std::string &path, 
   return "";
 }
 
+namespace {
+
+// Another user's file, or a second name of one, in a shared directory is no file of ours to
+// write; "" when `st` may be written.
+std::string shared_refusal(const walked_path &file, const struct stat &st) {
+  struct stat dir;
+  const char *why = fstat(file.dir_fd, &dir) == 0 ? in_place_refusal(dir, st) : "cannot be checked";
+  return why == nullptr ? "" : std::string("the file ") + why + ", in a sticky directory";
+}
+
+}  // namespace
+
 int open_beside(const walked_path &file, const std::string &suffix, int flags, std::string &reason) {
-  // O_NONBLOCK: a FIFO without a reader fails at once instead of waiting for one.
   std::string name = file.name + suffix;
+  // Looked at first, so that the refusal is the same whatever the kernel's own protections
+  // say; checked again on what was opened, before anything is written.
+  struct stat st;
+  if (fstatat(file.dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    reason = S_ISREG(st.st_mode)   ? shared_refusal(file, st)
+             : S_ISDIR(st.st_mode) ? strerror(EISDIR)
+                                   : "not a regular file";
+    if (!reason.empty()) return -1;
+  }
+  // O_NONBLOCK: a FIFO without a reader fails at once instead of waiting for one.
   int fd = openat(file.dir_fd, name.c_str(), flags | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666);
   if (fd < 0) {
     reason = errno == ENXIO ? "not a regular file" : strerror(errno);
     return -1;
   }
-  struct stat st, dir;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  reason = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ? "not a regular file" : shared_refusal(file, st);
+  if (!reason.empty()) {
     close(fd);
-    reason = "not a regular file";
-    return -1;
-  }
-  // Checked before anything is written: another user's file, or a second name of one, in a
-  // shared directory is no file of ours to write.
-  const char *shared = fstat(file.dir_fd, &dir) == 0 ? in_place_refusal(dir, st) : "cannot be checked";
-  if (shared != nullptr) {
-    close(fd);
-    reason = std::string("the file ") + shared + ", in a sticky directory";
     return -1;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);

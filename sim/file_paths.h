@@ -16,10 +16,11 @@ namespace vp {
 // file F is not a regular file", with `role` ("chip", "log", "vcd") in front.
 std::string resolve_side_path(const std::string &role, const std::string &path, walked_path &resolved);
 
-// Opens the file kept beside `file` with `suffix` (".lock"; "" for the file itself) with `flags` (O_WRONLY or O_RDWR, O_CREAT, O_APPEND; never O_TRUNC), in
-// file's directory, no link followed. A FIFO or a device is refused without blocking, and so
-// is one a shared directory keeps from the caller (in_place_refusal). Returns the
-// descriptor, or -1 with the reason in `reason` ("not a regular file" or strerror's).
+// Opens the file kept beside `file` with `suffix` (".lock"; "" for the file itself) with
+// `flags` (O_WRONLY or O_RDWR, O_CREAT, O_APPEND; never O_TRUNC), in file's directory, no
+// link followed. A FIFO or a device is refused without blocking, and so is one a shared
+// directory keeps from the caller (in_place_refusal). Returns the descriptor, or -1 with the
+// reason in `reason` ("not a regular file" or strerror's).
 int open_beside(const walked_path &file, const std::string &suffix, int flags, std::string &reason);
 
 }  // namespace vp

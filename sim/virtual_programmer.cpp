@@ -184,7 +184,8 @@ void reserve_side_files(const instance &in) {
   if (!s.chip_path.empty()) {
     reserve_file("PIC17SIM", in.chip_file.path, "the chip file");
     for (const auto &b : files_beside_chip)
-      reserve_file("PIC17SIM", in.chip_file.path + b.suffix, std::string("the ") + b.what + " of chip file " + s.chip_path);
+      reserve_file("PIC17SIM", in.chip_file.path + b.suffix,
+                   std::string("the ") + b.what + " of chip file " + s.chip_path);
   }
   if (!s.log_path.empty()) reserve_file("PIC17SIM", in.log_file.path, "the log file");
   if (!s.vcd_path.empty()) reserve_file("PIC17SIM", in.vcd_file.path, "the vcd file");

@@ -440,7 +440,8 @@ TEST_F(TextFile, ReservedFilesAreRefused) {
     unlink(path("said").c_str());
     EXPECT_EQ(seen.check_error, EBUSY);
     EXPECT_EQ(seen.open_error, EBUSY);
-    EXPECT_EQ(seen.said, "Cannot create data file : Device or resource busy\nOWNER: " + c.name + " is " + c.what + "\n");
+    EXPECT_EQ(seen.said,
+              "Cannot create data file : Device or resource busy\nOWNER: " + c.name + " is " + c.what + "\n");
   }
   EXPECT_EQ(read_file(chip), "the device\r\n");
   EXPECT_FALSE(file_exists(chip + ".lock"));

@@ -77,9 +77,11 @@ TEST(SimKilledRun, NoJournalAfterACompleteRun) {
 std::string earlier_format_journal(uint16_t id, uint16_t address, uint16_t value) {
   std::string out;
   for (const auto &r : {std::make_tuple('I', uint16_t(0), id), std::make_tuple('W', address, value)}) {
-    unsigned char bytes[8] = {static_cast<unsigned char>(std::get<0>(r)), 0,
-                              static_cast<unsigned char>(std::get<1>(r)), static_cast<unsigned char>(std::get<1>(r) >> 8),
-                              static_cast<unsigned char>(std::get<2>(r)), static_cast<unsigned char>(std::get<2>(r) >> 8)};
+    unsigned char bytes[8] = {static_cast<unsigned char>(std::get<0>(r)), 0};
+    for (int i = 0; i < 2; i++) {
+      bytes[2 + i] = static_cast<unsigned char>(std::get<1>(r) >> (8 * i));
+      bytes[4 + i] = static_cast<unsigned char>(std::get<2>(r) >> (8 * i));
+    }
     unsigned sum = 0x5A5A;
     for (int i = 0; i < 6; i++) sum = (sum * 31 + bytes[i]) & 0xFFFF;
     bytes[6] = static_cast<unsigned char>(sum);

@@ -140,11 +140,10 @@ const refusal_row rows[] = {
      },
      "", "DIR/ro/out.hex", PORT_LINE, CANNOT_CREATE + "Permission denied\n", 2},
     {"name_too_long_for_the_temporary_file", false, false,
-     [](const scene &s) { write_at(s.dir + "/" + LONG_NAME, EARLIER, 0644); }, "", "DIR/" + LONG_NAME,
-     PORT_LINE, CANNOT_CREATE + "File name too long\n", 2},
+     [](const scene &s) { write_at(s.dir + "/" + LONG_NAME, EARLIER, 0644); }, "", "DIR/" + LONG_NAME, PORT_LINE,
+     CANNOT_CREATE + "File name too long\n", 2},
     {"another_users_file_in_a_sticky_directory", true, true,
-     [](const scene &s) { write_at(s.shared + "/out.hex", EARLIER, 0666); }, "", "SHARED/out.hex",
-     PORT_LINE,
+     [](const scene &s) { write_at(s.shared + "/out.hex", EARLIER, 0666); }, "", "SHARED/out.hex", PORT_LINE,
      CANNOT_CREATE + "Operation not permitted\nthe file SHARED/out.hex is another user's, in sticky directory SHARED: "
                      "not replaced\n",
      2},
@@ -177,17 +176,17 @@ const refusal_row rows[] = {
      },
      "chip=DIR/chip.hex", "DIR/hard.hex", PORT_LINE,
      CANNOT_CREATE + "Device or resource busy\nPIC17SIM: DIR/hard.hex is the chip file\n", 2, "/chip.hex.lock"},
-    {"the_lock_file", false, false, [](const scene &) {}, "chip=DIR/chip.hex", "DIR/chip.hex.lock",
-     PORT_LINE,
-     CANNOT_CREATE + "Device or resource busy\nPIC17SIM: DIR/chip.hex.lock is the lock file of chip file DIR/chip.hex\n",
+    {"the_lock_file", false, false, [](const scene &) {}, "chip=DIR/chip.hex", "DIR/chip.hex.lock", PORT_LINE,
+     CANNOT_CREATE +
+         "Device or resource busy\nPIC17SIM: DIR/chip.hex.lock is the lock file of chip file DIR/chip.hex\n",
      2, "/chip.hex.lock"},
-    {"the_journal", false, false, [](const scene &) {}, "chip=DIR/chip.hex", "DIR/chip.hex.journal",
-     PORT_LINE,
-     CANNOT_CREATE + "Device or resource busy\nPIC17SIM: DIR/chip.hex.journal is the journal of chip file DIR/chip.hex\n",
+    {"the_journal", false, false, [](const scene &) {}, "chip=DIR/chip.hex", "DIR/chip.hex.journal", PORT_LINE,
+     CANNOT_CREATE +
+         "Device or resource busy\nPIC17SIM: DIR/chip.hex.journal is the journal of chip file DIR/chip.hex\n",
      2, "/chip.hex.lock"},
     {"the_log_file", false, false, [](const scene &s) { write_at(s.dir + "/sim.log", "", 0644); }, "log=DIR/sim.log",
-     "DIR/sim.log", PORT_LINE,
-     CANNOT_CREATE + "Device or resource busy\nPIC17SIM: DIR/sim.log is the log file\n", 2, "/sim.log"},
+     "DIR/sim.log", PORT_LINE, CANNOT_CREATE + "Device or resource busy\nPIC17SIM: DIR/sim.log is the log file\n", 2,
+     "/sim.log"},
     {"the_dump", false, false, [](const scene &) {}, "vcd=DIR/run.vcd", "DIR/run.vcd", PORT_LINE,
      CANNOT_CREATE + "Device or resource busy\nPIC17SIM: DIR/run.vcd is the vcd file\n", 2, "/run.vcd"},
     // The virtual programmer's own files.
@@ -196,40 +195,36 @@ const refusal_row rows[] = {
     through_planted_link("dump_through_another_users_link", "vcd", "run.vcd"),
     {"another_users_log_in_a_sticky_directory", true, false,
      [](const scene &s) { write_at(s.shared + "/sim.log", "theirs\n", 0666, OTHER); }, "log=SHARED/sim.log",
-     "DIR/out.hex", CANNOT_USE + "log file SHARED/sim.log: the file is another user's, in a sticky directory\n", "",
-     3},
+     "DIR/out.hex", CANNOT_USE + "log file SHARED/sim.log: the file is another user's, in a sticky directory\n", "", 3},
     {"second_name_of_a_dump_in_a_sticky_directory", false, false,
      [](const scene &s) {
        write_at(s.dir + "/elsewhere", "a file of its own\n", 0644);
        link((s.dir + "/elsewhere").c_str(), (s.shared + "/run.vcd").c_str());
      },
-     "vcd=SHARED/run.vcd", "DIR/out.hex", CANNOT_USE + "vcd file SHARED/run.vcd: the file has another name, in a sticky directory\n", "",
-     3},
+     "vcd=SHARED/run.vcd", "DIR/out.hex",
+     CANNOT_USE + "vcd file SHARED/run.vcd: the file has another name, in a sticky directory\n", "", 3},
     {"lock_file_a_link", false, false,
      [](const scene &s) { symlink((s.dir + "/elsewhere").c_str(), (s.dir + "/chip.hex.lock").c_str()); },
      "chip=DIR/chip.hex", "DIR/out.hex",
-     CANNOT_USE + "cannot lock chip file DIR/chip.hex: DIR/chip.hex.lock: Too many levels of symbolic links\n",
-     "", 3},
+     CANNOT_USE + "cannot lock chip file DIR/chip.hex: DIR/chip.hex.lock: not a regular file\n", "", 3},
     {"journal_a_fifo", false, false, [](const scene &s) { mkfifo((s.dir + "/chip.hex.journal").c_str(), 0600); },
-     "chip=DIR/chip.hex", "DIR/out.hex",
-     CANNOT_USE + "chip journal DIR/chip.hex.journal is not a regular file\n", "", 3,
-     "/chip.hex.lock"},
+     "chip=DIR/chip.hex", "DIR/out.hex", CANNOT_USE + "chip journal DIR/chip.hex.journal is not a regular file\n", "",
+     3, "/chip.hex.lock"},
     // Programming, the first change of a word would open the journal with the supply on.
     {"journal_a_fifo_while_programming", false, false,
      [](const scene &s) {
        write_at(s.dir + "/program.hex", ":020000003412B8\n:00000001FF\n", 0644);
        mkfifo((s.dir + "/chip.hex.journal").c_str(), 0600);
      },
-     "chip=DIR/chip.hex", "DIR/program.hex",
-     CANNOT_USE + "chip journal DIR/chip.hex.journal is not a regular file\n", "", 3, "/chip.hex.lock", "etchor"},
+     "chip=DIR/chip.hex", "DIR/program.hex", CANNOT_USE + "chip journal DIR/chip.hex.journal is not a regular file\n",
+     "", 3, "/chip.hex.lock", "etchor"},
     {"journal_a_link", false, false,
      [](const scene &s) {
        write_at(s.dir + "/elsewhere", "", 0644);
        symlink("elsewhere", (s.dir + "/chip.hex.journal").c_str());
      },
-     "chip=DIR/chip.hex", "DIR/out.hex",
-     CANNOT_USE + "chip journal DIR/chip.hex.journal is not a regular file\n", "", 3,
-     "/chip.hex.lock"},
+     "chip=DIR/chip.hex", "DIR/out.hex", CANNOT_USE + "chip journal DIR/chip.hex.journal is not a regular file\n", "",
+     3, "/chip.hex.lock"},
     {"journal_larger_than_any_device_needs", false, false,
      [](const scene &s) { write_at(s.dir + "/chip.hex.journal", std::string(std::stoul(OVERSIZED), 'J'), 0644); },
      "chip=DIR/chip.hex", "DIR/out.hex",
@@ -244,8 +239,7 @@ const refusal_row rows[] = {
        write_at(s.dir + "/j/chip.hex.journal", "P17JRNL2", 0200);
      },
      "chip=DIR/j/chip.hex", "DIR/out.hex",
-     CANNOT_USE + "cannot read chip journal DIR/j/chip.hex.journal: Permission denied\n",
-     "", 3, "/j/chip.hex.lock"},
+     CANNOT_USE + "cannot read chip journal DIR/j/chip.hex.journal: Permission denied\n", "", 3, "/j/chip.hex.lock"},
 };
 
 class file_refusal : public testing::TestWithParam<refusal_row> {};
@@ -258,6 +252,7 @@ TEST_P(file_refusal, says_why_with_the_supply_off_and_every_file_as_it_was) {
   row.set_up(s);
   std::string settings = expand(row.settings, s);
   std::string log = s.logs + "/sim.log";
+  // A row about the log names its own; the others get one apart from what is checked.
   if (settings.find("log=") == std::string::npos) settings += (settings.empty() ? "" : ",") + ("log=" + log);
   else log = expand(row.settings.substr(row.settings.find("log=") + 4), s);
   const std::map<std::string, std::string> before = snapshot(s.dir);

@@ -17,7 +17,11 @@
 #include "platform/signal_checkpoint.h"
 #include "platform/text_file_io.h"
 
+namespace {
+
 int create_file_at(int dir_fd, const char *name, int flags, mode_t mode) { return openat(dir_fd, name, flags, mode); }
+
+}  // namespace
 
 struct text_file_calls text_file_io = {read, write, close, create_file_at};
 
@@ -163,29 +167,30 @@ int plan_output(const char *path, output_plan &plan) {
   int error = walk_path(path, plan.where);
   if (error != 0) return refuse(error, plan.where.refusal);
   walked_path &where = plan.where;
-  if (where.object_fd >= 0) {
+  bool through_proc = where.object_fd >= 0;
+  if (through_proc) {
     if (fstat(where.object_fd, &plan.file) != 0) return refuse(errno);
     plan.exists = true;
-    plan.kind = S_ISFIFO(plan.file.st_mode) ? OUTPUT_FIFO : OUTPUT_DIRECT;
   } else {
     if (fstat(where.dir_fd, &plan.dir) != 0) return refuse(errno);
     plan.exists = fstatat(where.dir_fd, where.name.c_str(), &plan.file, AT_SYMLINK_NOFOLLOW) == 0;
-    if (plan.exists && S_ISDIR(plan.file.st_mode)) return refuse(EISDIR);
-    bool regular = !plan.exists || S_ISREG(plan.file.st_mode);
-    plan.kind = regular ? OUTPUT_REPLACED : S_ISFIFO(plan.file.st_mode) ? OUTPUT_FIFO : OUTPUT_DIRECT;
-    const char *shared = plan.exists && !regular ? in_place_refusal(plan.dir, plan.file) : nullptr;
-    if (shared != nullptr) return refuse(EACCES, in_sticky_directory(where.path, shared, "not written to"));
-    if (plan.exists && regular) {
-      // The old file is replaced only where it could have been written: a read-only file
-      // stays, with the reason an open for writing gives.
-      int probe = openat(where.dir_fd, where.name.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-      if (probe < 0) return refuse(errno);
-      close(probe);
-      if (!may_replace(plan.dir, plan.file))
-        return refuse(EPERM, in_sticky_directory(where.path, "is another user's", "not replaced"));
-    }
   }
   if (plan.exists && S_ISDIR(plan.file.st_mode)) return refuse(EISDIR);
+  bool regular = !plan.exists || S_ISREG(plan.file.st_mode);
+  plan.kind = regular && !through_proc ? OUTPUT_REPLACED : S_ISFIFO(plan.file.st_mode) ? OUTPUT_FIFO : OUTPUT_DIRECT;
+  if (plan.exists && !through_proc && !regular) {
+    const char *shared = in_place_refusal(plan.dir, plan.file);
+    if (shared != nullptr) return refuse(EACCES, in_sticky_directory(where.path, shared, "not written to"));
+  }
+  if (plan.exists && !through_proc && regular) {
+    // The old file is replaced only where it could have been written: a read-only file
+    // stays, with the reason an open for writing gives.
+    int probe = openat(where.dir_fd, where.name.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (probe < 0) return refuse(errno);
+    close(probe);
+    if (!may_replace(plan.dir, plan.file))
+      return refuse(EPERM, in_sticky_directory(where.path, "is another user's", "not replaced"));
+  }
   std::string line;
   if (is_reserved(where, path, line)) return refuse(EBUSY, line);
   return 0;

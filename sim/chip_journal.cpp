@@ -73,12 +73,14 @@ ssize_t read_up_to(int fd, unsigned char *buffer, size_t size) {
   return static_cast<ssize_t>(got);
 }
 
-enum journal_reading { JOURNAL_HOLDS_NOTHING, JOURNAL_APPLIED, JOURNAL_FOREIGN, JOURNAL_UNREADABLE };
+enum journal_reading { JOURNAL_HOLDS_NOTHING, JOURNAL_APPLIED, JOURNAL_FOREIGN, JOURNAL_UNREADABLE, JOURNAL_DAMAGED };
 
-// Applies the journal on `fd` to `memory`, loaded from a chip file holding `state`, if it was
-// written for that state: its header first, then record by record, up to the first that does
-// not check out (a write cut short by a full disk) and never beyond what a device can need.
-journal_reading apply_journal(int fd, const chip_file_state &state, device_memory &memory) {
+// Applies the journal on `fd`, `size` bytes long, to `memory`, loaded from a chip file holding
+// `state`, if it was written for that state: its header first, then record by record, never
+// beyond what a device can need. A last record that does not check out is a write cut short
+// (a full disk) and ends the journal; one with more after it is damage, at record `*bad`.
+journal_reading apply_journal(int fd, unsigned long long size, const chip_file_state &state, device_memory &memory,
+                              unsigned long *bad) {
   unsigned char header[HEADER], expected[HEADER];
   ssize_t got = read_up_to(fd, header, HEADER);
   if (got < 0) return JOURNAL_UNREADABLE;
@@ -100,7 +102,11 @@ journal_reading apply_journal(int fd, const chip_file_state &state, device_memor
     if (got < 0) return JOURNAL_UNREADABLE;
     for (size_t at = 0; at + RECORD <= static_cast<size_t>(got) && records < MOST_RECORDS; at += RECORD) {
       const unsigned char *r = block + at;
-      if (!record_holds(r)) return records > 0 ? JOURNAL_APPLIED : JOURNAL_HOLDS_NOTHING;
+      if (!record_holds(r)) {
+        *bad = records + 1;
+        if (HEADER + RECORD * (records + 2) <= size) return JOURNAL_DAMAGED;
+        return records > 0 ? JOURNAL_APPLIED : JOURNAL_HOLDS_NOTHING;
+      }
       uint16_t address = static_cast<uint16_t>(number_at(r + 2, 2)), value = static_cast<uint16_t>(number_at(r + 4, 2));
       if (address == config_location) memory.set_config(value);
       else memory.set_stored(address, value);
@@ -135,10 +141,13 @@ std::string chip_journal::take_over(const walked_path &chip, const std::string &
     std::string reason;
     int fd = open_beside(chip, ".journal", O_RDONLY, reason);
     if (fd < 0) return "cannot read chip journal " + path_ + ": " + reason;
-    reading = apply_journal(fd, state, memory);
+    unsigned long bad = 0;
+    reading = apply_journal(fd, static_cast<unsigned long long>(st.st_size), state, memory, &bad);
     int error = errno;
     ::close(fd);
     if (reading == JOURNAL_UNREADABLE) return "cannot read chip journal " + path_ + ": " + strerror(error);
+    if (reading == JOURNAL_DAMAGED)
+      return "chip journal " + path_ + ": record " + std::to_string(bad) + " is damaged: left as it is";
   }
   if (reading == JOURNAL_FOREIGN) {
     std::string refused = set_aside(chip, shown_as);

@@ -134,4 +134,22 @@ TEST(SimKilledRun, JournalOfAnotherChipFileIsSetAside) {
   }
 }
 
+// A journal cut short in its last record (a full disk) keeps the records before it.
+TEST(SimKilledRun, JournalCutShortKeepsItsWholeRecords) {
+  std::string dir = make_temp_dir();
+  std::string chip = dir + "/dev.hex", hex = dir + "/program.hex", journal = chip + ".journal";
+  write_file_bytes(hex, word_record(0, {0x1111, 0x2222, 0x3333, 0x4444}) + HEX_EOF);
+  ASSERT_EQ(run_sim("etchor", {hex, "1", "0"}, "chip=" + chip + ",kill=3").signal, SIGKILL);
+  std::string left = read_file(journal);
+  ASSERT_GT(left.size(), 3u);
+  write_file_bytes(journal, left.substr(0, left.size() - 3));
+  tool_result next = run_sim("siphor", {dir + "/read.hex", "1", "0"}, "chip=" + chip);
+  EXPECT_EQ(next.status, 0) << next.out << next.err;
+  std::map<unsigned, unsigned> held = hex_words(read_file(chip));
+  EXPECT_EQ(held[0], 0x1111u);
+  EXPECT_EQ(held[1], 0x2222u);
+  EXPECT_EQ(held.count(2), 0u) << "the record cut short was applied";
+  EXPECT_FALSE(file_exists(journal));
+}
+
 }  // namespace

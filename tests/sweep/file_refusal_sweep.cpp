@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hex_records.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 
@@ -232,6 +233,19 @@ const refusal_row rows[] = {
          " bytes, more than any device's changes take (" + std::to_string(std::stoul(OVERSIZED) - 1) +
          "): left as it is\n",
      "", 3, "/chip.hex.lock"},
+    {"journal_damaged", false, false,
+     [](const scene &s) {
+       // A killed run's journal of three words, its first record changed.
+       write_at(s.dir + "/program.hex", word_record(0, {0x1111, 0x2222, 0x3333, 0x4444}) + HEX_EOF, 0644);
+       tool_options options;
+       options.env = {"PIC17SIM=chip=" + s.dir + "/chip.hex,kill=3"};
+       run_tool(sim_tool("etchor"), {s.dir + "/program.hex", "1", "0"}, options);
+       std::string journal = read_file(s.dir + "/chip.hex.journal");
+       if (journal.size() > 28) journal[28] ^= 0x01;
+       write_at(s.dir + "/chip.hex.journal", journal, 0644);
+     },
+     "chip=DIR/chip.hex", "DIR/out.hex",
+     CANNOT_USE + "chip journal DIR/chip.hex.journal: record 1 is damaged: left as it is\n", "", 3},
     {"journal_unreadable", false, true,
      [](const scene &s) {
        mkdir((s.dir + "/j").c_str(), 0777);

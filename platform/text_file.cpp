@@ -6,16 +6,24 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <string>
 
+#include "platform/path_walk.h"
+#include "platform/reserved_files.h"
 #include "platform/signal_checkpoint.h"
 #include "platform/text_file_io.h"
 
-struct text_file_calls text_file_io = {read, write, close};
+namespace {
+
+int create_file_at(int dir_fd, const char *name, int flags, mode_t mode) { return openat(dir_fd, name, flags, mode); }
+
+}  // namespace
+
+struct text_file_calls text_file_io = {read, write, close, create_file_at};
 
 namespace {
 
@@ -25,7 +33,9 @@ struct text_stream {
   int fd;
   bool ended = false;  // a Ctrl-Z was read: nothing after it is data
   int first_error = 0;
-  // Writing through a temporary file beside the target, renamed over it when complete.
+  // Writing through a temporary file beside the target in that directory, renamed over it
+  // when complete.
+  int dir_fd = -1;
   std::string temporary, target;
 };
 
@@ -96,10 +106,8 @@ ssize_t write_text(void *cookie, const char *bytes, size_t size) {
 }
 
 // The directory's own entry for the rename is on the disk too.
-void sync_directory_of(const std::string &path) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void sync_directory(int dir_fd) {
+  int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
   close(fd);
@@ -112,22 +120,140 @@ int close_text(void *cookie) {
   if (replacing && error == 0 && fsync(stream->fd) != 0) error = errno;
   if (text_file_io.close_file(stream->fd) != 0 && error == 0) error = errno;
   if (replacing) {
-    if (error == 0 && rename(stream->temporary.c_str(), stream->target.c_str()) != 0) error = errno;
-    if (error == 0) sync_directory_of(stream->target);
-    else unlink(stream->temporary.c_str());
+    const char *temporary = stream->temporary.c_str();
+    if (error == 0 && renameat(stream->dir_fd, temporary, stream->dir_fd, stream->target.c_str()) != 0) error = errno;
+    if (error == 0) sync_directory(stream->dir_fd);
+    else unlinkat(stream->dir_fd, temporary, 0);
+    close(stream->dir_fd);
   }
   delete stream;
   errno = error;
   return error == 0 ? 0 : -1;
 }
 
-bool under(const char *path, const char *dir) { return strncmp(path, dir, strlen(dir)) == 0; }
+// Why the last refusal happened, where errno alone cannot say.
+std::string refusal_detail;
+
+int refuse(int error, std::string detail = "") {
+  refusal_detail = std::move(detail);
+  errno = error;
+  return -1;
+}
+
+enum output_kind {
+  OUTPUT_REPLACED,  // a regular file, or none yet: a temporary file renamed over it
+  OUTPUT_FIFO,      // written directly, its reader waited for
+  OUTPUT_DIRECT,    // a device, or what one of /proc's links leads to
+};
+
+struct output_plan {
+  walked_path where;
+  output_kind kind = OUTPUT_REPLACED;
+  bool exists = false;
+  struct stat dir {}, file {};
+};
+
+// "the file F is another user's, in sticky directory D: not replaced"
+std::string in_sticky_directory(const std::string &path, const char *why, const char *outcome) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+  return "the file " + path + " " + why + ", in sticky directory " + dir + ": " + outcome;
+}
+
+// How `path` is written, or why it cannot be: 0, or -1 with errno (and refusal_detail).
+// Nothing is created or changed.
+int plan_output(const char *path, output_plan &plan) {
+  refusal_detail.clear();
+  int error = walk_path(path, plan.where);
+  if (error != 0) return refuse(error, plan.where.refusal);
+  walked_path &where = plan.where;
+  bool through_proc = where.object_fd >= 0;
+  if (through_proc) {
+    if (fstat(where.object_fd, &plan.file) != 0) return refuse(errno);
+    plan.exists = true;
+  } else {
+    if (fstat(where.dir_fd, &plan.dir) != 0) return refuse(errno);
+    plan.exists = fstatat(where.dir_fd, where.name.c_str(), &plan.file, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+  if (plan.exists && S_ISDIR(plan.file.st_mode)) return refuse(EISDIR);
+  bool regular = !plan.exists || S_ISREG(plan.file.st_mode);
+  plan.kind = regular && !through_proc ? OUTPUT_REPLACED : S_ISFIFO(plan.file.st_mode) ? OUTPUT_FIFO : OUTPUT_DIRECT;
+  if (plan.exists && !through_proc && !regular) {
+    const char *shared = in_place_refusal(plan.dir, plan.file);
+    if (shared != nullptr) return refuse(EACCES, in_sticky_directory(where.path, shared, "not written to"));
+  }
+  if (plan.exists && !through_proc && regular) {
+    // The old file is replaced only where it could have been written: a read-only file
+    // stays, with the reason an open for writing gives.
+    int probe = openat(where.dir_fd, where.name.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (probe < 0) return refuse(errno);
+    close(probe);
+    if (!may_replace(plan.dir, plan.file))
+      return refuse(EPERM, in_sticky_directory(where.path, "is another user's", "not replaced"));
+  }
+  std::string line;
+  if (is_reserved(where, path, line)) return refuse(EBUSY, line);
+  return 0;
+}
+
+char random_letter() {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static unsigned long long state = 0;
+  if (state == 0) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    state = (static_cast<unsigned long long>(now.tv_nsec) << 20) ^ static_cast<unsigned long long>(now.tv_sec) ^
+            static_cast<unsigned long long>(getpid()) << 40 ^ 0x9E3779B97F4A7C15ull;
+  }
+  state ^= state << 13;
+  state ^= state >> 7;
+  state ^= state << 17;
+  return letters[state % (sizeof letters - 1)];
+}
+
+// .NAME.XXXXXX beside the target, new and the caller's alone. -1 with errno when it cannot
+// be made (the directory is not writable, the disk is full, the name is too long).
+int create_temporary(const output_plan &plan, std::string &name) {
+  for (int attempt = 0; attempt < 100; attempt++) {
+    name = "." + plan.where.name + ".";
+    for (int i = 0; i < 6; i++) name += random_letter();
+    int fd = text_file_io.create_at(plan.where.dir_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                    0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// The temporary file takes the old file's permissions, or those of a new one.
+void give_permissions(int fd, const output_plan &plan) {
+  if (plan.exists) {
+    fchmod(fd, plan.file.st_mode & 07777);
+    if (plan.file.st_uid != geteuid() || plan.file.st_gid != getegid()) {
+      // Kept where the user may give it away; else the new file is simply theirs.
+      if (fchown(fd, plan.file.st_uid, plan.file.st_gid) != 0) fchmod(fd, plan.file.st_mode & 0777);
+    }
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
+}
+
+// What one of /proc's links led to is opened again through the descriptor that holds it.
+std::string proc_name_of(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Opens what the plan found, to write to it directly.
+int open_found(const output_plan &plan, int flags) {
+  if (plan.where.object_fd < 0) return openat(plan.where.dir_fd, plan.where.name.c_str(), flags | O_NOFOLLOW);
+  return open(proc_name_of(plan.where.object_fd).c_str(), flags);
+}
 
 // A FIFO opened for writing would wait in open() for its reader, where no signal could end
 // the wait: opened without waiting, and tried again until a reader comes.
-int open_fifo_for_writing(const char *path) {
+int open_fifo_for_writing(const output_plan &plan) {
   for (;;) {
-    int fd = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = open_found(plan, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0) {
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       return fd;
@@ -137,62 +263,21 @@ int open_fifo_for_writing(const char *path) {
   }
 }
 
-// Where a regular file is written: a temporary file beside it (beside the file a symbolic
-// link names), with the old file's permissions or those of a new one. The old file stays
-// until the new one is complete. Returns -1 when no temporary file can be made there; the
-// caller then writes in place.
-int open_temporary(const char *path, text_stream *stream) {
-  char resolved[PATH_MAX];
-  std::string target = path;
-  struct stat link {};
-  if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
-    if (realpath(path, resolved) == nullptr) return -1;
-    target = resolved;
-  }
-  size_t slash = target.rfind('/');
-  std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string name = dir + "." + base + ".XXXXXX";
-  int fd = mkostemp(&name[0], O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat old {};
-  if (stat(target.c_str(), &old) == 0) {
-    fchmod(fd, old.st_mode & 07777);
-    if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-      // Kept where the user may give it away; else the new file is simply theirs.
-      if (fchown(fd, old.st_uid, old.st_gid) != 0) fchmod(fd, old.st_mode & 0777);
-    }
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-  }
-  stream->temporary = name;
-  stream->target = target;
-  return fd;
-}
-
-// A regular file (or none yet) is replaced whole; anything else, and what is named through
-// /dev or /proc (/dev/stdout), is written directly.
+// A regular file (or none yet) is replaced whole, through a temporary file beside it, and
+// never written in place: where no temporary file can be made the old file stays. Anything
+// else is written directly.
 int open_for_writing(const char *path, text_stream *stream) {
-  struct stat st {};
-  bool exists = stat(path, &st) == 0;
-  if (exists && S_ISFIFO(st.st_mode)) return open_fifo_for_writing(path);
-  char resolved[PATH_MAX];
-  bool special = (exists && !S_ISREG(st.st_mode)) || under(path, "/dev/") || under(path, "/proc/") ||
-                 (realpath(path, resolved) != nullptr && (under(resolved, "/dev/") || under(resolved, "/proc/")));
-  if (!special) {
-    // The old file is replaced only where it could have been written: a read-only file
-    // stays, with the reason an open for writing gives.
-    if (exists) {
-      int probe = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-      if (probe < 0) return -1;
-      close(probe);
-    }
-    int fd = open_temporary(path, stream);
-    if (fd >= 0) return fd;
-  }
-  return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+  output_plan plan;
+  if (plan_output(path, plan) != 0) return -1;
+  if (plan.kind == OUTPUT_FIFO) return open_fifo_for_writing(plan);
+  if (plan.kind == OUTPUT_DIRECT) return open_found(plan, O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+  int fd = create_temporary(plan, stream->temporary);
+  if (fd < 0) return -1;
+  give_permissions(fd, plan);
+  stream->target = plan.where.name;
+  stream->dir_fd = plan.where.dir_fd;
+  plan.where.dir_fd = -1;
+  return fd;
 }
 
 }  // namespace
@@ -210,6 +295,7 @@ FILE *text_open(const char *path, const char *mode) {
   }
   // A FIFO opened for reading waits for its writer in open(), where no signal could end
   // the wait; without O_NONBLOCK the wait is in the first read, which polls first.
+  refusal_detail.clear();
   int fd = reading ? open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : open_for_writing(path, stream);
   if (fd < 0) {
     int error = errno;
@@ -231,7 +317,10 @@ FILE *text_open(const char *path, const char *mode) {
   cookie_io_functions_t calls = {read_text, write_text, nullptr, close_text};
   FILE *fp = fopencookie(stream, reading ? "r" : "w", calls);
   if (fp == nullptr) {
-    if (!stream->temporary.empty()) unlink(stream->temporary.c_str());
+    if (!stream->temporary.empty()) {
+      unlinkat(stream->dir_fd, stream->temporary.c_str(), 0);
+      close(stream->dir_fd);
+    }
     delete stream;
     close(fd);
     errno = ENOMEM;
@@ -249,4 +338,29 @@ int text_close(FILE *stream) {
   if (closed == 0 && failed_before) error = EIO;
   errno = error;
   return closed != 0 || failed_before ? EOF : 0;
+}
+
+int text_check_output(const char *path) {
+  output_plan plan;
+  if (plan_output(path, plan) != 0) return -1;
+  if (plan.kind == OUTPUT_REPLACED) {
+    // The very temporary file the write would make, made and removed at once.
+    std::string temporary;
+    int fd = create_temporary(plan, temporary);
+    if (fd < 0) return refuse(errno);
+    close(fd);
+    unlinkat(plan.where.dir_fd, temporary.c_str(), 0);
+    return 0;
+  }
+  bool writable = plan.where.object_fd >= 0
+                      ? access(proc_name_of(plan.where.object_fd).c_str(), W_OK) == 0
+                      : faccessat(plan.where.dir_fd, plan.where.name.c_str(), W_OK, 0) == 0;
+  return writable ? 0 : refuse(errno);
+}
+
+void text_perror(const char *prefix) {
+  int error = errno;
+  perror(prefix);
+  if (error != 0 && !refusal_detail.empty()) fprintf(stderr, "%s\n", refusal_detail.c_str());
+  errno = error;
 }

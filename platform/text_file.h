@@ -12,9 +12,23 @@
 // is refused with EISDIR.
 // A regular file is written through a temporary file beside it, which replaces it, flushed
 // to the disk, only when text_close finds every write complete: a failure leaves the old
-// file as it was. A FIFO, a device or a name under /dev or /proc (/dev/stdout) is written
-// directly; a FIFO without a reader is waited for in the signal checkpoint.
+// file as it was, and where no temporary file can be made nothing is written at all. A FIFO,
+// a device or what one of /proc's links leads to (/dev/stdout) is written directly; a FIFO
+// without a reader is waited for in the signal checkpoint.
+// Writing, a name is followed as the kernel's link protections would follow it
+// (platform/path_walk.h), a file in a shared directory is fed or replaced only as the
+// kernel would let the caller, and a file the process keeps for itself
+// (platform/reserved_files.h) is refused with EBUSY.
 FILE *text_open(const char *path, const char *mode);
+
+// Whether text_open(path, "w") would open, as far as can be told without writing: for a
+// regular file, the temporary file is made and removed again and the replacement checked.
+// 0, or -1 with errno set, as text_open would fail.
+int text_check_output(const char *path);
+
+// perror(prefix), and after it, where errno alone cannot say why the last text_open or
+// text_check_output refused (a link not followed, a reserved file), a line that does.
+void text_perror(const char *prefix);
 
 // Closes the stream; EOF when the close failed (a write that only shows at close) or an
 // earlier read or write on the stream had failed, else 0. On EOF errno holds the first

@@ -29,9 +29,9 @@ std::string line_error(size_t line, const char *what) {
 
 // Non-blocking and checked for its kind, so that a FIFO or a device put in the file's place
 // after configure is refused instead of waited on or read.
-bool read_whole_file(const std::string &path, std::string &text, bool &missing, std::string &error) {
+bool read_whole_file(const walked_path &file, std::string &text, bool &missing, std::string &error) {
   missing = false;
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = openat(file.dir_fd, file.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     missing = errno == ENOENT;
     error = strerror(errno);
@@ -152,13 +152,21 @@ void put_upper(std::string &out, uint16_t upper) {
 
 }  // namespace
 
-std::string load_chip_file(const std::string &path, const device_type &type, unsigned rev,
-                           device_memory &memory) {
+chip_file_state state_of(const std::string &bytes) {
+  uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+  for (unsigned char c : bytes) hash = (hash ^ c) * 0x100000001b3ull;
+  return {hash, bytes.size()};
+}
+
+std::string load_chip_file(const walked_path &file, const device_type &type, unsigned rev, device_memory &memory,
+                           chip_file_state &state) {
   std::string text, error;
   bool missing = false;
   memory.start_blank(type, rev);
+  state = state_of("");
   // A new device: the file appears at the first save of something stored.
-  if (!read_whole_file(path, text, missing, error)) return missing ? "" : error;
+  if (!read_whole_file(file, text, missing, error)) return missing ? "" : error;
+  state = state_of(text);
   if (text.empty()) return "";
 
   std::map<uint32_t, uint8_t> bytes;
@@ -199,7 +207,15 @@ std::string load_chip_file(const std::string &path, const device_type &type, uns
   return "";
 }
 
-std::string save_chip_file(const std::string &path, const device_memory &memory) {
+std::string load_chip_file(const std::string &path, const device_type &type, unsigned rev, device_memory &memory) {
+  walked_path file;
+  std::string error = resolve_chip_path(path, file);
+  if (!error.empty()) return error;
+  chip_file_state state;
+  return load_chip_file(file, type, rev, memory, state);
+}
+
+std::string save_chip_file(const walked_path &file, const device_memory &memory, chip_file_state &state) {
   std::string out;
   put_upper(out, 0x0000);
   // Records of at most 8 words that never cross an 8-word row, erased words left out.
@@ -224,41 +240,42 @@ std::string save_chip_file(const std::string &path, const device_memory &memory)
   put_record(out, 0, 0x01, {});
 
   // The old file stays whole until the new one is on disk in full.
-  std::string temporary = path + ".tmp";
+  const std::string temporary_name = file.name + ".tmp", temporary = file.path + ".tmp";
+  const char *name = file.name.c_str();
   struct stat old;
-  bool have_old = stat(path.c_str(), &old) == 0;
-  if (have_old && !S_ISREG(old.st_mode)) return path + ": not a regular file";
-  unlink(temporary.c_str());  // left by a run that was killed
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return temporary + ": " + strerror(errno);
+  bool have_old = fstatat(file.dir_fd, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (have_old && !S_ISREG(old.st_mode)) return file.path + ": not a regular file";
+  unlinkat(file.dir_fd, temporary_name.c_str(), 0);  // left by a run that was killed
+  std::string reason;
+  int fd = open_beside(file, ".tmp", O_WRONLY | O_CREAT, reason);
+  if (fd < 0) return temporary + ": " + reason;
   if (have_old) fchmod(fd, old.st_mode & 07777);
-  bool written = write_all(fd, out) && fsync(fd) == 0;
+  bool written = ftruncate(fd, 0) == 0 && write_all(fd, out) && fsync(fd) == 0;
   int error = errno;
   if (close(fd) != 0 && written) {
     written = false;
     error = errno;
   }
   if (!written) {
-    unlink(temporary.c_str());
+    unlinkat(file.dir_fd, temporary_name.c_str(), 0);
     return temporary + ": " + strerror(error);
   }
-  if (rename(temporary.c_str(), path.c_str()) != 0) {
+  if (renameat(file.dir_fd, temporary_name.c_str(), file.dir_fd, name) != 0) {
     error = errno;
-    unlink(temporary.c_str());
-    return path + ": " + strerror(error);
+    unlinkat(file.dir_fd, temporary_name.c_str(), 0);
+    return file.path + ": " + strerror(error);
   }
   // The rename itself reaches the disk with its directory.
-  std::string directory, name;
-  split_path(path, directory, name);
-  int directory_fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int directory_fd = openat(file.dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory_fd >= 0) {
     fsync(directory_fd);
     close(directory_fd);
   }
+  state = state_of(out);
   return "";
 }
 
-std::string resolve_chip_path(const std::string &path, std::string &resolved) {
+std::string resolve_chip_path(const std::string &path, walked_path &resolved) {
   return resolve_side_path("chip", path, resolved);
 }
 

@@ -7,13 +7,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sim/file_paths.h"
+
 namespace vp {
 
-std::string chip_lock::take(const std::string &chip_file, const std::string &shown_as) {
+std::string chip_lock::take(const walked_path &chip_file, const std::string &shown_as) {
   if (fd_ >= 0) return "";
-  std::string lock_path = chip_file + ".lock";
-  int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return "cannot lock chip file " + shown_as + ": " + lock_path + ": " + strerror(errno);
+  std::string reason;
+  int fd = open_beside(chip_file, ".lock", O_RDWR | O_CREAT, reason);
+  if (fd < 0) return "cannot lock chip file " + shown_as + ": " + chip_file.path + ".lock: " + reason;
   // flock belongs to this open file, so a second open in the same process is refused too.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int error = errno;

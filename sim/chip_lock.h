@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/path_walk.h"
+
 namespace vp {
 
 class chip_lock {
@@ -16,7 +18,7 @@ class chip_lock {
 
   // Locks the resolved `chip_file`, named `shown_as` in the reason. Returns "" or the reason
   // the chip cannot be had. Taking a held lock again succeeds.
-  std::string take(const std::string &chip_file, const std::string &shown_as);
+  std::string take(const walked_path &chip_file, const std::string &shown_as);
   void release();
   bool held() const { return fd_ >= 0; }
 

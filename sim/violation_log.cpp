@@ -1,5 +1,6 @@
 #include "sim/violation_log.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,9 +14,9 @@ violation_log::~violation_log() {
   if (file_ != nullptr) fclose(file_);
 }
 
-std::string violation_log::open(const std::string &resolved, const std::string &shown_as) {
+std::string violation_log::open(const walked_path &resolved, const std::string &shown_as) {
   std::string reason;
-  int fd = open_regular_for_writing(resolved, true, reason);
+  int fd = open_beside(resolved, "", O_WRONLY | O_CREAT | O_APPEND, reason);
   if (fd < 0) return reason == "not a regular file" ? "log file " + shown_as + " is not a regular file"
                                                     : "log file " + shown_as + ": " + reason;
   file_ = fdopen(fd, "a");

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/path_walk.h"
+
 namespace vp {
 
 class violation_log {
@@ -17,7 +19,7 @@ class violation_log {
 
   // Opens the resolved file for appending, named `shown_as` in reports; a file that is not a
   // regular one is refused. Returns "" or the reason it cannot be used.
-  std::string open(const std::string &resolved, const std::string &shown_as);
+  std::string open(const walked_path &resolved, const std::string &shown_as);
 
   // `access` is the number of the register access, from 1, during which it happened.
   void report(const std::string &what, unsigned long access);

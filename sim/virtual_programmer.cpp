@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/reserved_files.h"
 #include "sim/chip_file.h"
 #include "sim/chip_journal.h"
 #include "sim/chip_lock.h"
@@ -25,6 +26,10 @@ void (*key_sink)(int) = nullptr;
 
 struct instance : programmer_events {
   sim_settings settings;
+  // The chip file as found (links followed only where the kernel would follow them): what is
+  // locked, loaded and saved, and what it holds. The log and vcd files likewise.
+  walked_path chip_file, log_file, vcd_file;
+  chip_file_state chip_state;
   device_memory memory;
   violation_log log;
   chip_lock lock;
@@ -32,9 +37,6 @@ struct instance : programmer_events {
   std::unique_ptr<programmer_model> model;
   waveform wave;
   int line_read = -1;  // as the last status read returned it
-  // The chip file with every link followed: what is locked, loaded and saved. The log and
-  // vcd files likewise.
-  std::string chip_file, log_file, vcd_file;
   // log= and vcd= are opened once the chip is ours: a run refused the chip leaves another
   // run's dump and log alone.
   bool side_files_opened = false;
@@ -54,10 +56,13 @@ std::string load_device(instance &in) {
   if (s.chip_path.empty()) {
     in.memory.start_blank(*s.type, s.rev);
   } else {
-    std::string error = load_chip_file(in.chip_file, *s.type, s.rev, in.memory);
+    std::string error = load_chip_file(in.chip_file, *s.type, s.rev, in.memory, in.chip_state);
     if (!error.empty()) return "chip file " + s.chip_path + ": " + error;
     // Only the run that holds the lock may take over what a killed run left.
-    if (in.lock.held()) in.journal.take_over(in.chip_file, in.memory);
+    if (in.lock.held()) {
+      error = in.journal.take_over(in.chip_file, s.chip_path, in.chip_state, in.memory);
+      if (!error.empty()) return error;
+    }
   }
   for (const hard_word &h : s.hard_words) in.memory.set_pulses_needed(h.address, h.pulses);
   for (uint16_t w : s.weak_words) in.memory.set_weak(w);
@@ -68,15 +73,15 @@ std::string load_device(instance &in) {
 // handler runs in the middle, so a signal ends the run before or after a save, never with
 // the temporary file left behind.
 void save_device(instance &in) {
-  if (in.chip_file.empty() || in.detached || !in.memory.changed()) return;
+  if (in.settings.chip_path.empty() || in.detached || !in.memory.changed()) return;
   sigset_t all, before;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &before);
-  std::string error = save_chip_file(in.chip_file, in.memory);
+  std::string error = save_chip_file(in.chip_file, in.memory, in.chip_state);
   sigprocmask(SIG_SETMASK, &before, nullptr);
   if (error.empty()) {
     in.memory.mark_saved();
-    in.journal.empty();
+    in.journal.empty(in.chip_state);
     return;
   }
   // Each later save is tried again, but one report is enough.
@@ -91,7 +96,7 @@ void say_side_file_trouble(instance &in) {
   // when that could not be saved either: said once, by the chip file.
   std::string journal = in.journal.take_message();
   if (in.save_failed) journal.clear();
-  for (const std::string &message : {in.log.take_message(), in.wave.take_message(), journal})
+  for (const std::string &message : {in.journal.take_note(), in.log.take_message(), in.wave.take_message(), journal})
     if (!message.empty()) fprintf(stderr, "%s\n", message.c_str());
 }
 
@@ -138,22 +143,14 @@ void open_side_files_at_first_access(instance &in) {
   if (!error.empty()) fprintf(stderr, "PIC17SIM: %s\n", error.c_str());
 }
 
-struct same_file {
-  bool exists;
-  dev_t device;
-  ino_t inode;
-};
+const struct {
+  const char *suffix, *what;
+} files_beside_chip[] = {{".lock", "lock file"}, {".tmp", "temporary file"}, {".journal", "journal"}};
 
-same_file identity_of(const std::string &resolved) {
-  struct stat st;
-  if (stat(resolved.c_str(), &st) != 0) return {false, 0, 0};
-  return {true, st.st_dev, st.st_ino};
-}
-
-bool is_same_file(const std::string &a, const std::string &b) {
-  if (a == b) return true;
-  same_file x = identity_of(a), y = identity_of(b);
-  return x.exists && y.exists && x.device == y.device && x.inode == y.inode;
+// Whether `file` is the one the chip file keeps with `suffix` beside it, by any name.
+bool is_beside_chip(const walked_path &file, const walked_path &chip, const char *suffix) {
+  walked_path kept;
+  return walk_path((chip.path + suffix).c_str(), kept) == 0 && same_file(file, kept);
 }
 
 // Each of chip=, log= and vcd= has a file of its own, and neither side file is one the chip
@@ -162,24 +159,36 @@ std::string check_side_files(const instance &in) {
   const sim_settings &s = in.settings;
   struct named {
     const char *role;
-    const std::string &path, &resolved;
+    const std::string &path;
+    const walked_path &resolved;
   } files[] = {{"chip", s.chip_path, in.chip_file}, {"log", s.log_path, in.log_file}, {"vcd", s.vcd_path, in.vcd_file}};
   for (int i = 1; i < 3; i++) {
     if (files[i].path.empty()) continue;
     for (int j = 0; j < i; j++)
-      if (!files[j].path.empty() && is_same_file(files[i].resolved, files[j].resolved))
+      if (!files[j].path.empty() && same_file(files[i].resolved, files[j].resolved))
         return std::string(files[i].role) + " file " + files[i].path + " is the same file as " + files[j].role +
                " file " + files[j].path;
     if (s.chip_path.empty()) continue;
-    const struct {
-      const char *suffix, *what;
-    } beside[] = {{".lock", "lock file"}, {".tmp", "temporary file"}, {".journal", "journal"}};
-    for (const auto &b : beside)
-      if (is_same_file(files[i].resolved, in.chip_file + b.suffix))
+    for (const auto &b : files_beside_chip)
+      if (is_beside_chip(files[i].resolved, in.chip_file, b.suffix))
         return std::string(files[i].role) + " file " + files[i].path + " is the " + b.what + " of chip file " +
                s.chip_path;
   }
   return "";
+}
+
+// Tells the text files of the tool that these are the virtual programmer's, so that siphor's
+// file is never one of them.
+void reserve_side_files(const instance &in) {
+  const sim_settings &s = in.settings;
+  if (!s.chip_path.empty()) {
+    reserve_file("PIC17SIM", in.chip_file.path, "the chip file");
+    for (const auto &b : files_beside_chip)
+      reserve_file("PIC17SIM", in.chip_file.path + b.suffix,
+                   std::string("the ") + b.what + " of chip file " + s.chip_path);
+  }
+  if (!s.log_path.empty()) reserve_file("PIC17SIM", in.log_file.path, "the log file");
+  if (!s.vcd_path.empty()) reserve_file("PIC17SIM", in.vcd_file.path, "the vcd file");
 }
 
 // One waveform sample after each register access.
@@ -191,6 +200,7 @@ void record(instance &in) {
 
 std::string configure(const std::string &settings) {
   current.reset();  // lets go of the chip file and the log of the one before
+  release_reserved_files("PIC17SIM");
   auto fresh = std::make_unique<instance>();
   std::string error = parse_settings(settings, fresh->settings);
   if (!error.empty()) return error;
@@ -210,6 +220,7 @@ std::string configure(const std::string &settings) {
   if (!error.empty()) return error;
   error = load_device(*fresh);
   if (!error.empty()) return error;
+  reserve_side_files(*fresh);
   fresh->model = std::make_unique<programmer_model>(fresh->settings, fresh->memory, fresh->log, *fresh);
   current = std::move(fresh);
   return "";

@@ -1,5 +1,6 @@
 #include "sim/waveform.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,9 +63,14 @@ waveform::~waveform() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::string waveform::open(const std::string &resolved, const std::string &shown_as, unsigned long long max_bytes) {
+std::string waveform::open(const walked_path &resolved, const std::string &shown_as, unsigned long long max_bytes) {
   std::string reason;
-  fd_ = open_regular_for_writing(resolved, false, reason);
+  fd_ = open_beside(resolved, "", O_WRONLY | O_CREAT, reason);
+  if (fd_ >= 0 && ftruncate(fd_, 0) != 0) {
+    reason = strerror(errno);
+    ::close(fd_);
+    fd_ = -1;
+  }
   if (fd_ < 0) return reason == "not a regular file" ? "vcd file " + shown_as + " is not a regular file"
                                                      : "vcd file " + shown_as + ": " + reason;
   shown_as_ = shown_as;

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/path_walk.h"
+
 namespace vp {
 
 // The lines as the programmer drives them.
@@ -47,7 +49,7 @@ class waveform {
   // Creates or empties the resolved file, named `shown_as` in reports, and writes the header;
   // a file that is not a regular one is refused. The dump stops growing at `max_bytes`.
   // Returns "" or the reason it cannot be used.
-  std::string open(const std::string &resolved, const std::string &shown_as, unsigned long long max_bytes);
+  std::string open(const walked_path &resolved, const std::string &shown_as, unsigned long long max_bytes);
   bool is_open() const { return fd_ >= 0; }
 
   // The state after a register access at `now_us` (the model's clock, microseconds). A time

@@ -26,6 +26,11 @@ int main(int argc, char *argv[]) {
   bool write_blanks = false;
   enum start_up_status started = start_up(argc, argv, &siphor_command_line, &link, &write_blanks);
   if (started != START_UP_DONE) return siphor_exit_status({.end = SIPHOR_START_UP_REFUSED, .start_up = started});
+  // A file that could not be saved costs no read.
+  if (text_check_output(argv[1]) != 0) {
+    text_perror("Cannot create data file ");
+    return siphor_exit_status({.end = SIPHOR_FILE_NOT_CREATED});
+  }
 
   warn_about_delay_constant(&link);
   printf("Reading device...\n");
@@ -42,7 +47,7 @@ int main(int argc, char *argv[]) {
   printf("Device Read correctly, writing file...\n");
   FILE *fp = text_open(argv[1], "w");
   if (fp == nullptr) {
-    perror("Cannot create data file ");
+    text_perror("Cannot create data file ");
     return siphor_exit_status({.end = SIPHOR_FILE_NOT_CREATED});
   }
   int reason = 0;

@@ -1,6 +1,8 @@
 // Text-mode files: what fgets sees of a DOS text file, and what fputs leaves in one.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/reserved_files.h"
 #include "platform/text_file.h"
 #include "platform/text_file_io.h"
 #include "tests/support/tool_process.h"
@@ -269,6 +272,181 @@ TEST_F(TextFile, ReplacesThroughALinkKeepingThePermissions) {
   EXPECT_EQ(target.st_mode & 07777, 0604u);
   EXPECT_EQ(read_file(path("target.hex")), ":00000001FF\r\n");
   EXPECT_EQ(listing(dir_), "link.hex\ntarget.hex\n");
+}
+
+// --- Refusals: the old file, and everything beside it, stay as they were.
+
+const uid_t OTHER = 65534;
+
+struct refusal_seen {
+  int check_error = 0;  // errno of text_check_output, 0 when it passed
+  int open_error = 0;   // errno of text_open, 0 when it opened
+  std::string said;     // what text_perror("Cannot create data file ") printed
+};
+
+refusal_seen try_to_write(const std::string &path, const std::string &said_file) {
+  refusal_seen seen;
+  errno = 0;
+  if (text_check_output(path.c_str()) != 0) seen.check_error = errno;
+  FILE *fp = text_open(path.c_str(), "w");
+  if (fp == nullptr) {
+    seen.open_error = errno;
+    int err = open(said_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int saved = dup(2);
+    dup2(err, 2);
+    text_perror("Cannot create data file ");
+    dup2(saved, 2);
+    close(saved);
+    close(err);
+    seen.said = read_file(said_file);
+  } else {
+    text_close(fp);
+  }
+  return seen;
+}
+
+// The same, in a child running as OTHER: permissions then apply even to a root test.
+refusal_seen try_to_write_as_other(const std::string &path, const std::string &said_file) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(pipe_fds[0]);
+    if (setresgid(OTHER, OTHER, OTHER) != 0 || setresuid(OTHER, OTHER, OTHER) != 0) _exit(1);
+    refusal_seen seen = try_to_write(path, said_file);
+    int errors[2] = {seen.check_error, seen.open_error};
+    bool sent = write(pipe_fds[1], errors, sizeof errors) == sizeof errors;
+    _exit(sent ? 0 : 1);
+  }
+  close(pipe_fds[1]);
+  refusal_seen seen;
+  int errors[2] = {-1, -1};
+  if (read(pipe_fds[0], errors, sizeof errors) != sizeof errors) errors[0] = errors[1] = -1;
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  seen.check_error = errors[0];
+  seen.open_error = errors[1];
+  seen.said = read_file(said_file);
+  return seen;
+}
+
+// The directory's listing and every regular file's contents.
+std::string all_of(const std::string &dir) {
+  std::string out = run_tool("/bin/ls", {"-lAn", "--time-style=+", dir}).out;
+  for (const std::string &name : {std::string("out.hex"), std::string("target")}) {
+    struct stat st;
+    if (lstat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      out += name + "=" + read_file(dir + "/" + name) + ";";
+  }
+  return out;
+}
+
+int create_fails_for_want_of_room(int, const char *, int, mode_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
+// Where no temporary file can be made, or the old file may not be replaced or fed, nothing
+// is written: text_check_output says so before any write, text_open as it would, and the
+// old file is as it was.
+TEST_F(TextFile, RefusalsLeaveEverythingAsItWas) {
+  const bool root = can_run_as_other_user();
+  enum kind { REGULAR, OTHERS_LINK, OTHERS_FIFO };
+  struct refusal_case {
+    const char *name;
+    int error;
+    std::string said;  // in the detail line after perror's, or "" for none
+    bool as_other;     // permissions must apply: run as OTHER when root
+    bool needs_root;   // another user's file, link or FIFO, which only root can set up
+    kind what;         // what stands at the name: a regular file of the test's ("earlier\r\n"),
+                       // or another user's link (to one) or FIFO
+    mode_t file_mode, dir_mode;
+    bool disk_full = false;
+    std::string file = "out.hex";
+  };
+  const std::string long_name = std::string(250, 'n') + ".hex";
+  const refusal_case cases[] = {
+      {"directory_not_writable_while_the_file_is", EACCES, "", true, false, REGULAR, 0666, 0555},
+      {"disk_full", ENOSPC, "", false, false, REGULAR, 0644, 0755, true},
+      {"name_too_long_for_the_temporary_name", ENAMETOOLONG, "", false, false, REGULAR, 0644, 0755, false,
+       long_name},
+      {"another_users_file_in_a_sticky_directory", EPERM, "is another user's, in sticky directory", true, true,
+       REGULAR, 0666, 01777},
+      {"another_users_link_in_a_sticky_directory", EACCES, "the symbolic link", false, true, OTHERS_LINK, 0644,
+       01777},
+      {"another_users_fifo_in_a_sticky_directory", EACCES, "is another user's, in sticky directory", false, true,
+       OTHERS_FIFO, 0666, 01777},
+  };
+  for (const refusal_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_root && !root) continue;
+    std::string dir = make_temp_dir(), said_dir = make_temp_dir();
+    chmod(said_dir.c_str(), 0777);
+    std::string name = dir + "/" + c.file;
+    if (c.what == OTHERS_FIFO) {
+      ASSERT_EQ(mkfifo(name.c_str(), c.file_mode), 0);
+      ASSERT_EQ(chown(name.c_str(), OTHER, OTHER), 0);
+    } else {
+      std::string file = c.what == OTHERS_LINK ? dir + "/target" : name;
+      write_file_bytes(file, "earlier\r\n");
+      ASSERT_EQ(chmod(file.c_str(), c.file_mode), 0);
+      if (c.what == OTHERS_LINK) {
+        ASSERT_EQ(symlink("target", name.c_str()), 0);
+        ASSERT_EQ(lchown(name.c_str(), OTHER, OTHER), 0);
+      }
+    }
+    ASSERT_EQ(chmod(dir.c_str(), c.dir_mode), 0);
+    if (c.disk_full) text_file_io.create_at = create_fails_for_want_of_room;
+    std::string before = all_of(dir);
+    refusal_seen seen = c.as_other && root ? try_to_write_as_other(name, said_dir + "/said")
+                                           : try_to_write(name, said_dir + "/said");
+    text_file_io = saved_;
+    EXPECT_EQ(seen.check_error, c.error) << strerror(seen.check_error);
+    EXPECT_EQ(seen.open_error, c.error) << strerror(seen.open_error);
+    std::string first = std::string("Cannot create data file : ") + strerror(c.error) + "\n";
+    EXPECT_EQ(seen.said.substr(0, first.size()), first);
+    if (c.said.empty()) {
+      EXPECT_EQ(seen.said, first);
+    } else {
+      EXPECT_NE(seen.said.find(c.said, first.size()), std::string::npos) << seen.said;
+    }
+    EXPECT_EQ(all_of(dir), before);
+    std::string command = "rm -rf '" + dir + "' '" + said_dir + "'";
+    EXPECT_EQ(system(command.c_str()), 0);
+  }
+}
+
+// The files the process keeps for itself are refused by every name, existing or not yet, with
+// a line saying whose they are; once let go they are files like any other.
+TEST_F(TextFile, ReservedFilesAreRefused) {
+  std::string chip = path("chip.hex");
+  write_file_bytes(chip, "the device\r\n");
+  ASSERT_EQ(link(chip.c_str(), path("hard.hex").c_str()), 0);
+  ASSERT_EQ(symlink("chip.hex", path("soft.hex").c_str()), 0);
+  reserve_file("OWNER", dir_ + "/chip.hex", "the chip file");
+  reserve_file("OWNER", dir_ + "/chip.hex.lock", "the lock file of chip file chip.hex");
+  const struct {
+    std::string name, what;
+  } cases[] = {
+      {chip, "the chip file"},
+      {path("hard.hex"), "the chip file"},
+      {path("soft.hex"), "the chip file"},
+      {path("./chip.hex.lock"), "the lock file of chip file chip.hex"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    refusal_seen seen = try_to_write(c.name, path("said"));
+    unlink(path("said").c_str());
+    EXPECT_EQ(seen.check_error, EBUSY);
+    EXPECT_EQ(seen.open_error, EBUSY);
+    EXPECT_EQ(seen.said,
+              "Cannot create data file : Device or resource busy\nOWNER: " + c.name + " is " + c.what + "\n");
+  }
+  EXPECT_EQ(read_file(chip), "the device\r\n");
+  EXPECT_FALSE(file_exists(chip + ".lock"));
+  release_reserved_files("OWNER");
+  EXPECT_EQ(text_check_output(chip.c_str()), 0);
 }
 
 }  // namespace

@@ -156,11 +156,11 @@ TEST(SimChipFile, PathIsResolvedToTheFileItNames) {
     if (!c.link_to.empty()) {
       ASSERT_EQ(symlink(c.link_to.c_str(), path.c_str()), 0) << strerror(errno);
     }
-    std::string resolved;
+    walked_path resolved;
     std::string error = vp::resolve_chip_path(path, resolved);
     EXPECT_EQ(error, c.error.empty() ? "" : "chip file " + path + c.error);
     if (c.error.empty()) {
-      EXPECT_EQ(resolved, c.resolved);
+      EXPECT_EQ(resolved.path, c.resolved);
     }
   }
 }

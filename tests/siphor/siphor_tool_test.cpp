@@ -179,7 +179,7 @@ TEST(siphor, says_when_the_device_is_blank) {
 struct file_failure_case {
   const char *name;
   std::string file;  // "DIR/" stands for the test's directory
-  std::string message;
+  std::string console;  // after the start-up
   std::string error_output;
   int status;
 };
@@ -187,19 +187,20 @@ struct file_failure_case {
 void PrintTo(const file_failure_case &c, std::ostream *os) { *os << c.name; }
 
 const file_failure_case file_failure_cases[] = {
+    // Found before the device is powered: no read is lost.
     {"cannot_create", "DIR/missing/out.hex", "", "Cannot create data file : No such file or directory\n", 2},
-    {"disk_full", "/dev/full", "File output error : File write error\n",
+    {"disk_full", "/dev/full", reading + pic17c756_rev3 + read_correctly + "File output error : File write error\n",
      "Cannot write data file : No space left on device\n", 11},
 };
 
 class file_failure_table : public testing::TestWithParam<file_failure_case> {};
 
-TEST_P(file_failure_table, after_a_whole_read) {
+TEST_P(file_failure_table, reported_with_its_status) {
   const file_failure_case &c = GetParam();
   std::string dir = make_temp_dir();
   std::string file = c.file.rfind("DIR/", 0) == 0 ? dir + c.file.substr(3) : c.file;
   run r = run_siphor({file, "1", "0"}, "", dir);
-  EXPECT_EQ(r.result.out, STARTUP + reading + pic17c756_rev3 + read_correctly + c.message);
+  EXPECT_EQ(r.result.out, STARTUP + c.console);
   EXPECT_EQ(r.result.err, c.error_output);
   EXPECT_EQ(r.result.status, c.status);
   expect_clean_log(r.log);

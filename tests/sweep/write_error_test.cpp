@@ -108,7 +108,7 @@ TEST_P(siphor_full_disk, reports_a_write_error_with_its_reason_and_keeps_the_ear
 INSTANTIATE_TEST_SUITE_P(sweep, siphor_full_disk, testing::ValuesIn(full_disk_cases),
                          [](const testing::TestParamInfo<full_disk_case> &info) { return info.param.name; });
 
-// --- siphor where it may not create its file: found only after the whole read.
+// --- siphor where it may not create its file: found before the device is powered.
 
 struct no_permission_case {
   const char *name;
@@ -124,7 +124,7 @@ const no_permission_case no_permission_cases[] = {
 
 class siphor_no_permission : public testing::TestWithParam<no_permission_case> {};
 
-TEST_P(siphor_no_permission, reads_the_device_then_cannot_create_the_file) {
+TEST_P(siphor_no_permission, refuses_before_the_read) {
   const no_permission_case &c = GetParam();
   scratch s;
   std::string dir = s.dir + "/target";
@@ -144,7 +144,7 @@ TEST_P(siphor_no_permission, reads_the_device_then_cannot_create_the_file) {
   options.env = {"PIC17SIM=" + s.settings("read")};
 
   tool_result r = run_tool(sim_tool("siphor"), {out, "1", "0"}, options);
-  EXPECT_EQ(r.out, STARTUP + READ_756_REV3);
+  EXPECT_EQ(r.out, STARTUP);
   EXPECT_EQ(r.err, "Cannot create data file : Permission denied\n");
   EXPECT_EQ(r.status, 2);
   if (c.existing) {

@@ -1,0 +1,266 @@
+#include "platform/path_walk.h"
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+namespace {
+
+const long PROC_FILE_SYSTEM = 0x9fa0;
+const int MOST_LINKS = 40;  // as the kernel's path walk
+
+void close_fd(int &fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// Components of `text` pushed from the last, so that the first comes off the stack first.
+void push_components(const std::string &text, std::vector<std::string> &stack) {
+  size_t end = text.size();
+  for (;;) {
+    size_t slash = end == 0 ? std::string::npos : text.rfind('/', end - 1);
+    size_t start = slash == std::string::npos ? 0 : slash + 1;
+    stack.push_back(text.substr(start, end - start));
+    if (slash == std::string::npos) return;
+    end = slash;
+  }
+}
+
+std::string joined(const std::string &dir, const std::string &name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+std::string parent_of(const std::string &dir) {
+  size_t slash = dir.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : dir.substr(0, slash);
+}
+
+// What /proc says a descriptor is: a path for a file, "pipe:[N]" and the like otherwise.
+std::string described(int fd) {
+  char link[64], target[PATH_MAX];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, target, sizeof target - 1);
+  return n < 0 ? std::string() : std::string(target, static_cast<size_t>(n));
+}
+
+bool on_proc(int dir_fd) {
+  struct statfs fs;
+  return fstatfs(dir_fd, &fs) == 0 && fs.f_type == PROC_FILE_SYSTEM;
+}
+
+bool has_cap_fowner() {
+  __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  return (data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) != 0;
+}
+
+// The kernel's protected_symlinks rule.
+bool may_follow(const struct stat &dir, const struct stat &link) {
+  return link.st_uid == geteuid() || !is_shared_directory(dir) || link.st_uid == dir.st_uid;
+}
+
+}  // namespace
+
+walked_path::walked_path(walked_path &&other) noexcept { *this = std::move(other); }
+
+walked_path &walked_path::operator=(walked_path &&other) noexcept {
+  if (this == &other) return *this;
+  close_fd(dir_fd);
+  close_fd(object_fd);
+  dir_fd = other.dir_fd;
+  object_fd = other.object_fd;
+  other.dir_fd = other.object_fd = -1;
+  name = std::move(other.name);
+  path = std::move(other.path);
+  refusal = std::move(other.refusal);
+  return *this;
+}
+
+walked_path::~walked_path() {
+  close_fd(dir_fd);
+  close_fd(object_fd);
+}
+
+bool is_shared_directory(const struct stat &dir) {
+  return (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+const char *in_place_refusal(const struct stat &dir, const struct stat &file) {
+  if (!is_shared_directory(dir)) return nullptr;
+  if (file.st_uid != geteuid() && file.st_uid != dir.st_uid) return "is another user's";
+  return S_ISDIR(file.st_mode) || file.st_nlink <= 1 ? nullptr : "has another name";
+}
+
+bool may_replace(const struct stat &dir, const struct stat &file) {
+  if ((dir.st_mode & S_ISVTX) == 0) return true;
+  return file.st_uid == geteuid() || dir.st_uid == geteuid() || has_cap_fowner();
+}
+
+namespace {
+
+// The entry itself, or what /proc's link led to; false when there is none.
+bool identity_of(const walked_path &p, struct stat &st) {
+  if (p.object_fd >= 0) return fstat(p.object_fd, &st) == 0;
+  return p.dir_fd >= 0 && fstatat(p.dir_fd, p.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+}  // namespace
+
+bool same_file(const walked_path &a, const walked_path &b) {
+  struct stat x, y;
+  if (a.dir_fd >= 0 && b.dir_fd >= 0 && a.name == b.name && fstat(a.dir_fd, &x) == 0 && fstat(b.dir_fd, &y) == 0 &&
+      x.st_dev == y.st_dev && x.st_ino == y.st_ino)
+    return true;
+  return identity_of(a, x) && identity_of(b, y) && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+int walk_path(const char *path, walked_path &out) {
+  out = walked_path();
+  std::string text = path;
+  if (text.empty()) return ENOENT;
+  std::string dir_path;
+  if (text[0] == '/') {
+    dir_path = "/";
+  } else {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return errno;
+    dir_path = cwd;
+  }
+  int dir = open(text[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return errno;
+  std::vector<std::string> stack;
+  push_components(text[0] == '/' ? text.substr(1) : text, stack);
+  int links = 0;
+  int error = 0;
+  auto enter = [&](int next, std::string next_path) {
+    close(dir);
+    dir = next;
+    dir_path = std::move(next_path);
+  };
+  while (!stack.empty()) {
+    std::string part = std::move(stack.back());
+    stack.pop_back();
+    bool last = stack.empty();
+    if (part.empty() || part == "." || part == "..") {
+      if (part == "..") {
+        int up = openat(dir, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (up < 0) {
+          error = errno;
+          break;
+        }
+        enter(up, parent_of(dir_path));
+      }
+      if (!last) continue;
+      part = ".";
+    }
+    if (part.size() > NAME_MAX) {
+      error = ENAMETOOLONG;
+      break;
+    }
+    struct stat st;
+    if (fstatat(dir, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      error = errno;
+      if (error == ENOENT && last) {
+        error = 0;
+        out.name = part;
+        out.path = joined(dir_path, part);
+        out.dir_fd = dir;
+        dir = -1;
+      }
+      break;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (++links > MOST_LINKS) {
+        error = ELOOP;
+        break;
+      }
+      // /proc's links lead to what a descriptor or a process has, which may have no name at
+      // all: the kernel follows them. They are the kernel's own, so nobody planted them.
+      if (on_proc(dir)) {
+        int object = openat(dir, part.c_str(), O_PATH | O_CLOEXEC);
+        if (object < 0) {
+          error = errno;
+          break;
+        }
+        std::string target = described(object);
+        if (last) {
+          out.object_fd = object;
+          out.path = target;
+          break;
+        }
+        struct stat object_st;
+        if (fstat(object, &object_st) != 0 || !S_ISDIR(object_st.st_mode) || target.empty() || target[0] != '/') {
+          close(object);
+          error = ENOTDIR;
+          break;
+        }
+        enter(object, target);
+        continue;
+      }
+      struct stat dir_st;
+      if (fstat(dir, &dir_st) != 0) {
+        error = errno;
+        break;
+      }
+      if (!may_follow(dir_st, st)) {
+        out.refusal = "the symbolic link " + joined(dir_path, part) + " is another user's, in sticky directory " +
+                      dir_path + ": not followed";
+        error = EACCES;
+        break;
+      }
+      char target[PATH_MAX];
+      ssize_t n = readlinkat(dir, part.c_str(), target, sizeof target - 1);
+      if (n < 0) {
+        error = errno;
+        break;
+      }
+      std::string target_text(target, static_cast<size_t>(n));
+      if (target_text.empty()) {
+        error = ENOENT;
+        break;
+      }
+      if (target_text[0] == '/') {
+        int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0) {
+          error = errno;
+          break;
+        }
+        enter(root, "/");
+        target_text.erase(0, 1);
+      }
+      push_components(target_text, stack);
+      continue;
+    }
+    if (last) {
+      out.name = part;
+      out.path = part == "." ? dir_path : joined(dir_path, part);
+      out.dir_fd = dir;
+      dir = -1;
+      break;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      error = ENOTDIR;
+      break;
+    }
+    int next = openat(dir, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      error = errno;
+      break;
+    }
+    enter(next, joined(dir_path, part));
+  }
+  if (dir >= 0) close(dir);
+  if (error != 0) {
+    std::string refusal = std::move(out.refusal);
+    out = walked_path();
+    out.refusal = std::move(refusal);
+  }
+  return error;
+}

@@ -1,0 +1,37 @@
+#include "platform/reserved_files.h"
+
+#include <vector>
+
+namespace {
+
+struct reserved {
+  std::string owner, path, what;
+};
+
+std::vector<reserved> &files() {
+  static std::vector<reserved> list;
+  return list;
+}
+
+}  // namespace
+
+void reserve_file(const std::string &owner, const std::string &path, const std::string &what) {
+  files().push_back({owner, path, what});
+}
+
+void release_reserved_files(const std::string &owner) {
+  std::vector<reserved> &list = files();
+  for (size_t i = list.size(); i-- > 0;)
+    if (list[i].owner == owner) list.erase(list.begin() + static_cast<long>(i));
+}
+
+bool is_reserved(const walked_path &name, const std::string &shown_as, std::string &line) {
+  for (const reserved &r : files()) {
+    walked_path kept;
+    // Walked again each time: a reserved file may have been made or replaced since.
+    if (walk_path(r.path.c_str(), kept) != 0 || !same_file(kept, name)) continue;
+    line = r.owner + ": " + shown_as + " is " + r.what;
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,301 @@
+// Every way a tool's files can refuse a run, end to end on build/sim/siphor (and etchor):
+// siphor's file checked before the read, and the virtual programmer's chip, lock, journal,
+// log and dump.
+// Each row checks the status and the lines that say why, the supply off, and every file of
+// the run's directory as it was (but the lock or dump the virtual programmer makes as it
+// takes the device).
+//
+// The supply: once the device is the tool's, the log= file ends with a summary of the supply,
+// which must say it is off; without one the device was never the tool's (no port line), and
+// no register was ever written.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/hex_records.h"
+#include "tests/support/start_up_text.h"
+#include "tests/support/tool_process.h"
+
+namespace {
+
+const uid_t OTHER = 65534;
+
+struct scene {
+  std::string dir;     // the run's own files
+  std::string shared;  // DIR/shared, sticky and writable by all, as /tmp
+  std::string logs;    // where the run's log goes, apart from what is checked
+};
+
+scene make_scene() {
+  scene s;
+  char *real = realpath(make_temp_dir().c_str(), nullptr);
+  s.dir = real;
+  free(real);
+  chmod(s.dir.c_str(), 0755);
+  s.shared = s.dir + "/shared";
+  mkdir(s.shared.c_str(), 01777);
+  chmod(s.shared.c_str(), 01777);
+  s.logs = make_temp_dir();
+  chmod(s.logs.c_str(), 0777);
+  return s;
+}
+
+// DIR and SHARED in a row's text stand for the scene's directories.
+std::string expand(const std::string &text, const scene &s) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, 3, "DIR") == 0) {
+      out += s.dir;
+      i += 3;
+    } else if (text.compare(i, 6, "SHARED") == 0) {
+      out += s.shared;
+      i += 6;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+// Every entry under `dir`: kind, mode, owner, and a regular file's contents or a link's target.
+std::map<std::string, std::string> snapshot(const std::string &dir) {
+  std::map<std::string, std::string> entries;
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(dir)) {
+    std::string path = entry.path().string();
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + " " +
+                       std::to_string(st.st_nlink) + " " + std::to_string(st.st_size);
+    if (S_ISREG(st.st_mode)) what += " " + std::to_string(std::hash<std::string>()(read_file(path)));
+    if (S_ISLNK(st.st_mode)) what += " -> " + std::filesystem::read_symlink(entry.path()).string();
+    entries[path.substr(dir.size())] = what;
+  }
+  return entries;
+}
+
+void write_at(const std::string &path, const std::string &bytes, mode_t mode, uid_t owner = 0) {
+  write_file_bytes(path, bytes);
+  chmod(path.c_str(), mode);
+  if (owner != 0) chown(path.c_str(), owner, owner);
+}
+
+void plant_link(const std::string &target, const std::string &link) {
+  symlink(target.c_str(), link.c_str());
+  lchown(link.c_str(), OTHER, OTHER);
+}
+
+const std::string EARLIER = ":020000040000FA\r\nan earlier read\r\n";
+const std::string CHIP = ":020000003412B8\n:00000001FF\n";
+
+struct refusal_row {
+  const char *name;
+  bool root_only;  // needs another user's file or link
+  bool as_other;   // run as OTHER, so that permissions apply to a root test
+  std::function<void(const scene &)> set_up;
+  std::string settings;  // PIC17SIM; a log= in the logs directory is added unless it names one
+  std::string file;      // siphor's file
+  std::string out;       // standard output after the banner
+  std::string err;
+  int status;
+  std::string may_appear = "";  // a file the virtual programmer makes as it takes the device
+  const char *tool = "siphor";  // or "etchor", `file` then being the program
+};
+
+void PrintTo(const refusal_row &row, std::ostream *os) { *os << row.name; }
+
+const std::string PORT_LINE = STARTUP.substr(BANNER.size());
+const std::string CANNOT_CREATE = "Cannot create data file : ";
+const std::string CANNOT_USE = "Error - cannot use LPT1 ( base address 0x0378 ): ";
+const std::string LONG_NAME = std::string(250, 'n') + ".hex";
+const std::string OVERSIZED = std::to_string(24 + 8 * 16 * (0x4000 + 1) + 1);
+
+// chip=, log= or vcd= naming a link another user planted in the shared directory, to a file
+// of the caller's: refused before anything is opened.
+refusal_row through_planted_link(const char *name, const std::string &role, const std::string &file) {
+  return {name, true, false,
+          [file](const scene &s) {
+            write_at(s.dir + "/system.file", "root's own\n", 0600);
+            plant_link(s.dir + "/system.file", s.shared + "/" + file);
+          },
+          role + "=SHARED/" + file, "DIR/out.hex", "",
+          "PIC17SIM: " + role + " file SHARED/" + file + ": the symbolic link SHARED/" + file +
+              " is another user's, in sticky directory SHARED: not followed\n",
+          3};
+}
+
+const refusal_row rows[] = {
+    // siphor's file, refused before the device is powered.
+    {"directory_not_writable_while_the_file_is", false, true,
+     [](const scene &s) {
+       mkdir((s.dir + "/ro").c_str(), 0755);
+       write_at(s.dir + "/ro/out.hex", EARLIER, 0666);
+       chmod((s.dir + "/ro").c_str(), 0555);
+     },
+     "", "DIR/ro/out.hex", PORT_LINE, CANNOT_CREATE + "Permission denied\n", 2},
+    {"name_too_long_for_the_temporary_file", false, false,
+     [](const scene &s) { write_at(s.dir + "/" + LONG_NAME, EARLIER, 0644); }, "", "DIR/" + LONG_NAME, PORT_LINE,
+     CANNOT_CREATE + "File name too long\n", 2},
+    {"another_users_file_in_a_sticky_directory", true, true,
+     [](const scene &s) { write_at(s.shared + "/out.hex", EARLIER, 0666); }, "", "SHARED/out.hex", PORT_LINE,
+     CANNOT_CREATE + "Operation not permitted\nthe file SHARED/out.hex is another user's, in sticky directory SHARED: "
+                     "not replaced\n",
+     2},
+    {"another_users_link_in_a_sticky_directory", true, false,
+     [](const scene &s) {
+       write_at(s.dir + "/victim", "root's own\n", 0600);
+       plant_link(s.dir + "/victim", s.shared + "/out.hex");
+     },
+     "", "SHARED/out.hex", PORT_LINE,
+     CANNOT_CREATE + "Permission denied\nthe symbolic link SHARED/out.hex is another user's, in sticky directory "
+                     "SHARED: not followed\n",
+     2},
+    {"another_users_fifo_in_a_sticky_directory", true, false,
+     [](const scene &s) {
+       mkfifo((s.shared + "/out.hex").c_str(), 0666);
+       chown((s.shared + "/out.hex").c_str(), OTHER, OTHER);
+     },
+     "", "SHARED/out.hex", PORT_LINE,
+     CANNOT_CREATE + "Permission denied\nthe file SHARED/out.hex is another user's, in sticky directory SHARED: not "
+                     "written to\n",
+     2},
+    // siphor's file is one the virtual programmer keeps.
+    {"the_chip_file", false, false, [](const scene &s) { write_at(s.dir + "/chip.hex", CHIP, 0644); },
+     "chip=DIR/chip.hex", "DIR/chip.hex", PORT_LINE,
+     CANNOT_CREATE + "Device or resource busy\nPIC17SIM: DIR/chip.hex is the chip file\n", 2, "/chip.hex.lock"},
+    {"a_second_name_of_the_chip_file", false, false,
+     [](const scene &s) {
+       write_at(s.dir + "/chip.hex", CHIP, 0644);
+       link((s.dir + "/chip.hex").c_str(), (s.dir + "/hard.hex").c_str());
+     },
+     "chip=DIR/chip.hex", "DIR/hard.hex", PORT_LINE,
+     CANNOT_CREATE + "Device or resource busy\nPIC17SIM: DIR/hard.hex is the chip file\n", 2, "/chip.hex.lock"},
+    {"the_lock_file", false, false, [](const scene &) {}, "chip=DIR/chip.hex", "DIR/chip.hex.lock", PORT_LINE,
+     CANNOT_CREATE +
+         "Device or resource busy\nPIC17SIM: DIR/chip.hex.lock is the lock file of chip file DIR/chip.hex\n",
+     2, "/chip.hex.lock"},
+    {"the_journal", false, false, [](const scene &) {}, "chip=DIR/chip.hex", "DIR/chip.hex.journal", PORT_LINE,
+     CANNOT_CREATE +
+         "Device or resource busy\nPIC17SIM: DIR/chip.hex.journal is the journal of chip file DIR/chip.hex\n",
+     2, "/chip.hex.lock"},
+    {"the_log_file", false, false, [](const scene &s) { write_at(s.dir + "/sim.log", "", 0644); }, "log=DIR/sim.log",
+     "DIR/sim.log", PORT_LINE, CANNOT_CREATE + "Device or resource busy\nPIC17SIM: DIR/sim.log is the log file\n", 2,
+     "/sim.log"},
+    {"the_dump", false, false, [](const scene &) {}, "vcd=DIR/run.vcd", "DIR/run.vcd", PORT_LINE,
+     CANNOT_CREATE + "Device or resource busy\nPIC17SIM: DIR/run.vcd is the vcd file\n", 2, "/run.vcd"},
+    // The virtual programmer's own files.
+    through_planted_link("chip_file_through_another_users_link", "chip", "chip.hex"),
+    through_planted_link("log_through_another_users_link", "log", "sim.log"),
+    through_planted_link("dump_through_another_users_link", "vcd", "run.vcd"),
+    {"another_users_log_in_a_sticky_directory", true, false,
+     [](const scene &s) { write_at(s.shared + "/sim.log", "theirs\n", 0666, OTHER); }, "log=SHARED/sim.log",
+     "DIR/out.hex", CANNOT_USE + "log file SHARED/sim.log: the file is another user's, in a sticky directory\n", "", 3},
+    {"second_name_of_a_dump_in_a_sticky_directory", false, false,
+     [](const scene &s) {
+       write_at(s.dir + "/elsewhere", "a file of its own\n", 0644);
+       link((s.dir + "/elsewhere").c_str(), (s.shared + "/run.vcd").c_str());
+     },
+     "vcd=SHARED/run.vcd", "DIR/out.hex",
+     CANNOT_USE + "vcd file SHARED/run.vcd: the file has another name, in a sticky directory\n", "", 3},
+    {"lock_file_a_link", false, false,
+     [](const scene &s) { symlink((s.dir + "/elsewhere").c_str(), (s.dir + "/chip.hex.lock").c_str()); },
+     "chip=DIR/chip.hex", "DIR/out.hex",
+     CANNOT_USE + "cannot lock chip file DIR/chip.hex: DIR/chip.hex.lock: not a regular file\n", "", 3},
+    {"journal_a_fifo", false, false, [](const scene &s) { mkfifo((s.dir + "/chip.hex.journal").c_str(), 0600); },
+     "chip=DIR/chip.hex", "DIR/out.hex", CANNOT_USE + "chip journal DIR/chip.hex.journal is not a regular file\n", "",
+     3, "/chip.hex.lock"},
+    // Programming, the first change of a word would open the journal with the supply on.
+    {"journal_a_fifo_while_programming", false, false,
+     [](const scene &s) {
+       write_at(s.dir + "/program.hex", ":020000003412B8\n:00000001FF\n", 0644);
+       mkfifo((s.dir + "/chip.hex.journal").c_str(), 0600);
+     },
+     "chip=DIR/chip.hex", "DIR/program.hex", CANNOT_USE + "chip journal DIR/chip.hex.journal is not a regular file\n",
+     "", 3, "/chip.hex.lock", "etchor"},
+    {"journal_a_link", false, false,
+     [](const scene &s) {
+       write_at(s.dir + "/elsewhere", "", 0644);
+       symlink("elsewhere", (s.dir + "/chip.hex.journal").c_str());
+     },
+     "chip=DIR/chip.hex", "DIR/out.hex", CANNOT_USE + "chip journal DIR/chip.hex.journal is not a regular file\n", "",
+     3, "/chip.hex.lock"},
+    {"journal_larger_than_any_device_needs", false, false,
+     [](const scene &s) { write_at(s.dir + "/chip.hex.journal", std::string(std::stoul(OVERSIZED), 'J'), 0644); },
+     "chip=DIR/chip.hex", "DIR/out.hex",
+     CANNOT_USE + "chip journal DIR/chip.hex.journal holds " + OVERSIZED +
+         " bytes, more than any device's changes take (" + std::to_string(std::stoul(OVERSIZED) - 1) +
+         "): left as it is\n",
+     "", 3, "/chip.hex.lock"},
+    {"journal_damaged", false, false,
+     [](const scene &s) {
+       // A killed run's journal of three words, its first record changed.
+       write_at(s.dir + "/program.hex", word_record(0, {0x1111, 0x2222, 0x3333, 0x4444}) + HEX_EOF, 0644);
+       tool_options options;
+       options.env = {"PIC17SIM=chip=" + s.dir + "/chip.hex,kill=3"};
+       run_tool(sim_tool("etchor"), {s.dir + "/program.hex", "1", "0"}, options);
+       std::string journal = read_file(s.dir + "/chip.hex.journal");
+       if (journal.size() > 28) journal[28] ^= 0x01;
+       write_at(s.dir + "/chip.hex.journal", journal, 0644);
+     },
+     "chip=DIR/chip.hex", "DIR/out.hex",
+     CANNOT_USE + "chip journal DIR/chip.hex.journal: record 1 is damaged: left as it is\n", "", 3},
+    {"journal_unreadable", false, true,
+     [](const scene &s) {
+       mkdir((s.dir + "/j").c_str(), 0777);
+       chmod((s.dir + "/j").c_str(), 0777);
+       write_at(s.dir + "/j/chip.hex.journal", "P17JRNL2", 0200);
+     },
+     "chip=DIR/j/chip.hex", "DIR/out.hex",
+     CANNOT_USE + "cannot read chip journal DIR/j/chip.hex.journal: Permission denied\n", "", 3, "/j/chip.hex.lock"},
+};
+
+class file_refusal : public testing::TestWithParam<refusal_row> {};
+
+TEST_P(file_refusal, says_why_with_the_supply_off_and_every_file_as_it_was) {
+  const refusal_row &row = GetParam();
+  bool root = can_run_as_other_user();
+  if (row.root_only && !root) GTEST_SKIP() << "needs another user's file or link, which only root can make";
+  scene s = make_scene();
+  row.set_up(s);
+  std::string settings = expand(row.settings, s);
+  std::string log = s.logs + "/sim.log";
+  // A row about the log names its own; the others get one apart from what is checked.
+  if (settings.find("log=") == std::string::npos) settings += (settings.empty() ? "" : ",") + ("log=" + log);
+  else log = expand(row.settings.substr(row.settings.find("log=") + 4), s);
+  const std::map<std::string, std::string> before = snapshot(s.dir);
+
+  tool_options options;
+  options.env = {"PIC17SIM=" + settings};
+  options.timeout_seconds = 30;  // a FIFO waited on would hang the run
+  if (row.as_other && root) options.run_as_uid = options.run_as_gid = OTHER;
+  tool_result r = run_tool(sim_tool(row.tool), {expand(row.file, s), "1", "0"}, options);
+
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, row.status);
+  EXPECT_EQ(r.out, BANNER + expand(row.out, s));
+  EXPECT_EQ(r.err, expand(row.err, s));
+  std::string log_text = file_exists(log) ? read_file(log) : "";
+  if (log_text.find("PIC17SIM summary: ") != std::string::npos) {
+    EXPECT_NE(log_text.find("PIC17SIM summary: supply off, "), std::string::npos) << log_text;
+  } else {
+    EXPECT_EQ(r.out.find(PORT_LINE), std::string::npos) << "the port was taken, but the log has no summary";
+  }
+  std::map<std::string, std::string> after = snapshot(s.dir);
+  if (!row.may_appear.empty() && before.count(row.may_appear) == 0) after.erase(row.may_appear);
+  if (!row.may_appear.empty() && before.count(row.may_appear) != 0) after[row.may_appear] = before.at(row.may_appear);
+  EXPECT_EQ(after, before);
+  std::filesystem::remove_all(s.dir);
+  std::filesystem::remove_all(s.logs);
+}
+
+INSTANTIATE_TEST_SUITE_P(sweep, file_refusal, testing::ValuesIn(rows),
+                         [](const testing::TestParamInfo<refusal_row> &info) { return info.param.name; });
+
+}  // namespace

@@ -74,6 +74,16 @@ const char *option_fault_text(enum option_fault fault) {
   return "unknown option";
 }
 
+bool option_given(const struct given_options *given, const struct long_option_table *table, const char *name) {
+  int index = long_option_index(table, name);
+  return index >= 0 && given->given[index];
+}
+
+const char *option_value(const struct given_options *given, const struct long_option_table *table, const char *name) {
+  int index = long_option_index(table, name);
+  return index >= 0 ? given->value[index] : nullptr;
+}
+
 int long_option_index(const struct long_option_table *table, const char *name) {
   if (table == nullptr) return -1;
   for (int i = 0; i < table->count; i++)

@@ -43,4 +43,9 @@ const char *option_fault_text(enum option_fault fault);
 // Index of `name` in `table`, or -1.
 int long_option_index(const struct long_option_table *table, const char *name);
 
+// Whether the option `name` of `table` was given, and its value (nullptr for a flag or one
+// not given): by name, so that a table's order is nobody else's concern.
+bool option_given(const struct given_options *given, const struct long_option_table *table, const char *name);
+const char *option_value(const struct given_options *given, const struct long_option_table *table, const char *name);
+
 #endif

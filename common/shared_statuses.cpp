@@ -28,6 +28,8 @@ int file_result_exit_status(enum file_result result) {
   return 1;
 }
 
+int record_file_exit_status(void) { return 23; }
+
 int sequence_error_exit_status(enum sequence_error error) {
   switch (error) {
     case SEQUENCE_OK: return 0;

@@ -15,5 +15,7 @@ int start_up_exit_status(enum start_up_status status);
 int file_result_exit_status(enum file_result result);
 // 1, 2, 3, 5 or 6, the same in either area; 0 for SEQUENCE_OK.
 int sequence_error_exit_status(enum sequence_error error);
+// 23: the record file (--record, PIC17_RECORD) cannot be opened or written.
+int record_file_exit_status(void);
 
 #endif

@@ -20,6 +20,12 @@ volatile sig_atomic_t port_let_go = 0;
 volatile sig_atomic_t status_instead = -1;
 void (*power_down_hook)(void) = nullptr;
 void (*port_finish_hook)(void) = nullptr;
+void (*last_report_hook)(void *context, int status, int signal_number, const char *message) = nullptr;
+void *last_report_context = nullptr;
+
+void report_last(int status, int sig, const char *message) {
+  if (last_report_hook != nullptr) last_report_hook(last_report_context, status, sig, message);
+}
 
 void nothing(void) {}
 bool nothing_to_end(void) { return true; }
@@ -56,6 +62,7 @@ void install(int sig, void (*handler)(int), int flags = SA_RESTART) {
 }
 
 [[noreturn]] void die_by(int sig) {
+  report_last(128 + sig, sig, nullptr);
   signal(sig, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -144,6 +151,12 @@ void run_guard_set_power_down(void (*power_down)(void)) { power_down_hook = powe
 
 void run_guard_note_port(void (*finish)(void)) { port_finish_hook = finish; }
 
+void run_guard_set_last_report(void (*report)(void *context, int status, int signal_number, const char *message),
+                               void *context) {
+  last_report_context = context;
+  last_report_hook = report;
+}
+
 void run_guard_note_supply(bool may_be_on) { supply_may_be_on = may_be_on ? 1 : 0; }
 
 void run_guard_inside_access(bool inside) { inside_access = inside ? 1 : 0; }
@@ -171,8 +184,11 @@ void port_access_failed(const char *what, int error_number) {
   if (shutting_down) return;
   fflush(stdout);
   console->end_progress();  // the message takes the progress line's place, not half of it
-  fprintf(stderr, "Error - parallel port access failed: %s: %s\n", what, strerror(error_number));
+  char line[256];
+  snprintf(line, sizeof line, "Error - parallel port access failed: %s: %s", what, strerror(error_number));
+  fprintf(stderr, "%s\n", line);
   make_safe(false);
+  report_last(3, 0, line);
   run_guard_checkpoint();
   console->end_output();
   _exit(3);

@@ -45,6 +45,13 @@ int run_guard_pending_signal(void);
 // found on the way out, after the tool printed its result.
 void run_guard_end_with_status(int status);
 
+// What is reported last when the run guard ends the run itself (a terminating signal, a
+// failed register access), once the supply is off and before the process ends: the status
+// as a shell shows it (128 + the signal), the signal or 0, and for a failed access the line
+// that said so (nullptr for a signal). It may run in a signal handler: async-signal-safe.
+void run_guard_set_last_report(void (*report)(void *context, int status, int signal_number, const char *message),
+                               void *context);
+
 // Runs the power-down (if the supply may be on), restores the terminal and finishes the
 // port. Safe to call more than once.
 void run_guard_make_safe(void);

@@ -12,6 +12,8 @@
 namespace {
 
 const port_interface *port_in_use = &no_port;
+int asked_lpt_number = 0;
+struct port_location asked_location {};
 uint8_t supply_mask = 0;
 void (*power_down_sequence)(const struct programmer_link *link) = nullptr;
 const struct programmer_link *power_down_link = nullptr;
@@ -30,6 +32,8 @@ void add_reason(char *reason, size_t reason_size, const char *why) {
 
 enum port_acquire_result port_acquire(int lpt_number, struct port_location *where, char *reason, size_t reason_size) {
   where->text[0] = '\0';
+  asked_lpt_number = lpt_number;
+  asked_location = {};
   if (reason_size == 0) return PORT_NOT_TAKEN;
   reason[0] = '\0';
   bool found = false;
@@ -39,11 +43,13 @@ enum port_acquire_result port_acquire(int lpt_number, struct port_location *wher
     if (!(*way)->find(lpt_number, &here)) continue;
     if (!found) *where = here;
     found = true;
+    asked_location = *where;
     char why[256] = "";
     int outcome = (*way)->acquire(lpt_number, why, sizeof why);
     if (outcome == PORT_ACQUIRED) {
       taken = *way;
       *where = here;
+      asked_location = here;
       break;
     }
     add_reason(reason, reason_size, why);
@@ -62,6 +68,12 @@ enum port_acquire_result port_acquire(int lpt_number, struct port_location *wher
   port_in_use = taken;
   if (supply_mask != 0) run_guard_note_supply(true);
   return PORT_TAKEN;
+}
+
+bool port_asked(int *lpt_number, struct port_location *where) {
+  *lpt_number = asked_lpt_number;
+  *where = asked_location;
+  return asked_lpt_number != 0;
 }
 
 const char *port_absent_hint(void) {

@@ -51,6 +51,9 @@ inline enum port_waits waits_in_real_time(void) { return PORT_WAITS_REAL_TIME; }
 // port/linux_ports.cpp (ppdev, then direct I/O), sim/sim_port.cpp (the virtual
 // programmer), tests/support/fake_port.cpp (the recording fake).
 extern const struct port_interface *const linked_ports[];
+// What those ways reach, for the run's record, defined beside them: "hardware" (real ports),
+// "virtual" (the virtual programmer).
+extern const char *const linked_ports_build;
 
 // Reaches nothing: the port layer's state before a port is acquired and after it is let go.
 extern const struct port_interface no_port;

@@ -33,6 +33,10 @@ enum port_acquire_result {
 // A port comes with whatever its data register was left holding: once taken, its supply
 // counts as possibly on (see port_set_supply) until a data write with no supply line.
 enum port_acquire_result port_acquire(int lpt_number, struct port_location *where, char *reason, size_t reason_size);
+// The port this run asked port_acquire for, for the run's record: false when it asked for
+// none; else its number, and where it is as port_acquire described it (empty when no way
+// found it).
+bool port_asked(int *lpt_number, struct port_location *where);
 // For the user when a port is not found: what would make the system show one (the first
 // linked way's advice that has any), or nullptr when there is nothing to add.
 const char *port_absent_hint(void);

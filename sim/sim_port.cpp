@@ -103,3 +103,4 @@ const struct port_interface virtual_programmer_port = {
 };
 
 const struct port_interface *const linked_ports[] = {&virtual_programmer_port, nullptr};
+const char *const linked_ports_build = "virtual";

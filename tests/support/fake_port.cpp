@@ -309,3 +309,4 @@ const struct port_interface fake::recording_port = {
 
 // Programs built with add_fake_test reach this fake and nothing else.
 const struct port_interface *const linked_ports[] = {&fake::recording_port, nullptr};
+const char *const linked_ports_build = "fake";

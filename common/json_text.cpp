@@ -1,0 +1,129 @@
+#include "common/json_text.h"
+
+namespace {
+
+void put(struct json_text *json, char c) {
+  if (json->used + 1 >= json->size) {
+    json->cut = true;
+    return;
+  }
+  json->bytes[json->used++] = c;
+  json->bytes[json->used] = '\0';
+}
+
+void put_text(struct json_text *json, const char *text) {
+  while (*text != '\0') put(json, *text++);
+}
+
+void put_hex_digit(struct json_text *json, unsigned value) { put(json, "0123456789abcdef"[value & 0xF]); }
+
+void put_escape(struct json_text *json, unsigned byte) {
+  put_text(json, "\\u00");
+  put_hex_digit(json, byte >> 4);
+  put_hex_digit(json, byte);
+}
+
+// Before a value or a key: the comma that separates it from the one before.
+void separate(struct json_text *json) {
+  if (json->needs_comma) put(json, ',');
+  json->needs_comma = false;
+}
+
+// The length of the valid UTF-8 sequence at `s` (no overlong form, no surrogate, at most
+// U+10FFFF), or 0.
+int utf8_length(const unsigned char *s) {
+  unsigned c = s[0];
+  int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+  if (length == 0 || c > 0xF4) return 0;
+  for (int k = 1; k < length; k++)
+    if ((s[k] & 0xC0) != 0x80) return 0;
+  if (c == 0xE0 && s[1] < 0xA0) return 0;  // overlong
+  if (c == 0xED && s[1] >= 0xA0) return 0;  // a surrogate
+  if (c == 0xF0 && s[1] < 0x90) return 0;  // overlong
+  if (c == 0xF4 && s[1] >= 0x90) return 0;  // past U+10FFFF
+  return length;
+}
+
+}  // namespace
+
+void json_begin(struct json_text *json, char *buffer, size_t size) {
+  *json = {.bytes = buffer, .size = size, .used = 0, .cut = size == 0, .needs_comma = false};
+  if (size > 0) buffer[0] = '\0';
+}
+
+void json_open(struct json_text *json, char bracket) {
+  separate(json);
+  put(json, bracket);
+}
+
+void json_close(struct json_text *json, char bracket) {
+  put(json, bracket);
+  json->needs_comma = true;
+}
+
+void json_key(struct json_text *json, const char *key) {
+  json_string(json, key);
+  put(json, ':');
+  json->needs_comma = false;
+}
+
+void json_null(struct json_text *json) {
+  separate(json);
+  put_text(json, "null");
+  json->needs_comma = true;
+}
+
+void json_unsigned(struct json_text *json, uint64_t value) {
+  separate(json);
+  char digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) put(json, digits[--count]);
+  json->needs_comma = true;
+}
+
+void json_word(struct json_text *json, uint16_t word) {
+  separate(json);
+  put_text(json, "\"0x");
+  for (int shift = 12; shift >= 0; shift -= 4) put_hex_digit(json, word >> shift);
+  put(json, '"');
+  json->needs_comma = true;
+}
+
+void json_string(struct json_text *json, const char *text) {
+  separate(json);
+  put(json, '"');
+  const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+  while (*s != '\0') {
+    unsigned c = *s;
+    if (c == '"' || c == '\\') {
+      put(json, '\\');
+      put(json, static_cast<char>(c));
+    } else if (c == '\n') {
+      put_text(json, "\\n");
+    } else if (c == '\t') {
+      put_text(json, "\\t");
+    } else if (c == '\r') {
+      put_text(json, "\\r");
+    } else if (c < 0x20 || c == 0x7F) {
+      put_escape(json, c);
+    } else if (c >= 0x80) {
+      int length = utf8_length(s);
+      if (length == 0) {
+        put_escape(json, c);
+      } else {
+        for (int k = 0; k < length; k++) put(json, static_cast<char>(s[k]));
+        s += length;
+        continue;
+      }
+    } else {
+      put(json, static_cast<char>(c));
+    }
+    s++;
+  }
+  put(json, '"');
+  json->needs_comma = true;
+}

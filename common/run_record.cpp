@@ -1,0 +1,283 @@
+#include "common/run_record.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/help_request.h"
+#include "common/start_up.h"
+#include "common/json_text.h"
+#include "common/serial_numbers.h"
+#include "device/device_types.h"
+#include "platform/in_place_file.h"
+#include "platform/privileges.h"
+#include "platform/run_guard.h"
+#include "port/port_interface.h"
+#include "port/port_registers.h"
+
+namespace {
+
+int64_t clock_ms(clockid_t clock) {
+  struct timespec now {};
+  clock_gettime(clock, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int64_t monotonic_ns(void) {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void put_digits(char *out, int64_t value, int digits) {
+  for (int k = digits - 1; k >= 0; k--) {
+    out[k] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+// "2026-12-23T09:15:02.123Z", without the C library's time zone code (not signal-safe): the
+// civil date from the day count.
+void format_utc(int64_t ms, char out[25]) {
+  int64_t days = ms / 86400000, in_day = ms % 86400000;
+  if (in_day < 0) {
+    in_day += 86400000;
+    days--;
+  }
+  int64_t z = days + 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t day_of_era = z - era * 146097;
+  int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  int64_t month_index = (5 * day_of_year + 2) / 153;
+  int64_t day = day_of_year - (153 * month_index + 2) / 5 + 1;
+  int64_t month = month_index < 10 ? month_index + 3 : month_index - 9;
+  int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+  memcpy(out, "0000-00-00T00:00:00.000Z", 25);
+  put_digits(out, year, 4);
+  put_digits(out + 5, month, 2);
+  put_digits(out + 8, day, 2);
+  put_digits(out + 11, in_day / 3600000, 2);
+  put_digits(out + 14, in_day / 60000 % 60, 2);
+  put_digits(out + 17, in_day / 1000 % 60, 2);
+  put_digits(out + 20, in_day % 1000, 3);
+}
+
+void optional_word(struct json_text *json, const char *key, bool known, uint16_t word) {
+  json_key(json, key);
+  if (known) json_word(json, word);
+  else json_null(json);
+}
+
+void optional_string(struct json_text *json, const char *key, const char *text) {
+  json_key(json, key);
+  if (text != nullptr) json_string(json, text);
+  else json_null(json);
+}
+
+void put_port(struct json_text *json) {
+  json_key(json, "port");
+  int lpt = 0;
+  struct port_location where {};
+  if (!port_asked(&lpt, &where)) {
+    json_null(json);
+    return;
+  }
+  json_open(json, '{');
+  json_key(json, "lpt");
+  json_unsigned(json, static_cast<uint64_t>(lpt));
+  optional_string(json, "location", where.text[0] != '\0' ? where.text : nullptr);
+  json_close(json, '}');
+}
+
+void put_device(struct json_text *json, const struct run_record *record) {
+  json_key(json, "device");
+  if (!record->device_read) {
+    json_null(json);
+    return;
+  }
+  json_open(json, '{');
+  json_key(json, "id");
+  json_word(json, record->device_id);
+  const struct device_type *type = device_type_of_id(record->device_id);
+  optional_string(json, "type", type != nullptr ? type->name : nullptr);
+  json_key(json, "revision");
+  json_unsigned(json, revision_of_id(record->device_id));
+  json_close(json, '}');
+}
+
+const char *serial_state_name(enum serial_state state) {
+  switch (state) {
+    case SERIAL_NOT_TAKEN: return "not taken";
+    case SERIAL_TAKEN: return "taken";
+    case SERIAL_MARKED_USED: return "used";
+    case SERIAL_LEFT: return "left for the next part";
+    case SERIAL_SPENT: return "spent";
+    case SERIAL_NOT_MARKED: return "not marked";
+  }
+  return "taken";
+}
+
+void put_serial(struct json_text *json, const struct serial_number *serial, bool names) {
+  json_key(json, "serial");
+  if (serial == nullptr || serial->state == SERIAL_NOT_TAKEN) {
+    json_null(json);
+    return;
+  }
+  json_open(json, '{');
+  optional_string(json, "file", names ? serial->path : nullptr);
+  json_key(json, "line");
+  json_unsigned(json, static_cast<uint64_t>(serial->line));
+  json_key(json, "address");
+  json_word(json, static_cast<uint16_t>(serial->address));
+  json_key(json, "words");
+  json_open(json, '[');
+  for (int k = 0; k < serial->word_count; k++) json_word(json, serial->words[k]);
+  json_close(json, ']');
+  json_key(json, "number");
+  uint64_t number = 0;
+  if (serial_number_value(serial, &number)) json_unsigned(json, number);
+  else json_null(json);
+  json_key(json, "state");
+  json_string(json, serial_state_name(serial->state));
+  json_close(json, '}');
+}
+
+// `names`: the file names the user gave, which a line too long for the buffer leaves out.
+void build_line(struct run_record *record, int status, const char *message, bool names, struct json_text *json) {
+  json_begin(json, record->line, sizeof record->line - 1);
+  json_open(json, '{');
+  char time[25];
+  format_utc(record->started_ms, time);
+  json_key(json, "time");
+  json_string(json, time);
+  json_key(json, "tool");
+  json_string(json, record->tool);
+  optional_string(json, "subcommand", record->subcommand);
+  json_key(json, "version");
+  json_string(json, TOOLS_VERSION);
+  json_key(json, "build");
+  json_string(json, linked_ports_build);
+  put_port(json);
+  put_device(json, record);
+  json_key(json, "file");
+  if (record->file_name == nullptr) {
+    json_null(json);
+  } else {
+    json_open(json, '{');
+    optional_string(json, "name", names ? record->file_name : nullptr);
+    optional_word(json, "checksum", record->file_summed, record->file_checksum);
+    json_close(json, '}');
+  }
+  optional_word(json, "programmed_checksum", record->programmed_summed, record->programmed_checksum);
+  optional_word(json, "device_checksum", record->device_summed, record->device_checksum);
+  put_serial(json, record->serial, names);
+  json_key(json, "status");
+  json_unsigned(json, static_cast<uint64_t>(status & 0xFF));
+  optional_string(json, "message", message);
+  json_key(json, "duration_ms");
+  int64_t elapsed = (monotonic_ns() - record->started_ns) / 1000000;
+  json_unsigned(json, static_cast<uint64_t>(elapsed < 0 ? 0 : elapsed));
+  json_close(json, '}');
+}
+
+// 0, or the errno of the failed write. Async-signal-safe.
+int append_record(struct run_record *record, int status, const char *message) {
+  if (record->written) return 0;
+  record->written = 1;
+  if (record->fd < 0) return 0;
+  struct json_text json;
+  build_line(record, status, message, true, &json);
+  if (json.cut) build_line(record, status, message, false, &json);
+  record->line[json.used++] = '\n';
+  return append_whole(record->fd, record->line, json.used);
+}
+
+const char *signal_name(int sig) {
+  switch (sig) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
+  }
+  return "a signal";
+}
+
+}  // namespace
+
+void record_begin(struct run_record *record, const char *tool) {
+  record->fd = -1;
+  record->path = nullptr;
+  record->tool = tool;
+  record->subcommand = nullptr;
+  record->started_ms = clock_ms(CLOCK_REALTIME);
+  record->started_ns = monotonic_ns();
+  record->device_read = record->file_summed = record->programmed_summed = record->device_summed = false;
+  record->file_name = nullptr;
+  record->serial = nullptr;
+  record->written = 0;
+}
+
+bool record_open(struct run_record *record, const char *option) {
+  const char *named = option;
+  if (named == nullptr) named = getenv(RECORD_ENVIRONMENT);
+  if (named == nullptr || named[0] == '\0') return true;
+  record->path = named;
+  char why[512];
+  // Whatever the start-up came to: a set-ID tool that found no port still has its rights.
+  if (drop_privileges(why, sizeof why) == 0) record->fd = open_in_place(named, IN_PLACE_APPEND, why, sizeof why);
+  if (record->fd >= 0) {
+    run_guard_set_last_report(record_last_report, record);
+    return true;
+  }
+  fflush(stdout);
+  fprintf(stderr, "Error - cannot use the record file %s: %s\n", named, why);
+  return false;
+}
+
+void record_device(struct run_record *record, uint16_t id) {
+  record->device_id = id;
+  record->device_read = true;
+}
+
+bool record_write(struct run_record *record, int status, const char *message) {
+  // Every way out of a device sequence has switched the supply off; the record waits for it.
+  if (record->fd >= 0 && !record->written && run_guard_supply_may_be_on()) run_guard_make_safe();
+  int error = append_record(record, status, message);
+  if (error == 0) return true;
+  fflush(stdout);
+  fprintf(stderr, "Error - the record could not be written to %s: %s\n", record->path, strerror(error));
+  return false;
+}
+
+const char *record_start_up_message(struct run_record *record, int start_up_status) {
+  int lpt = 0;
+  struct port_location where {};
+  switch (start_up_status) {
+    case START_UP_BAD_ARGUMENTS: return "Error - the command line was refused";
+    case START_UP_BAD_KEYWORD: return "Error - the keyword was refused";
+    default: break;
+  }
+  if (!port_asked(&lpt, &where)) return "Error - the port could not be used";
+  if (where.text[0] == '\0')
+    snprintf(record->message, sizeof record->message, "Er, Don't think you *have* a port %d", lpt);
+  else
+    snprintf(record->message, sizeof record->message, "Error - cannot use LPT%d ( %s )", lpt, where.text);
+  return record->message;
+}
+
+void record_last_report(void *context, int status, int signal_number, const char *message) {
+  char by_signal[64] = "ended by ";
+  if (message == nullptr) {
+    size_t used = strlen(by_signal);
+    const char *name = signal_name(signal_number);
+    size_t length = strlen(name);
+    memcpy(by_signal + used, name, length + 1);
+    message = by_signal;
+  }
+  (void)append_record(static_cast<struct run_record *>(context), status, message);
+}

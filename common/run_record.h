@@ -1,0 +1,69 @@
+// The record of a run: one JSON object on one line, appended to a file the user names
+// (--record=FILE, or the environment variable PIC17_RECORD), for production logs. The file
+// is opened before the supply may go on, with the caller's rights, and written once at the
+// end of the run (one write, then fsync), on every way out: after main's last line, and when
+// the run guard ends the run by a signal or a failed port access, with the supply off.
+#ifndef COMMON_RUN_RECORD_H
+#define COMMON_RUN_RECORD_H
+
+#include <csignal>
+#include <cstdint>
+
+struct serial_number;
+
+#define RECORD_ENVIRONMENT "PIC17_RECORD"
+// Room for the longest file names, escaped, and a serial number's words.
+#define RECORD_LINE_SIZE 32768
+
+// What the run found, filled in as it goes; read when the record is written.
+struct run_record {
+  int fd;                   // the record file, or -1
+  const char *path;         // as named
+  const char *tool;         // "etchor"
+  const char *subcommand;   // probor's, else nullptr
+  int64_t started_ms;       // the wall clock at the start, in ms since 1970 (UTC)
+  int64_t started_ns;       // the monotonic clock then
+  bool device_read;
+  uint16_t device_id;
+  const char *file_name;    // the tool's file, or nullptr
+  bool file_summed;
+  uint16_t file_checksum;
+  // What the device reads once programmed (etchor), when it differs from the file's: a
+  // serial number added, the configuration word left erased.
+  bool programmed_summed;
+  uint16_t programmed_checksum;
+  bool device_summed;       // the whole program memory was read, not protected
+  uint16_t device_checksum;
+  const struct serial_number *serial;  // nullptr: none
+  volatile sig_atomic_t written;       // once: the way out by a signal may come after main's
+  char message[800];                   // a message made for the record
+  char line[RECORD_LINE_SIZE];
+};
+
+// The start of the run: its time. Nothing is opened.
+void record_begin(struct run_record *record, const char *tool);
+
+// Opens the record file for appending: `option` when given, else the environment variable's
+// value when set and not empty; neither: nothing to open, true. Gives up set-ID rights
+// first (a no-op once the port was taken). False, with "Error - cannot use the record file
+// FILE: why" on standard error, when it cannot be used: not a regular file, a link the kernel
+// would not follow in a sticky directory, another user's file there, no permission. Once
+// open, the run guard writes the record on the ways out it takes (record_last_report).
+bool record_open(struct run_record *record, const char *option);
+
+// The device's identification word, once read.
+void record_device(struct run_record *record, uint16_t id);
+
+// Appends the record with the exit status and the message that ended the run (once; later
+// calls do nothing). True when written or none is asked for; false with a line on standard
+// error when the write failed.
+bool record_write(struct run_record *record, int status, const char *message);
+
+// The message of a run the start-up refused: its refusal in a line, for record_write.
+const char *record_start_up_message(struct run_record *record, int start_up_status);
+
+// For run_guard_set_last_report, with the record as its context: the record of a run the run
+// guard ends. Async-signal-safe.
+void record_last_report(void *record, int status, int signal_number, const char *message);
+
+#endif

@@ -1,0 +1,135 @@
+#include "platform/in_place_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/path_walk.h"
+#include "platform/reserved_files.h"
+
+namespace {
+
+int refuse(int error, char *why, size_t why_size, const std::string &line) {
+  snprintf(why, why_size, "%s", line.empty() ? strerror(error) : line.c_str());
+  errno = error;
+  return -1;
+}
+
+int access_flags(enum in_place_use use) {
+  return (use == IN_PLACE_UPDATE ? O_RDWR : O_WRONLY) | (use == IN_PLACE_APPEND ? O_APPEND : 0);
+}
+
+// What one of /proc's links leads to (/dev/stdout to a file, say): used when it is a regular
+// file, through the descriptor that holds it.
+int open_proc_object(const walked_path &where, enum in_place_use use, char *why, size_t why_size) {
+  struct stat st {};
+  if (fstat(where.object_fd, &st) != 0) return refuse(errno, why, why_size, "");
+  if (use == IN_PLACE_CREATE) return refuse(EEXIST, why, why_size, "");
+  if (!S_ISREG(st.st_mode)) return refuse(EINVAL, why, why_size, where.path + " is not a regular file");
+  std::string name = "/proc/self/fd/" + std::to_string(where.object_fd);
+  int fd = open(name.c_str(), access_flags(use) | O_NOCTTY | O_CLOEXEC);
+  return fd >= 0 ? fd : refuse(errno, why, why_size, "");
+}
+
+bool same_inode(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+int open_in_place(const char *path, enum in_place_use use, char *why, size_t why_size) {
+  walked_path where;
+  int error = walk_path(path, where);
+  if (error != 0) return refuse(error, why, why_size, where.refusal);
+  std::string reserved_line;
+  if (is_reserved(where, path, reserved_line)) return refuse(EBUSY, why, why_size, reserved_line);
+  if (where.object_fd >= 0) return open_proc_object(where, use, why, why_size);
+  struct stat dir {};
+  if (fstat(where.dir_fd, &dir) != 0) return refuse(errno, why, why_size, "");
+  const char *name = where.name.c_str();
+  // A name raced into place between the look and the open is looked at again.
+  for (int attempt = 0; attempt < 3; attempt++) {
+    struct stat found {};
+    bool exists = fstatat(where.dir_fd, name, &found, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT) return refuse(errno, why, why_size, "");
+    if (exists && use == IN_PLACE_CREATE) return refuse(EEXIST, why, why_size, "");
+    if (!exists && use == IN_PLACE_UPDATE) return refuse(ENOENT, why, why_size, "");
+    if (exists && S_ISDIR(found.st_mode)) return refuse(EISDIR, why, why_size, "");
+    // Opening a device can act on it (a tape rewinds), a FIFO can wait: neither is opened.
+    if (exists && !S_ISREG(found.st_mode)) return refuse(EINVAL, why, why_size, where.path + " is not a regular file");
+    if (exists) {
+      const char *refusal = in_place_refusal(dir, found);
+      if (refusal != nullptr) {
+        size_t slash = where.path.rfind('/');
+        std::string in = slash == 0 ? "/" : where.path.substr(0, slash);
+        return refuse(EACCES, why, why_size,
+                      "the file " + where.path + " " + refusal + ", in sticky directory " + in + ": not written to");
+      }
+    }
+    int flags = access_flags(use) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (exists ? 0 : O_CREAT | O_EXCL);
+    int fd = openat(where.dir_fd, name, flags, 0644);
+    if (fd < 0 && (errno == EEXIST || errno == ENOENT || errno == ELOOP)) continue;
+    if (fd < 0) return refuse(errno, why, why_size, "");
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || (exists && !same_inode(opened, found))) {
+      close(fd);
+      continue;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+  }
+  return refuse(EAGAIN, why, why_size, where.path + " kept changing while it was opened");
+}
+
+int append_whole(int fd, const void *bytes, size_t size) {
+  ssize_t written;
+  do written = write(fd, bytes, size);
+  while (written < 0 && errno == EINTR);
+  if (written < 0) return errno;
+  if (static_cast<size_t>(written) != size) return EIO;
+  return fsync(fd) == 0 ? 0 : errno;
+}
+
+namespace {
+
+int set_lock(int fd, off_t offset, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = offset;
+  lock.l_len = 1;
+  // Locks of the open file, not of the process: no other descriptor's close lets them go.
+  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
+  return errno == EACCES ? EAGAIN : errno;
+}
+
+}  // namespace
+
+int lock_byte(int fd, off_t offset) { return set_lock(fd, offset, F_WRLCK); }
+
+void unlock_byte(int fd, off_t offset) { (void)set_lock(fd, offset, F_UNLCK); }
+
+int byte_at(int fd, off_t offset) {
+  unsigned char byte = 0;
+  ssize_t got;
+  do got = pread(fd, &byte, 1, offset);
+  while (got < 0 && errno == EINTR);
+  if (got == 1) return byte;
+  if (got == 0) errno = ENODATA;
+  return -1;
+}
+
+int replace_byte(int fd, off_t offset, char expected, char byte) {
+  int found = byte_at(fd, offset);
+  if (found < 0) return errno;
+  if (found != static_cast<unsigned char>(expected)) return ESTALE;
+  ssize_t written;
+  do written = pwrite(fd, &byte, 1, offset);
+  while (written < 0 && errno == EINTR);
+  if (written < 0) return errno;
+  if (written != 1) return EIO;
+  return fsync(fd) == 0 ? 0 : errno;
+}

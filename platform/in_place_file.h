@@ -1,0 +1,44 @@
+// Files used where they are instead of replaced whole: a record file appended to, a
+// serial-number file whose records are marked used one byte at a time, a new file written
+// once. Names are walked as the kernel's link protections would (platform/path_walk.h), only
+// regular files are used (a FIFO or a device never, not even opened), a file in a shared
+// directory only where the kernel would let the caller write it in place, and a file the
+// process keeps for itself (platform/reserved_files.h) never. Everything runs with the
+// process's rights as they are: callers open after any privilege drop.
+#ifndef PLATFORM_IN_PLACE_FILE_H
+#define PLATFORM_IN_PLACE_FILE_H
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+enum in_place_use {
+  IN_PLACE_APPEND,  // write-only, O_APPEND; made if missing, 0644 less the umask
+  IN_PLACE_UPDATE,  // read-write; must exist
+  IN_PLACE_CREATE,  // write-only; must not exist yet, made 0644 less the umask
+};
+
+// A descriptor (close-on-exec, blocking), or -1 with errno set and `why` holding the line
+// that says why ("not a regular file", a link not followed, ...; the system's text where
+// there is nothing more to say).
+int open_in_place(const char *path, enum in_place_use use, char *why, size_t why_size);
+
+// One write(2) of all `size` bytes at the end of an O_APPEND descriptor, then fsync: 0, or
+// the errno (EIO for a short write, which leaves part of the bytes in the file).
+// Async-signal-safe.
+int append_whole(int fd, const void *bytes, size_t size);
+
+// Takes an exclusive lock on the byte at `offset` without waiting, held by this open file
+// until unlock_byte, close or the process's end, however it ends. 0; EAGAIN when another
+// open file holds it; else the errno.
+int lock_byte(int fd, off_t offset);
+void unlock_byte(int fd, off_t offset);
+
+// The byte at `offset`, or -1 with errno set.
+int byte_at(int fd, off_t offset);
+
+// Writes `byte` over the byte at `offset`, which must still be `expected`, then fsync: 0,
+// ESTALE when it was not `expected` (nothing written), or the errno. Async-signal-safe.
+int replace_byte(int fd, off_t offset, char expected, char byte);
+
+#endif

@@ -1,5 +1,18 @@
 #include "etchor/command_line.h"
 
+// Read by name (option_given, option_value), so the order of the rows does not matter.
+static const struct long_option etchor_options[] = {
+    {.name = "record", .value_name = "FILE", .help = "append a record of the run to FILE, one JSON line"},
+    {.name = "serial", .value_name = "FILE", .help = "program the next unused serial number of FILE (.num)"},
+    {.name = "serial-spend-failed", .value_name = nullptr,
+     .help = "mark a failed part's serial number used instead of reusing it"},
+};
+
+static const struct long_option_table etchor_option_table = {
+    .options = etchor_options,
+    .count = sizeof etchor_options / sizeof etchor_options[0],
+};
+
 const struct tool_command_line etchor_command_line = {
     .words_without_keyword = 4,
     .lpt_word = 2,
@@ -8,6 +21,7 @@ const struct tool_command_line etchor_command_line = {
     .usage_message = "Error - usage is 'etchor filename lpt_number delay [CONFIG]'\n",
     .keyword_message = "Argument 5 must be either the string 'CONFIG' or must be absent\n",
     .waits = WAITS_AS_THE_PORT_NEEDS,
+    .options = &etchor_option_table,
 };
 
 const struct tool_help etchor_help = {
@@ -20,4 +34,5 @@ const struct tool_help etchor_help = {
         "  delay         the delay constant, 0 to 32767: iterations of the delay loop per microsecond;\n"
         "                0 lets the clock time every wait on a real port\n"
         "  CONFIG        program the configuration word the file gives as well\n",
+    .options = &etchor_option_table,
 };

@@ -12,6 +12,10 @@ int etchor_exit_status(struct etchor_result result) {
     case ETCHOR_CONFIGURATION_REFUSED: return 4;
     case ETCHOR_FILE_TOO_BIG: return file_result_exit_status(ADDRESS_OUT_OF_RANGE);
     case ETCHOR_PROGRAMMING_ENDED: return sequence_error_exit_status(result.sequence);
+    case ETCHOR_RECORD_REFUSED: return record_file_exit_status();
+    case ETCHOR_SERIAL_REFUSED: return 24;
+    case ETCHOR_NO_SERIAL_LEFT: return 25;
+    case ETCHOR_SERIAL_NOT_MARKED: return 24;
   }
   return 1;
 }

@@ -16,6 +16,10 @@ enum etchor_end {
   ETCHOR_CONFIGURATION_REFUSED,  // not valid, or code protection not confirmed
   ETCHOR_FILE_TOO_BIG,           // for the identified device
   ETCHOR_PROGRAMMING_ENDED,      // `sequence`: SEQUENCE_OK when the device was programmed
+  ETCHOR_RECORD_REFUSED,         // the record file cannot be opened or written
+  ETCHOR_SERIAL_REFUSED,         // the serial-number file cannot be used, or its record not here
+  ETCHOR_NO_SERIAL_LEFT,         // every serial number is used or held by another run
+  ETCHOR_SERIAL_NOT_MARKED,      // the part verified, its serial number could not be marked used
 };
 
 struct etchor_result {
@@ -27,7 +31,9 @@ struct etchor_result {
 
 // 0 programmed; 1 to 3 the start-up's refusal; 2 file not opened, 3 nothing to program, 4
 // configuration refused; 1 to 10 the file's fault, 9 a file too big; the programming's
-// failure, 2, 3, 5 or 6, in either area. A status alone does not always tell which.
+// failure, 2, 3, 5 or 6, in either area; 23 the record file; 24 the serial-number file (also
+// when the record could not be marked used after the part verified), 25 no serial number
+// left. A status alone does not always tell which.
 int etchor_exit_status(struct etchor_result result);
 
 #endif

@@ -9,6 +9,7 @@
 #include "etchor/command_line.h"
 #include "etchor/confirmation.h"
 #include "etchor/exit_status.h"
+#include "etchor/production_run.h"
 #include "etchor/programming_sequence.h"
 #include "etchor/result_report.h"
 #include "link/port_lines.h"
@@ -16,55 +17,66 @@
 #include "console/run_start.h"
 
 int main(int argc, char *argv[]) {
-  // Static: the run guard powers down through the link after main has returned.
+  // Static: the run guard powers down through the link after main has returned, and writes
+  // the record when it ends the run.
   static struct programmer_link link;
   static struct device_image image;
+  static struct etchor_production run;
   platform_begin();
   if (answer_help_request(argc, argv, &etchor_help)) return etchor_exit_status({.end = ETCHOR_HELP_ANSWERED});
+  begin_etchor_production(&run);
   keyboard_begin();
   erase_image(&image);
   bool do_config = false;
-  enum start_up_status started = start_up(argc, argv, &etchor_command_line, &link, &do_config);
-  if (started != START_UP_DONE) return etchor_exit_status({.end = ETCHOR_START_UP_REFUSED, .start_up = started});
+  struct given_options options {};
+  enum start_up_status started = start_up(argc, argv, &etchor_command_line, &link, &do_config, &options);
+  bool record_opened = open_etchor_production(&run, &options, argv[1]);
+  if (started != START_UP_DONE)
+    return end_etchor_run(&run, {.end = ETCHOR_START_UP_REFUSED, .start_up = started});
+  if (!record_opened) return end_etchor_run(&run, {.end = ETCHOR_RECORD_REFUSED});
 
   enum file_result fault = FILE_OK;
   switch (read_input_file(argv[1], &image, &fault)) {
     case INPUT_FILE_READ:
       break;
     case INPUT_FILE_NOT_OPENED:
-      return etchor_exit_status({.end = ETCHOR_FILE_NOT_OPENED});
+      return end_etchor_run(&run, {.end = ETCHOR_FILE_NOT_OPENED});
     case INPUT_FILE_FAULT:
-      return etchor_exit_status({.end = ETCHOR_FILE_FAULT, .file = fault});
+      return end_etchor_run(&run, {.end = ETCHOR_FILE_FAULT, .file = fault});
     case INPUT_FILE_EMPTY:
       printf("File read but nothing to program - data file is empty!\n");
-      return etchor_exit_status({.end = ETCHOR_NOTHING_TO_PROGRAM});
+      return end_etchor_run(&run, {.end = ETCHOR_NOTHING_TO_PROGRAM});
   }
   // The word as the file gives it: the expansion replaces it.
   uint16_t config_word = image.config_data[0];
   if (!interpret_config_data(image.config_data)) {
     printf("Warning - Configuration values NOT VALID !\n");
     printf("Device will not be programmed\n");
-    return etchor_exit_status({.end = ETCHOR_CONFIGURATION_REFUSED});
+    return end_etchor_run(&run, {.end = ETCHOR_CONFIGURATION_REFUSED});
   }
   // Asked whether or not CONFIG is given: the file says what the device is meant to hold.
   if (implies_code_protection(config_word) && !confirm_code_protection())
-    return etchor_exit_status({.end = ETCHOR_CONFIGURATION_REFUSED});
+    return end_etchor_run(&run, {.end = ETCHOR_CONFIGURATION_REFUSED});
 
   warn_about_delay_constant(&link);
   // An identification that cannot be read leaves the run as it was without the check.
   uint16_t device_id = 0;
   if (read_identification_powered(&link, &device_id)) {
+    record_device(&run.record, device_id);
     const struct device_type *too_small = type_too_small_for(device_id, image.last_address);
     if (too_small != nullptr) {
       print_file_too_big(too_small, image.last_address);
-      return etchor_exit_status({.end = ETCHOR_FILE_TOO_BIG});
+      return end_etchor_run(&run, {.end = ETCHOR_FILE_TOO_BIG});
     }
   }
+  enum etchor_end refused = ETCHOR_PROGRAMMING_ENDED;
+  if (!prepare_part(&run, &image, config_word, do_config, &refused)) return end_etchor_run(&run, {.end = refused});
   printf("File read, programming to address 0x%4.4x\n", static_cast<unsigned>(image.last_address));
   struct sequence_result result = program(&link, &image, do_config);
   set_lines_low();
   // Only an abort in the user area eats its key; after a configuration-area abort it waits.
   if (result.error == USER_ABORT && result.area == USER_AREA) drain_keyboard();
   report_program_result(&result, &image);
-  return etchor_exit_status({.end = ETCHOR_PROGRAMMING_ENDED, .sequence = result.error});
+  if (!finish_part(&run, result.error)) return end_etchor_run(&run, {.end = ETCHOR_SERIAL_NOT_MARKED});
+  return end_etchor_run(&run, {.end = ETCHOR_PROGRAMMING_ENDED, .sequence = result.error});
 }

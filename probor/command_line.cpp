@@ -10,6 +10,16 @@ const char *const probor_usage = PROBOR_USAGE;
 
 namespace {
 
+// In the order of enum probor_option.
+const struct long_option probor_options[] = {
+    {.name = "record", .value_name = "FILE", .help = "append a record of the run to FILE, one JSON line"},
+};
+
+constexpr struct long_option_table probor_option_table = {
+    .options = probor_options,
+    .count = sizeof probor_options / sizeof probor_options[0],
+};
+
 // id and blank: lpt_number delay, nothing else.
 constexpr struct tool_command_line port_and_delay = {
     .words_without_keyword = 3,
@@ -19,6 +29,7 @@ constexpr struct tool_command_line port_and_delay = {
     .usage_message = PROBOR_USAGE,
     .keyword_message = nullptr,
     .waits = WAITS_AS_THE_PORT_NEEDS,
+    .options = &probor_option_table,
 };
 
 const struct probor_subcommand subcommands[] = {
@@ -32,7 +43,8 @@ const struct probor_subcommand subcommands[] = {
               .keyword = "CONFIG",
               .usage_message = PROBOR_USAGE,
               .keyword_message = "Argument 6 must be either the string 'CONFIG' or must be absent\n",
-              .waits = WAITS_AS_THE_PORT_NEEDS}},
+              .waits = WAITS_AS_THE_PORT_NEEDS,
+              .options = &probor_option_table}},
     // No delay: every line is held until a key, and the supply sequences' waits are kept by
     // the clock on a real port.
     {.name = "lines",
@@ -43,7 +55,8 @@ const struct probor_subcommand subcommands[] = {
               .keyword = nullptr,
               .usage_message = PROBOR_USAGE,
               .keyword_message = nullptr,
-              .waits = WAITS_AS_THE_PORT_NEEDS}},
+              .waits = WAITS_AS_THE_PORT_NEEDS,
+              .options = &probor_option_table}},
 };
 
 }  // namespace
@@ -66,5 +79,7 @@ const struct tool_help probor_help = {
         "                                       configuration word too)\n"
         "  lines lpt_number                     set one line at a time, socket empty, a key each\n"
         "  lpt_number    1, 2 or 3: the parallel port, the kernel's parport0 to parport2\n"
-        "  delay         the delay constant, 0 to 32767; 0 lets the clock time every wait\n",
+        "  delay         the delay constant, 0 to 32767; 0 lets the clock time every wait\n"
+        "The options come after the subcommand.\n",
+    .options = &probor_option_table,
 };

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "common/blank_check.h"
+#include "common/checksum_report.h"
+#include "common/run_record.h"
 #include "device/config_word.h"
 #include "device/device_types.h"
 #include "probor/device_scan.h"
@@ -14,8 +16,9 @@
 namespace {
 
 // Both subcommands read the same: the identification word, then what the type holds.
-bool read_identified(const struct programmer_link *link, struct device_image *image, uint16_t *id, int *words) {
-  if (!read_and_report_identification(link, id)) return false;
+bool read_identified(const struct programmer_link *link, struct device_image *image, uint16_t *id, int *words,
+                     struct run_record *record) {
+  if (!read_and_report_identification(link, id, record)) return false;
   *words = program_words_of_id(*id);
   return scan_and_report(link, image, *words);
 }
@@ -32,10 +35,11 @@ void list_programmed_words(const struct device_image *image, int words) {
 
 }  // namespace
 
-struct probor_result identify_device(const struct programmer_link *link, struct device_image *image) {
+struct probor_result identify_device(const struct programmer_link *link, struct device_image *image,
+                                     struct run_record *record) {
   uint16_t id = 0;
   int words = 0;
-  if (!read_identified(link, image, &id, &words)) return {.end = PROBOR_READ_FAILED};
+  if (!read_identified(link, image, &id, &words, record)) return {.end = PROBOR_READ_FAILED};
 
   if (device_type_of_id(id) != nullptr)
     printf("Program memory 0x%4.4x words, addresses 0x0000 to 0x%4.4x\n", static_cast<unsigned>(words),
@@ -52,13 +56,18 @@ struct probor_result identify_device(const struct programmer_link *link, struct 
   else
     printf("The device is not blank: %d programmed words%s\n", programmed_words(image, words),
            config != ERASED ? " and the configuration word" : "");
+  record->device_summed = print_device_checksum(image, id, &record->device_checksum);
   return {.end = PROBOR_CHECKED};
 }
 
-struct probor_result blank_check_device(const struct programmer_link *link, struct device_image *image) {
+struct probor_result blank_check_device(const struct programmer_link *link, struct device_image *image,
+                                        struct run_record *record) {
   uint16_t id = 0;
   int words = 0;
-  if (!read_identified(link, image, &id, &words)) return {.end = PROBOR_READ_FAILED};
+  if (!read_identified(link, image, &id, &words, record)) return {.end = PROBOR_READ_FAILED};
+  // Into the record only: blank's report lists words, its checksum is id's to show.
+  record->device_summed = !implies_code_protection(image->config_data[0]);
+  if (record->device_summed) record->device_checksum = image_checksum(image, &id, image->config_data[0]);
 
   if (device_is_blank(image, words)) {
     printf("The device is blank: every program word and the configuration word are erased\n");

@@ -7,14 +7,19 @@
 #include "link/programmer_link.h"
 #include "probor/probor_result.h"
 
+struct run_record;
+
 // The identification report, the program memory of the type, whether the configuration word
-// implies code protection and whether the device is blank. PROBOR_CHECKED, or
-// PROBOR_READ_FAILED.
-struct probor_result identify_device(const struct programmer_link *link, struct device_image *image);
+// implies code protection and whether the device is blank, and the device's checksum on
+// standard error. PROBOR_CHECKED, or PROBOR_READ_FAILED. The device and its checksum go into
+// the run's record.
+struct probor_result identify_device(const struct programmer_link *link, struct device_image *image,
+                                     struct run_record *record);
 
 // The program memory of the identified type and the configuration word, checked erased.
 // PROBOR_CHECKED when blank, PROBOR_DIFFERS with the programmed words listed,
-// PROBOR_READ_FAILED.
-struct probor_result blank_check_device(const struct programmer_link *link, struct device_image *image);
+// PROBOR_READ_FAILED. The device and its checksum go into the run's record.
+struct probor_result blank_check_device(const struct programmer_link *link, struct device_image *image,
+                                        struct run_record *record);
 
 #endif

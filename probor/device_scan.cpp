@@ -6,9 +6,10 @@
 #include "common/identification_report.h"
 #include "common/memory_read.h"
 #include "common/messages.h"
+#include "common/run_record.h"
 #include "link/port_lines.h"
 
-bool read_and_report_identification(const struct programmer_link *link, uint16_t *id) {
+bool read_and_report_identification(const struct programmer_link *link, uint16_t *id, struct run_record *record) {
   printf("Reading device...\n");
   if (!read_identification_powered(link, id)) {
     printf("Device read error at the identification word\n");
@@ -16,6 +17,7 @@ bool read_and_report_identification(const struct programmer_link *link, uint16_t
     return false;
   }
   print_identification(stdout, *id);
+  record_device(record, *id);
   return true;
 }
 

@@ -9,9 +9,11 @@
 #include "hex/device_image.h"
 #include "link/programmer_link.h"
 
-// Prints "Reading device..." and the identification report. True with `id` set, or false
-// with the failure printed.
-bool read_and_report_identification(const struct programmer_link *link, uint16_t *id);
+struct run_record;
+
+// Prints "Reading device..." and the identification report. True with `id` set, and the
+// device in the run's record, or false with the failure printed.
+bool read_and_report_identification(const struct programmer_link *link, uint16_t *id, struct run_record *record);
 
 // Reads user words 0 to `user_words` - 1 into `image`, then the 16 configuration locations,
 // every echo checked. The supply is off on every return.

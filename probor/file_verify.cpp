@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/checksum_report.h"
 #include "common/delay_warning.h"
 #include "common/input_file.h"
+#include "common/run_record.h"
 #include "device/config_word.h"
 #include "device/device_types.h"
 #include "probor/device_scan.h"
@@ -34,7 +36,7 @@ bool config_words_match(uint16_t file_word, uint16_t device_word) {
 }  // namespace
 
 struct probor_result verify_file(const struct programmer_link *link, const char *file_name, bool compare_config,
-                                 struct device_image *file, struct device_image *device) {
+                                 struct device_image *file, struct device_image *device, struct run_record *record) {
   enum file_result fault = FILE_OK;
   switch (read_input_file(file_name, file, &fault)) {
     case INPUT_FILE_READ:
@@ -51,12 +53,14 @@ struct probor_result verify_file(const struct programmer_link *link, const char 
 
   warn_about_delay_constant(link);
   uint16_t id = 0;
-  if (!read_and_report_identification(link, &id)) return {.end = PROBOR_READ_FAILED};
+  if (!read_and_report_identification(link, &id, record)) return {.end = PROBOR_READ_FAILED};
   const struct device_type *too_small = type_too_small_for(id, file->last_address);
   if (too_small != nullptr) {
     print_file_too_big(too_small, file->last_address);
     return {.end = PROBOR_FILE_TOO_BIG};
   }
+  record->file_checksum = print_file_checksum(file_name, file, &id, file->config_data[0]);
+  record->file_summed = true;
   printf("Comparing addresses 0x0000 to 0x%4.4x with %s...\n", static_cast<unsigned>(file->last_address), file_name);
   if (!scan_and_report(link, device, file->last_address + 1)) return {.end = PROBOR_READ_FAILED};
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/delay_warning.h"
+#include "common/run_record.h"
 #include "common/start_up.h"
 #include "link/port_lines.h"
 #include "console/keyboard.h"
@@ -12,40 +13,54 @@
 #include "probor/exit_status.h"
 #include "probor/file_verify.h"
 #include "probor/line_test.h"
+#include "probor/run_end.h"
 
 int main(int argc, char *argv[]) {
-  // Static: the run guard powers down through the link after main has returned.
+  // Static: the run guard powers down through the link after main has returned, and writes
+  // the record when it ends the run.
   static struct programmer_link link;
   static struct device_image file;
   static struct device_image device;
+  static struct run_record record;
   platform_begin();
   if (answer_help_request(argc, argv, &probor_help)) return probor_exit_status({.end = PROBOR_HELP_ANSWERED});
+  record_begin(&record, "probor");
   const struct probor_subcommand *subcommand = argc >= 2 ? find_subcommand(argv[1]) : nullptr;
   if (subcommand == nullptr) {
     print_banner();
     printf("%s", probor_usage);
-    return probor_exit_status({.end = PROBOR_NO_SUBCOMMAND});
+    // No subcommand, no option read: only the environment can name a record file.
+    record_open(&record, nullptr);
+    return end_probor_run(&record, subcommand, {.end = PROBOR_NO_SUBCOMMAND});
   }
+  record.subcommand = subcommand->name;
   if (subcommand->action == PROBOR_LINES) keyboard_begin();
   erase_image(&device);
   bool compare_config = false;
+  struct given_options options {};
   // From the subcommand on, the command line is read as the other tools' are.
-  enum start_up_status started = start_up(argc - 1, argv + 1, &subcommand->line, &link, &compare_config);
-  if (started != START_UP_DONE) return probor_exit_status({.end = PROBOR_START_UP_REFUSED, .start_up = started});
+  enum start_up_status started = start_up(argc - 1, argv + 1, &subcommand->line, &link, &compare_config, &options);
+  bool record_opened = record_open(&record, options.value[PROBOR_RECORD]);
+  if (started != START_UP_DONE)
+    return end_probor_run(&record, subcommand, {.end = PROBOR_START_UP_REFUSED, .start_up = started});
+  if (!record_opened) return end_probor_run(&record, subcommand, {.end = PROBOR_RECORD_REFUSED});
 
   switch (subcommand->action) {
     case PROBOR_ID:
       warn_about_delay_constant(&link);
-      return probor_exit_status(identify_device(&link, &device));
+      return end_probor_run(&record, subcommand, identify_device(&link, &device, &record));
     case PROBOR_BLANK:
       warn_about_delay_constant(&link);
-      return probor_exit_status(blank_check_device(&link, &device));
+      return end_probor_run(&record, subcommand, blank_check_device(&link, &device, &record));
     case PROBOR_VERIFY:
-      return probor_exit_status(verify_file(&link, argv[2], compare_config, &file, &device));
+      record.file_name = argv[2];
+      return end_probor_run(&record, subcommand,
+                            verify_file(&link, argv[2], compare_config, &file, &device, &record));
     case PROBOR_LINES:
-      if (!confirm_socket_empty() || !run_line_steps(&link)) return probor_exit_status({.end = PROBOR_LINES_STOPPED});
-      return probor_exit_status({.end = PROBOR_CHECKED});
+      if (!confirm_socket_empty() || !run_line_steps(&link))
+        return end_probor_run(&record, subcommand, {.end = PROBOR_LINES_STOPPED});
+      return end_probor_run(&record, subcommand, {.end = PROBOR_CHECKED});
   }
   set_lines_low();
-  return probor_exit_status({.end = PROBOR_NO_SUBCOMMAND});
+  return end_probor_run(&record, subcommand, {.end = PROBOR_NO_SUBCOMMAND});
 }

@@ -1,5 +1,19 @@
 #include "siphor/command_line.h"
 
+namespace {
+
+// In the order of enum siphor_option.
+const struct long_option siphor_options[] = {
+    {.name = "record", .value_name = "FILE", .help = "append a record of the run to FILE, one JSON line"},
+};
+
+const struct long_option_table siphor_option_table = {
+    .options = siphor_options,
+    .count = sizeof siphor_options / sizeof siphor_options[0],
+};
+
+}  // namespace
+
 const struct tool_command_line siphor_command_line = {
     .words_without_keyword = 4,
     .lpt_word = 2,
@@ -8,6 +22,7 @@ const struct tool_command_line siphor_command_line = {
     .usage_message = "Error - usage is 'siphor filename lpt_number delay [ALL]'\n",
     .keyword_message = "Argument 5 must be either the string 'ALL' or must be absent\n",
     .waits = WAITS_AS_THE_PORT_NEEDS,
+    .options = &siphor_option_table,
 };
 
 const struct tool_help siphor_help = {
@@ -20,4 +35,5 @@ const struct tool_help siphor_help = {
         "  delay         the delay constant, 0 to 32767: iterations of the delay loop per microsecond;\n"
         "                0 lets the clock time every wait on a real port\n"
         "  ALL           write the erased words too\n",
+    .options = &siphor_option_table,
 };

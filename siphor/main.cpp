@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/blank_check.h"
+#include "common/checksum_report.h"
 #include "common/delay_warning.h"
 #include "common/identification_report.h"
 #include "common/memory_read.h"
@@ -16,20 +17,29 @@
 #include "siphor/device_read.h"
 #include "siphor/exit_status.h"
 #include "siphor/image_file.h"
+#include "siphor/run_end.h"
 
 int main(int argc, char *argv[]) {
-  // Static: the run guard powers down through the link after main has returned.
+  // Static: the run guard powers down through the link after main has returned, and writes
+  // the record when it ends the run.
   static struct programmer_link link;
   static struct device_image image;
+  static struct run_record record;
   platform_begin();
   if (answer_help_request(argc, argv, &siphor_help)) return siphor_exit_status({.end = SIPHOR_HELP_ANSWERED});
+  record_begin(&record, "siphor");
   bool write_blanks = false;
-  enum start_up_status started = start_up(argc, argv, &siphor_command_line, &link, &write_blanks);
-  if (started != START_UP_DONE) return siphor_exit_status({.end = SIPHOR_START_UP_REFUSED, .start_up = started});
+  struct given_options options {};
+  enum start_up_status started = start_up(argc, argv, &siphor_command_line, &link, &write_blanks, &options);
+  bool record_opened = record_open(&record, options.value[SIPHOR_RECORD]);
+  if (started != START_UP_DONE)
+    return end_siphor_run(&record, {.end = SIPHOR_START_UP_REFUSED, .start_up = started});
+  if (!record_opened) return end_siphor_run(&record, {.end = SIPHOR_RECORD_REFUSED});
+  record.file_name = argv[1];
   // A file that could not be saved costs no read.
   if (text_check_output(argv[1]) != 0) {
     text_perror("Cannot create data file ");
-    return siphor_exit_status({.end = SIPHOR_FILE_NOT_CREATED});
+    return end_siphor_run(&record, {.end = SIPHOR_FILE_NOT_CREATED});
   }
 
   warn_about_delay_constant(&link);
@@ -40,20 +50,25 @@ int main(int argc, char *argv[]) {
   print_identification(stdout, device_id);
   if (result.error != SEQUENCE_OK) {
     print_read_error(&result);
-    return siphor_exit_status({.end = SIPHOR_READ_FAILED, .read_error = result.error, .read_area = result.area});
+    return end_siphor_run(&record,
+                          {.end = SIPHOR_READ_FAILED, .read_error = result.error, .read_area = result.area});
   }
+  record_device(&record, device_id);
+  record.device_summed = print_device_checksum(&image, device_id, &record.device_checksum);
 
   // Only now is the file touched: a failed read leaves an existing file as it was.
   printf("Device Read correctly, writing file...\n");
   FILE *fp = text_open(argv[1], "w");
   if (fp == nullptr) {
     text_perror("Cannot create data file ");
-    return siphor_exit_status({.end = SIPHOR_FILE_NOT_CREATED});
+    return end_siphor_run(&record, {.end = SIPHOR_FILE_NOT_CREATED});
   }
   int reason = 0;
   enum file_result written = write_image_file(fp, &image, write_blanks, &reason);
   if (written == FILE_OK) {
     printf("File written correctly.\n");
+    record.file_summed = record.device_summed;
+    record.file_checksum = record.device_checksum;
   } else {
     printf("File output error : %s\n", file_result_text(written));
     fflush(stdout);
@@ -64,5 +79,5 @@ int main(int argc, char *argv[]) {
     fflush(stdout);
     fprintf(stderr, "the device is blank: every program word and the configuration word are erased\n");
   }
-  return siphor_exit_status({.end = SIPHOR_FILE_WRITTEN, .written = written});
+  return end_siphor_run(&record, {.end = SIPHOR_FILE_WRITTEN, .written = written});
 }

@@ -15,11 +15,11 @@ struct help_case {
 };
 
 const help_case help_cases[] = {
-    {"etchor", "Usage: etchor filename lpt_number delay [CONFIG]\n"},
-    {"siphor", "Usage: siphor filename lpt_number delay [ALL]\n"},
+    {"etchor", "Usage: etchor [OPTION]... filename lpt_number delay [CONFIG]\n"},
+    {"siphor", "Usage: siphor [OPTION]... filename lpt_number delay [ALL]\n"},
     {"metror", "Usage: metror lpt_number delay [AUTO]\n"},
     {"metror-calibrate", "Usage: metror-calibrate [--yes] lpt_number\n"},
-    {"probor", "Usage: probor id|blank|verify|lines ...\n"},
+    {"probor", "Usage: probor [OPTION]... id|blank|verify|lines ...\n"},
 };
 
 tool_result ask(const std::string &path, const std::string &flag) {

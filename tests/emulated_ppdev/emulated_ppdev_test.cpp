@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/checksum_lines.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
@@ -167,7 +168,7 @@ TEST_P(same_as_virtual_build, output_status_and_device) {
   EXPECT_EQ(hw.signal, 0);
   // A file named on the command line is named in the output, each run in its own directory.
   EXPECT_EQ(with_dir_as_at(hw.out, hw_dir.path), with_dir_as_at(sim.out, sim_dir.path));
-  EXPECT_EQ(hw.err, sim.err);
+  EXPECT_EQ(without_checksum_lines(hw.err), without_checksum_lines(sim.err));
   EXPECT_EQ(hw.status, sim.status);
   EXPECT_EQ(read_file(hw_dir.path + "/chip.hex"), read_file(sim_dir.path + "/chip.hex"));
   EXPECT_EQ(read_file(hw_dir.path + "/out.hex"), read_file(sim_dir.path + "/out.hex"));
@@ -290,7 +291,7 @@ TEST(emulated_ppdev, failed_ioctl_ends_the_run_with_the_supply_off) {
     tool_result r = run_in({"etchor", {"@/in.hex", "1", "0"}, c.sim, "eio=" + c.eio, ""}, true, dir.path);
     EXPECT_EQ(r.status, 3);
     std::string err = r.err;
-    EXPECT_EQ(err.substr(0, c.err.size()), c.err);
+    EXPECT_EQ(without_checksum_lines(err).substr(0, c.err.size()), c.err);
     EXPECT_EQ(r.err.substr(r.err.size() - 21), ": Input/output error\n");
     std::string kernel_log = read_file(dir.path + "/kernel.log");
     node_summary s = last_summary(kernel_log);
@@ -319,7 +320,7 @@ TEST(emulated_ppdev, supply_left_on_by_a_killed_run_is_switched_off_by_the_next)
   tool_result next = run_in({"siphor", {"@/out.hex", "1", "0"}, "", "", ""}, true, dir.path);
   EXPECT_EQ(next.status, 0) << next.out;
   // The words programmed before the kill stay on the chip, as on a real part: not blank.
-  EXPECT_EQ(next.err, WARNING);
+  EXPECT_EQ(without_checksum_lines(next.err), WARNING);
   EXPECT_EQ(read_file(dir.path + "/latch"), std::string(1, '\0'));
   EXPECT_EQ(last_summary(read_file(dir.path + "/kernel.log")).bit5, 0u);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/checksum_lines.h"
 #include "tests/support/hex_reader_cases.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/case_name.h"
@@ -150,7 +151,7 @@ TEST_P(EtchorDriverRow, OutputAndStatus) {
   bench b;
   tool_result r = b.run(row.file, row.settings, row.config);
   EXPECT_EQ(r.out, STARTUP + row.out);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(without_checksum_lines(r.err), "");
   EXPECT_EQ(r.status, row.status);
   expect_clean_log(b);
   // A refusal before the programming sequence leaves the port as the safe start left it.
@@ -304,7 +305,7 @@ TEST(EtchorDriver, FileBeyondTheIdentifiedDeviceProgramsNothing) {
                           false);
     if (!c.refused) {
       EXPECT_EQ(r.status, 0) << r.out;
-      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(without_checksum_lines(r.err), "");
       EXPECT_EQ(hex_words(read_file(b.chip))[c.last], 0x0F0Fu);
       continue;
     }
@@ -369,7 +370,7 @@ TEST(EtchorDialogue, Answers) {
     s.close_input();
     tool_result r = s.finish();
     EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + row.out) << row.name;
-    EXPECT_EQ(r.err, row.err) << row.name;
+    EXPECT_EQ(without_checksum_lines(r.err), row.err) << row.name;
     EXPECT_EQ(r.status, row.status) << row.name;
     // Bits 5 and 7 to 13 have no location of their own and stay set.
     if (row.status == 0) {
@@ -428,7 +429,7 @@ TEST(EtchorDialogue, OnATerminal) {
   ASSERT_TRUE(s.wait_for_output("Anything else to abort"));
   s.send("r");
   tool_result r = s.finish();
-  EXPECT_EQ(without_carriage_returns(without_progress(r.out)),
+  EXPECT_EQ(without_checksum_lines(without_carriage_returns(without_progress(r.out))),
             STARTUP + "Reading input file...\n" + FIRST_QUESTION + SECOND_QUESTION + programming_to(2) +
                 PROGRAMMING + VERIFYING + "Device programmed correctly\n");
   EXPECT_EQ(r.status, 0);

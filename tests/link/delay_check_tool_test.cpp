@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/support/checksum_lines.h"
 #include "tests/support/tool_process.h"
 
 namespace {
@@ -24,8 +25,8 @@ TEST(DelayCheckTool, SiphorOutputAndStatusAsWithoutTheCheck) {
   std::string dir = make_temp_dir();
   tool_result plain = run_with("siphor", {dir + "/plain.hex", "1", "1"}, "type=756,rev=3");
   tool_result checked = run_with("siphor", {dir + "/checked.hex", "1", "1"}, "type=756,rev=3,strict");
-  EXPECT_EQ(plain.err, blank_note);
-  EXPECT_EQ(checked.err, blank_note);
+  EXPECT_EQ(without_checksum_lines(plain.err), blank_note);
+  EXPECT_EQ(without_checksum_lines(checked.err), blank_note);
   EXPECT_EQ(checked.out, plain.out);
   EXPECT_EQ(checked.status, plain.status);
   EXPECT_EQ(read_file(dir + "/checked.hex"), read_file(dir + "/plain.hex"));

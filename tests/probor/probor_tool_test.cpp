@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/checksum_lines.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/sim_log.h"
 #include "tests/support/start_up_text.h"
@@ -99,7 +100,7 @@ TEST_P(device_report, output_and_status) {
   std::string before = file_exists(s.chip) ? read_file(s.chip) : "";
   tool_result r = s.probor({subcommand, "1", "0"});
   EXPECT_EQ(r.out, STARTUP + READING + row.out);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(without_checksum_lines(r.err), "");
   EXPECT_EQ(r.status, row.status);
   expect_clean_sim_log(read_file(s.log));
   // Reading changes nothing: a blank chip is still never written.
@@ -261,7 +262,7 @@ TEST_P(verify, output_and_status) {
   if (row.config) args.push_back("config");
   tool_result r = s.probor(args);
   EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + replaced(row.out, "FILE", hex));
-  EXPECT_EQ(r.err, row.err);
+  EXPECT_EQ(without_checksum_lines(r.err), row.err);
   EXPECT_EQ(r.status, row.status);
   expect_clean_sim_log(read_file(s.log));
   EXPECT_EQ(file_exists(s.chip) ? read_file(s.chip) : "", before);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/progress/screen.h"
+#include "tests/support/checksum_lines.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/terminal_progress.h"
@@ -129,11 +130,11 @@ TEST_P(progress_run, shows_only_on_a_terminal_and_leaves_standard_output_alone) 
   EXPECT_EQ(r.status, c.status) << r.out;
   if (!on_pty) {
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(without_checksum_lines(r.err), c.err);
     return;
   }
   terminal_progress p = split_progress(r.out);
-  EXPECT_EQ(without_carriage_returns(p.rest), c.out + c.err);
+  EXPECT_EQ(without_checksum_lines(without_carriage_returns(p.rest)), c.out + c.err);
   EXPECT_TRUE(p.always_erased) << r.out;
   expect_well_formed(p.draws);
   for (const auto &start : c.drawn) {
@@ -163,7 +164,7 @@ TEST(progress, erased_when_a_signal_ends_the_run) {
   EXPECT_EQ(r.signal, SIGTERM) << "status " << r.status;
   terminal_progress p = split_progress(r.out);
   EXPECT_TRUE(p.always_erased) << r.out;
-  EXPECT_EQ(without_carriage_returns(p.rest),
+  EXPECT_EQ(without_checksum_lines(without_carriage_returns(p.rest)),
             STARTUP + "Reading input file...\nFile read, programming to address 0x1fff\n"
                       "To abort printing, hit any key.\nProgramming user data area...\n");
 }
@@ -201,7 +202,7 @@ TEST_P(progress_on_terminal, fits_and_leaves_only_the_lines) {
   EXPECT_EQ(r.status, 0) << r.out;
   screen shown = render(r.out);
   EXPECT_FALSE(shown.other_escapes) << r.out;
-  EXPECT_EQ(screen_text(shown), ETCHOR_START + "Verifying user data area...\nDevice programmed correctly\n") << r.out;
+  EXPECT_EQ(without_checksum_lines(screen_text(shown)), ETCHOR_START + "Verifying user data area...\nDevice programmed correctly\n") << r.out;
   // Each draw and erase goes from one carriage return to the next, on one line.
   for (size_t at = r.out.find('\r'); c.columns > 0 && at != std::string::npos; at = r.out.find('\r', at + 1)) {
     size_t end = r.out.find_first_of("\r\n", at + 1);
@@ -274,7 +275,7 @@ TEST_P(stopped_terminal_progress, line_is_erased_when_the_terminal_takes_output_
   EXPECT_EQ(r.status, 0) << r.out;
   terminal_progress p = split_progress(r.out);
   EXPECT_TRUE(p.always_erased) << r.out;
-  EXPECT_EQ(without_carriage_returns(p.rest), c.out);
+  EXPECT_EQ(without_checksum_lines(without_carriage_returns(p.rest)), c.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(progress, stopped_terminal_progress, testing::ValuesIn(stopped_cases),

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/real_kernel/guest_machine.h"
+#include "tests/support/checksum_lines.h"
 #include "tests/support/tool_process.h"
 
 namespace {
@@ -240,10 +241,12 @@ TEST_P(real_kernel, same_as_on_the_host) {
     EXPECT_EQ(guest->status, 128 + c.signal);
     const std::string pass = "Programming user data area...\n";
     EXPECT_EQ(guest->out, host.out.substr(0, host.out.find(pass) + pass.size()));
-    // The only line on standard error: how long the delay makes a microsecond, as measured.
+    // The only line on standard error but the checksum lines: how long the delay makes a
+    // microsecond, as measured.
     const std::string slow = "Warning - delay constant 5000 makes 1 us last ";
     EXPECT_EQ(guest->err.substr(0, slow.size()), slow);
-    EXPECT_EQ(guest->err.find('\n'), guest->err.size() - 1) << guest->err;
+    const std::string rest = without_checksum_lines(guest->err);
+    EXPECT_EQ(rest.find('\n'), rest.size() - 1) << guest->err;
     std::string summary = read_file(s.hw + "/" + c.name + ".log");
     EXPECT_NE(summary.find(c.signal == SIGKILL ? "summary: supply ON" : "summary: supply off"), std::string::npos)
         << summary;
@@ -253,7 +256,7 @@ TEST_P(real_kernel, same_as_on_the_host) {
   EXPECT_EQ(guest->status, host.status);
   EXPECT_EQ(guest->out, host.out);
   // The guest's port times its waits, so the clock keeps them and delay 0 draws no warning.
-  EXPECT_EQ(guest->err, host.err);
+  EXPECT_EQ(without_checksum_lines(guest->err), without_checksum_lines(host.err));
   EXPECT_GT(log.accesses, 0u);
   if (c.found == port_off) {
     EXPECT_EQ(log.found, 0x00u) << "the run before left the supply on";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/checksum_lines.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/tool_process.h"
 
@@ -73,7 +74,7 @@ TEST_P(output_closed, device_work_finishes_with_its_own_status) {
   std::string note = std::string(c.tool) == "siphor"
                          ? "the device is blank: every program word and the configuration word are erased\n"
                          : "";
-  EXPECT_EQ(r.err, c.stderr_closed_too ? "" : note + c.tool + ": standard output: Broken pipe\n");
+  EXPECT_EQ(without_checksum_lines(r.err), c.stderr_closed_too ? "" : note + c.tool + ": standard output: Broken pipe\n");
   std::string summary = read_file(log);
   EXPECT_NE(summary.find("PIC17SIM summary: supply off, "), std::string::npos) << summary;
   if (std::string(c.tool) == "etchor") {

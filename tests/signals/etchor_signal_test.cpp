@@ -15,6 +15,7 @@
 
 #include "sim/chip_file.h"
 #include "sim/device_memory.h"
+#include "tests/support/checksum_lines.h"
 #include "tests/support/hex_records.h"
 #include "tests/signals/terminal_run.h"
 #include "tests/support/start_up_text.h"
@@ -133,7 +134,7 @@ TEST_P(signal_table, ends_by_it_with_supply_off_chip_written_and_terminal_restor
 
   tool_result r = run.session().finish(60);
   EXPECT_EQ(r.signal, c.sig) << "status " << r.status;
-  EXPECT_EQ(without_carriage_returns(without_progress(r.out)), when.output);
+  EXPECT_EQ(without_checksum_lines(without_carriage_returns(without_progress(r.out))), when.output);
   expect_supply_off_and_no_violation(log);
   expect_chip_holds_what_was_programmed(chip, when);
   EXPECT_EQ(run.modes(), modes_before_the_tool());

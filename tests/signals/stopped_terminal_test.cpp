@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/signals/terminal_run.h"
+#include "tests/support/checksum_lines.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/terminal_progress.h"
@@ -81,7 +82,7 @@ TEST_F(stopped_terminal, lines_follow_in_order_when_it_takes_output_again) {
   EXPECT_EQ(r.status, 0) << "signal " << r.signal;
   terminal_progress p = split_progress(r.out);
   EXPECT_TRUE(p.always_erased) << r.out;
-  EXPECT_EQ(without_carriage_returns(p.rest), STARTUP + "Reading input file...\n" + QUESTIONS + AFTER_THE_ANSWER);
+  EXPECT_EQ(without_checksum_lines(without_carriage_returns(p.rest)), STARTUP + "Reading input file...\n" + QUESTIONS + AFTER_THE_ANSWER);
   EXPECT_EQ(run.modes(), modes_before_the_tool());
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/checksum_lines.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/sim_log.h"
 #include "tests/support/start_up_text.h"
@@ -125,7 +126,7 @@ TEST(siphor, writes_the_device_as_crlf_hex) {
   write_file_bytes(out, std::string(5000, 'x'));  // truncated, not overwritten in place
   run r = run_siphor({out, "1", "0"}, "chip=" + dir + "/chip.hex", dir);
   EXPECT_EQ(r.result.out, STARTUP + reading + pic17c756_rev3 + read_correctly + "File written correctly.\n");
-  EXPECT_EQ(r.result.err, "");
+  EXPECT_EQ(without_checksum_lines(r.result.err), "");
   EXPECT_EQ(r.result.status, 0);
   EXPECT_EQ(read_file(out),
             ":020000040000FA\r\n:020000003412B8\r\n:020000040001F9\r\n:02FC0000FEFF05\r\n:00000001FF\r\n");
@@ -169,7 +170,7 @@ TEST(siphor, says_when_the_device_is_blank) {
     run r = run_siphor({dir + "/out.hex", "1", "0"}, settings, dir);
     EXPECT_EQ(r.result.out, STARTUP + reading + pic17c756_rev3 + read_correctly + "File written correctly.\n")
         << c.name;
-    EXPECT_EQ(r.result.err,
+    EXPECT_EQ(without_checksum_lines(r.result.err),
               c.blank ? "the device is blank: every program word and the configuration word are erased\n" : "")
         << c.name;
     EXPECT_EQ(r.result.status, 0) << c.name;
@@ -201,7 +202,7 @@ TEST_P(file_failure_table, reported_with_its_status) {
   std::string file = c.file.rfind("DIR/", 0) == 0 ? dir + c.file.substr(3) : c.file;
   run r = run_siphor({file, "1", "0"}, "", dir);
   EXPECT_EQ(r.result.out, STARTUP + c.console);
-  EXPECT_EQ(r.result.err, c.error_output);
+  EXPECT_EQ(without_checksum_lines(r.result.err), c.error_output);
   EXPECT_EQ(r.result.status, c.status);
   expect_clean_log(r.log);
 }
@@ -250,7 +251,7 @@ TEST_P(protection_table, warns_only_of_a_scrambled_read) {
            "Warning - configuration word 0x%4.4x implies code protection: the device reads its program\n"
            "memory back scrambled, so the program memory in %s is not the program it holds\n",
            c.config_word, out.c_str());
-  EXPECT_EQ(r.result.err, c.warns ? warning : "");
+  EXPECT_EQ(without_checksum_lines(r.result.err), c.warns ? warning : "");
   expect_clean_log(r.log);
 }
 

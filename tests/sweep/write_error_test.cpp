@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/checksum_lines.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
@@ -92,7 +93,7 @@ TEST_P(siphor_full_disk, reports_a_write_error_with_its_reason_and_keeps_the_ear
   tool_result r = run_batch({run}, 1)[0];
 
   EXPECT_EQ(r.out, STARTUP + READ_756_REV3 + WRITE_ERROR);
-  EXPECT_EQ(r.err, std::string("Cannot write data file : ") +
+  EXPECT_EQ(without_checksum_lines(r.err), std::string("Cannot write data file : ") +
                        (c.dev_full ? "No space left on device" : "File too large") + "\n");
   EXPECT_EQ(r.status, 11);
   EXPECT_EQ(r.signal, 0);
@@ -237,7 +238,7 @@ TEST_P(etchor_chip_full, reports_it_once_and_ends_with_status_3) {
   char *real_dir = realpath(s.dir.c_str(), nullptr);
   std::string temporary = std::string(real_dir) + "/chip.hex.tmp";
   free(real_dir);
-  EXPECT_EQ(r.err, "PIC17SIM: cannot write chip file " + temporary + ": File too large\n");
+  EXPECT_EQ(without_checksum_lines(r.err), "PIC17SIM: cannot write chip file " + temporary + ": File too large\n");
   ASSERT_GE(r.out.size(), c.report.size());
   EXPECT_EQ(r.out.substr(r.out.size() - c.report.size()), c.report);
   EXPECT_EQ(r.status, 3);

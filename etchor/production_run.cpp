@@ -1,0 +1,153 @@
+#include "etchor/production_run.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "common/checksum_report.h"
+#include "common/messages.h"
+#include "device/config_word.h"
+#include "etchor/command_line.h"
+#include "platform/run_guard.h"
+
+namespace {
+
+// The run guard's way out: a failed part's number, as on any other failure.
+void last_report(void *context, int status, int signal_number, const char *message) {
+  auto *run = static_cast<struct etchor_production *>(context);
+  end_serial_number_unused(&run->serial, run->spend_failed && run->programming);
+  record_last_report(&run->record, status, signal_number, message);
+}
+
+// The line a refusal printed, kept as the record's message.
+const char *refuse(struct etchor_production *run, const char *why) {
+  snprintf(run->record.message, sizeof run->record.message, "Error - serial-number file: %s", why);
+  fflush(stdout);
+  fprintf(stderr, "%s\n", run->record.message);
+  return run->record.message;
+}
+
+bool take_serial(struct etchor_production *run, struct device_image *image, enum etchor_end *refused) {
+  char why[512];
+  enum serial_take_result taken = take_serial_number(run->serial_path, &run->serial, why, sizeof why);
+  if (taken != SERIAL_READY) {
+    refuse(run, why);
+    *refused = taken == SERIAL_NONE_LEFT ? ETCHOR_NO_SERIAL_LEFT : ETCHOR_SERIAL_REFUSED;
+    return false;
+  }
+  const uint16_t *id = run->record.device_read ? &run->record.device_id : nullptr;
+  if (!serial_number_fits(&run->serial, image, checksum_words(id), why, sizeof why)) {
+    end_serial_number_unused(&run->serial, false);
+    refuse(run, why);
+    *refused = ETCHOR_SERIAL_REFUSED;
+    return false;
+  }
+  put_serial_number(&run->serial, image);
+  uint64_t number = 0;
+  char value[32] = "";
+  if (serial_number_value(&run->serial, &number)) snprintf(value, sizeof value, " %" PRIu64, number);
+  fflush(stdout);
+  fprintf(stderr, "Serial number%s from %s, line %d: 0x%4.4x to 0x%4.4x\n", value, run->serial_path, run->serial.line,
+          static_cast<unsigned>(run->serial.address),
+          static_cast<unsigned>(run->serial.address + static_cast<uint32_t>(run->serial.word_count) - 1));
+  return true;
+}
+
+// What the device reads once programmed: the image with its serial number, and the
+// configuration word only when CONFIG programs it (a blank part's stays erased). None when
+// the programmed word protects the device.
+void report_programmed_checksum(struct etchor_production *run, const struct device_image *image,
+                                uint16_t config_word, bool do_config) {
+  uint16_t programmed_config = do_config ? config_word : static_cast<uint16_t>(ERASED);
+  if (implies_code_protection(programmed_config)) return;
+  const uint16_t *id = run->record.device_read ? &run->record.device_id : nullptr;
+  run->record.programmed_checksum = image_checksum(image, id, programmed_config);
+  run->record.programmed_summed = true;
+  bool serial = run->serial.state == SERIAL_TAKEN;
+  if (!serial && programmed_config == config_word) return;
+  fprintf(stderr, "Checksum the device will read once programmed: 0x%4.4x (%s%s%s)\n",
+          static_cast<unsigned>(run->record.programmed_checksum), serial ? "with its serial number" : "",
+          serial && programmed_config != config_word ? "; " : "",
+          programmed_config != config_word ? "without CONFIG a blank part's configuration word stays erased" : "");
+}
+
+const char *end_message(struct etchor_production *run, const struct etchor_result &result) {
+  switch (result.end) {
+    case ETCHOR_HELP_ANSWERED: return nullptr;
+    case ETCHOR_START_UP_REFUSED: return record_start_up_message(&run->record, result.start_up);
+    case ETCHOR_FILE_NOT_OPENED: return "Cannot access data file";
+    case ETCHOR_FILE_FAULT: return file_result_text(result.file);
+    case ETCHOR_NOTHING_TO_PROGRAM: return "File read but nothing to program - data file is empty!";
+    case ETCHOR_CONFIGURATION_REFUSED: return "Device will not be programmed";
+    case ETCHOR_FILE_TOO_BIG: return file_result_text(ADDRESS_OUT_OF_RANGE);
+    case ETCHOR_PROGRAMMING_ENDED:
+      return result.sequence == SEQUENCE_OK ? "Device programmed correctly" : sequence_error_text(result.sequence);
+    case ETCHOR_RECORD_REFUSED: return "Error - cannot use the record file";
+    case ETCHOR_SERIAL_REFUSED:
+    case ETCHOR_NO_SERIAL_LEFT:
+    case ETCHOR_SERIAL_NOT_MARKED: return run->record.message;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void begin_etchor_production(struct etchor_production *run) {
+  record_begin(&run->record, "etchor");
+  run->serial = {};
+  run->serial.state = SERIAL_NOT_TAKEN;
+  run->serial.fd = -1;
+  run->serial_path = nullptr;
+  run->spend_failed = false;
+  run->programming = false;
+}
+
+bool open_etchor_production(struct etchor_production *run, const struct given_options *options,
+                            const char *file_name) {
+  const struct long_option_table *table = etchor_command_line.options;
+  run->serial_path = option_value(options, table, "serial");
+  run->spend_failed = option_given(options, table, "serial-spend-failed");
+  run->record.file_name = file_name;
+  run->record.serial = &run->serial;
+  bool opened = record_open(&run->record, option_value(options, table, "record"));
+  // Its own way out, which lets a serial number go before the record is written.
+  run_guard_set_last_report(last_report, run);
+  return opened;
+}
+
+bool prepare_part(struct etchor_production *run, struct device_image *image, uint16_t config_word, bool do_config,
+                  enum etchor_end *refused) {
+  const uint16_t *id = run->record.device_read ? &run->record.device_id : nullptr;
+  run->record.file_checksum = print_file_checksum(run->record.file_name, image, id, config_word);
+  run->record.file_summed = true;
+  if (run->serial_path != nullptr && !take_serial(run, image, refused)) return false;
+  report_programmed_checksum(run, image, config_word, do_config);
+  run->programming = true;
+  return true;
+}
+
+bool finish_part(struct etchor_production *run, enum sequence_error programmed) {
+  if (run->serial.state != SERIAL_TAKEN) return true;
+  if (programmed != SEQUENCE_OK) {
+    end_serial_number_unused(&run->serial, run->spend_failed);
+    fflush(stdout);
+    fprintf(stderr, "Serial number from %s, line %d: %s\n", run->serial_path, run->serial.line,
+            run->spend_failed ? "spent on the failed part" : "left for the next part");
+    return true;
+  }
+  int error = mark_serial_number_used(&run->serial);
+  if (error == 0) return true;
+  char why[256];
+  snprintf(why, sizeof why, "%s, line %d: the part holds this serial number, but it could not be marked used: %s",
+           run->serial_path, run->serial.line, strerror(error));
+  refuse(run, why);
+  return false;
+}
+
+int end_etchor_run(struct etchor_production *run, struct etchor_result result) {
+  end_serial_number_unused(&run->serial, run->spend_failed && run->programming);
+  int status = etchor_exit_status(result);
+  if (!record_write(&run->record, status, end_message(run, result)) && status == 0)
+    status = etchor_exit_status({.end = ETCHOR_RECORD_REFUSED});
+  return status;
+}

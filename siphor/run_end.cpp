@@ -1,0 +1,27 @@
+#include "siphor/run_end.h"
+
+#include "common/messages.h"
+
+namespace {
+
+const char *end_message(struct run_record *record, const struct siphor_result &result) {
+  switch (result.end) {
+    case SIPHOR_HELP_ANSWERED: return nullptr;
+    case SIPHOR_START_UP_REFUSED: return record_start_up_message(record, result.start_up);
+    case SIPHOR_RECORD_REFUSED: return "Error - cannot use the record file";
+    case SIPHOR_READ_FAILED: return sequence_error_text(result.read_error);
+    case SIPHOR_FILE_NOT_CREATED: return "Cannot create data file";
+    case SIPHOR_FILE_WRITTEN:
+      return result.written == FILE_OK ? "File written correctly." : file_result_text(result.written);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int end_siphor_run(struct run_record *record, struct siphor_result result) {
+  int status = siphor_exit_status(result);
+  if (!record_write(record, status, end_message(record, result)) && status == 0)
+    status = siphor_exit_status({.end = SIPHOR_RECORD_REFUSED});
+  return status;
+}

@@ -52,7 +52,32 @@ void add_sorted(std::vector<unsigned long> &list, unsigned long n) {
   std::sort(list.begin(), list.end());
 }
 
+// The items of a settings text, ports=A,B,C as one.
+std::vector<std::string> setting_items(const std::string &text) {
+  std::vector<std::string> items = split_at_commas(text), joined;
+  for (size_t i = 0; i < items.size(); i++) {
+    std::string item = items[i];
+    if (item.compare(0, 6, "ports=") == 0)
+      for (int k = 0; k < 2 && i + 1 < items.size(); k++) item += "," + items[++i];
+    if (!item.empty()) joined.push_back(item);
+  }
+  return joined;
+}
+
+std::string setting_name(const std::string &item) { return item.substr(0, item.find('=')); }
+
 }  // namespace
+
+std::string combine_settings(const std::string &general, const std::string &for_port) {
+  std::vector<std::string> own = setting_items(for_port);
+  std::set<std::string> replaced;
+  for (const std::string &item : own) replaced.insert(setting_name(item));
+  std::string combined;
+  for (const std::string &item : setting_items(general))
+    if (replaced.count(setting_name(item)) == 0) combined += (combined.empty() ? "" : ",") + item;
+  for (const std::string &item : own) combined += (combined.empty() ? "" : ",") + item;
+  return combined;
+}
 
 std::string parse_settings(const std::string &text, sim_settings &out) {
   out = sim_settings{};

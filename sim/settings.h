@@ -45,6 +45,11 @@ constexpr unsigned long MAX_VCD_MB = 1048576;
 // Returns "" or the reason the text is refused.
 std::string parse_settings(const std::string &text, sim_settings &out);
 
+// The settings of one port's own variable (PIC17SIM_LPTn) over the general ones (PIC17SIM):
+// a setting `for_port` names replaces every one of that name in `general`, repeatable ones
+// (fail=, hard=, key=, weak=) included; the rest of `general` stays.
+std::string combine_settings(const std::string &general, const std::string &for_port);
+
 }  // namespace vp
 
 #endif

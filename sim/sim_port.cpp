@@ -11,6 +11,7 @@
 #include "console/keyboard.h"
 #include "platform/run_guard.h"
 #include "port/io_base.h"
+#include "sim/settings.h"
 #include "sim/virtual_programmer.h"
 
 namespace {
@@ -27,9 +28,31 @@ bool runs_set_id() {
   return e != r || s != r || eg != rg || sg != rg;
 }
 
-// The hardware is set up from PIC17SIM at first use, unless a test has set it up already.
-// Refused settings end the tool before any register is touched.
-void make_ready() {
+void refuse_settings(const std::string &variable, const std::string &refused) {
+  fflush(stdout);
+  fprintf(stderr, "%s: %s\n", variable.c_str(), refused.c_str());
+  exit(3);
+}
+
+// The settings for LPTn: PIC17SIM, with PIC17SIM_LPTn's over it, so that several tools at
+// once, each on its own port, each have a chip (and faults) of their own.
+std::string settings_for_port(int lpt_number) {
+  const char *general = getenv("PIC17SIM");
+  std::string text = general != nullptr ? general : "";
+  if (lpt_number < 1 || lpt_number > 3) return text;
+  std::string variable = "PIC17SIM_LPT" + std::to_string(lpt_number);
+  const char *own = getenv(variable.c_str());
+  if (own == nullptr) return text;
+  vp::sim_settings checked;
+  std::string refused = vp::parse_settings(own, checked);
+  if (!refused.empty()) refuse_settings(variable, refused);
+  return vp::combine_settings(text, own);
+}
+
+// The hardware is set up from PIC17SIM (and the port's own variable) at first use, the
+// first port asked for, unless a test has set it up already. Refused settings end the tool
+// before any register is touched.
+void make_ready(int lpt_number = 0) {
   static bool ready = false;
   if (ready) return;
   ready = true;
@@ -42,17 +65,13 @@ void make_ready() {
   }
   vp::set_key_sink(key_to_keyboard);
   if (vp::is_configured()) return;
-  const char *settings = getenv("PIC17SIM");
-  std::string refused = vp::configure(settings != nullptr ? settings : "");
-  if (refused.empty()) return;
-  fflush(stdout);
-  fprintf(stderr, "PIC17SIM: %s\n", refused.c_str());
-  exit(3);
+  std::string refused = vp::configure(settings_for_port(lpt_number));
+  if (!refused.empty()) refuse_settings("PIC17SIM", refused);
 }
 
 // The model plays a PC's ports: LPT1 to LPT3 at the bases its ports= setting gives.
 bool sim_find(int lpt_number, struct port_location *where) {
-  make_ready();
+  make_ready(lpt_number);
   if (lpt_number < 1 || lpt_number > 3) return false;
   uint16_t ports[3];
   vp::port_table(ports);

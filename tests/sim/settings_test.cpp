@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "sim/settings.h"
 #include "sim/virtual_programmer.h"
 #include "tests/support/tool_process.h"
 
@@ -123,4 +124,19 @@ TEST(SimSettings, LogFileThatCannotBeOpened) {
   std::string log = make_temp_dir() + "/missing/sim.log";
   std::string reason = vp::configure("log=" + log);
   EXPECT_EQ(reason, "log file " + log + ": No such file or directory");
+}
+
+// A port's own variable over PIC17SIM: what it names replaces every setting of that name.
+TEST(SimSettings, PortSettingsOverTheGeneralOnes) {
+  const struct {
+    const char *general, *for_port, *combined;
+  } cases[] = {
+      {"strict,chip=a.hex", "chip=b.hex", "strict,chip=b.hex"},
+      {"fail=3,fail=9,strict", "fail=5", "strict,fail=5"},
+      {"ports=0x378,0x278,0,chip=a.hex", "type=752", "ports=0x378,0x278,0,chip=a.hex,type=752"},
+      {"chip=a.hex,ports=0x378,0,0", "ports=0,0x278,0", "chip=a.hex,ports=0,0x278,0"},
+      {"", "chip=b.hex,,", "chip=b.hex"},
+      {"strict,,log=x", "", "strict,log=x"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(vp::combine_settings(c.general, c.for_port), c.combined) << c.for_port;
 }

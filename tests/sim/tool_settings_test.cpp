@@ -130,3 +130,24 @@ TEST(SimToolSettings, UsageErrorTouchesNothing) {
   EXPECT_FALSE(file_exists(dir + "/dev.hex.lock"));
   EXPECT_FALSE(file_exists(dir + "/sim.log"));
 }
+
+// Each port its own chip: PIC17SIM_LPTn is read by the tool on LPTn alone, over PIC17SIM, and
+// a setting it refuses is named with it.
+TEST(SimToolSettings, EachPortItsOwnSettings) {
+  std::string dir = make_temp_dir();
+  tool_options options;
+  options.env = {"PIC17SIM=ports=0x378,0x278,0,type=766,chip=" + dir + "/one.hex",
+                 "PIC17SIM_LPT2=type=752,chip=" + dir + "/two.hex", "PIC17SIM_LPT3=bogus"};
+  std::string program = dir + "/in.hex";
+  write_file_bytes(program, word_record(0, {0x1234}) + HEX_EOF);
+  for (const char *lpt : {"1", "2"}) {
+    SCOPED_TRACE(lpt);
+    tool_result r = run_tool(sim_tool("etchor"), {program, lpt, "0"}, options);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+  }
+  EXPECT_NE(read_file(dir + "/one.hex").find(":02FBFE002001"), std::string::npos) << "a PIC17C766's id word";
+  EXPECT_NE(read_file(dir + "/two.hex").find(":02FBFE00A002"), std::string::npos) << "a PIC17C752's id word";
+  tool_result r = run_tool(sim_tool("etchor"), {program, "3", "0"}, options);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "PIC17SIM_LPT3: unknown setting 'bogus'\n");
+}

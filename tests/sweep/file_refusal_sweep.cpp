@@ -1,6 +1,7 @@
 // Every way a tool's files can refuse a run, end to end on build/sim/siphor (and etchor):
-// siphor's file checked before the read, and the virtual programmer's chip, lock, journal,
-// log and dump.
+// siphor's file checked before the read, the record file (--record) before the device is
+// touched, etchor's serial-number file (--serial) before it programs, and the virtual
+// programmer's chip, lock, journal, log and dump.
 // Each row checks the status and the lines that say why, the supply off, and every file of
 // the run's directory as it was (but the lock or dump the virtual programmer makes as it
 // takes the device).
@@ -107,6 +108,7 @@ struct refusal_row {
   int status;
   std::string may_appear = "";  // a file the virtual programmer makes as it takes the device
   const char *tool = "siphor";  // or "etchor", `file` then being the program
+  std::string option = "";      // one long option, after the positional words
 };
 
 void PrintTo(const refusal_row &row, std::ostream *os) { *os << row.name; }
@@ -256,6 +258,82 @@ const refusal_row rows[] = {
      CANNOT_USE + "cannot read chip journal DIR/j/chip.hex.journal: Permission denied\n", "", 3, "/j/chip.hex.lock"},
 };
 
+const std::string NO_RECORD = "Error - cannot use the record file ";
+const std::string NO_SERIAL = "Error - serial-number file: ";
+const std::string PROGRAM = ":020000003412B8\n:00000001FF\n";
+const std::string READ_FOR_SERIAL = "Reading input file...\n";
+const std::string PROGRAM_CHECKSUM =
+    "Checksum of DIR/program.hex: 0x9294 (0x4000 program words of a PIC17C766, configuration word 0xffff)\n";
+
+refusal_row record_refused(const char *name, bool root_only, bool as_other, std::function<void(const scene &)> set_up,
+                           const std::string &record, const std::string &why, const std::string &settings = "",
+                           const std::string &may_appear = "") {
+  return {name, root_only, as_other, std::move(set_up), settings, "DIR/out.hex", PORT_LINE,
+          NO_RECORD + record + ": " + why + "\n", 23, may_appear, "siphor", "--record=" + record};
+}
+
+refusal_row serial_refused(const char *name, std::function<void(const scene &)> set_up, const std::string &why,
+                           int status = 24, bool as_other = false) {
+  return {name, false, as_other,
+          [set_up](const scene &s) {
+            write_at(s.dir + "/program.hex", PROGRAM, 0644);
+            set_up(s);
+          },
+          "", "DIR/program.hex", PORT_LINE + READ_FOR_SERIAL, PROGRAM_CHECKSUM + NO_SERIAL + why + "\n", status,
+          "", "etchor", "--serial=DIR/parts.num"};
+}
+
+const refusal_row production_rows[] = {
+    // The record file, refused before the device is touched: nothing is made or written.
+    record_refused("record_a_fifo", false, false, [](const scene &s) { mkfifo((s.dir + "/run.json").c_str(), 0600); },
+                   "DIR/run.json", "DIR/run.json is not a regular file"),
+    record_refused("record_a_link_to_a_device", false, false,
+                   [](const scene &s) { symlink("/dev/null", (s.dir + "/run.json").c_str()); }, "DIR/run.json",
+                   "/dev/null is not a regular file"),
+    record_refused("record_a_directory", false, false, [](const scene &s) { mkdir((s.dir + "/run.json").c_str(), 0755); },
+                   "DIR/run.json", "Is a directory"),
+    record_refused("record_in_a_directory_not_writable", false, true,
+                   [](const scene &s) { mkdir((s.dir + "/ro").c_str(), 0555); }, "DIR/ro/run.json",
+                   "Permission denied"),
+    record_refused("record_through_another_users_link", true, false,
+                   [](const scene &s) {
+                     write_at(s.dir + "/victim", "root's own\n", 0600);
+                     plant_link(s.dir + "/victim", s.shared + "/run.json");
+                   },
+                   "SHARED/run.json",
+                   "the symbolic link SHARED/run.json is another user's, in sticky directory SHARED: not followed"),
+    record_refused("record_another_users_file_in_a_sticky_directory", true, false,
+                   [](const scene &s) { write_at(s.shared + "/run.json", "theirs\n", 0666, OTHER); },
+                   "SHARED/run.json",
+                   "the file SHARED/run.json is another user's, in sticky directory SHARED: not written to"),
+    record_refused("record_the_chip_file", false, false,
+                   [](const scene &s) { write_at(s.dir + "/chip.hex", CHIP, 0644); }, "DIR/chip.hex",
+                   "PIC17SIM: DIR/chip.hex is the chip file", "chip=DIR/chip.hex", "/chip.hex.lock"),
+    // The serial-number file, refused before the programming: nothing in it changes.
+    serial_refused("serial_file_missing", [](const scene &) {}, "No such file or directory"),
+    serial_refused("serial_file_a_fifo", [](const scene &s) { mkfifo((s.dir + "/parts.num").c_str(), 0600); },
+                   "DIR/parts.num is not a regular file"),
+    serial_refused("serial_file_read_only",
+                   [](const scene &s) { write_at(s.dir + "/parts.num", ":0200200001B627\n", 0444); },
+                   "Permission denied", 24, true),
+    serial_refused("serial_record_bad_checksum",
+                   [](const scene &s) { write_at(s.dir + "/parts.num", ":0200200001B627\n:0200200002B627\n", 0644); },
+                   "DIR/parts.num, line 2: a bad checksum"),
+    serial_refused("serial_record_odd_byte_count",
+                   [](const scene &s) { write_at(s.dir + "/parts.num", ":01000000B649\n", 0644); },
+                   "DIR/parts.num, line 1: not whole words: an odd byte count or address, or no data"),
+    serial_refused("serial_record_over_the_program",
+                   [](const scene &s) { write_at(s.dir + "/parts.num", ":0200000001B647\n", 0644); },
+                   "DIR/parts.num, line 1: word 0x0000 is one the program file sets (0x1234)"),
+    serial_refused("serial_record_outside_the_device",
+                   [](const scene &s) { write_at(s.dir + "/parts.num", ":0280000001B6C7\n", 0644); },
+                   "DIR/parts.num, line 1: words 0x4000 to 0x4000 lie outside the device's program memory (0x0000 to "
+                   "0x3fff)"),
+    serial_refused("serial_numbers_all_used",
+                   [](const scene &s) { write_at(s.dir + "/parts.num", ";0210000001B637\n;0210000002B636\n", 0644); },
+                   "no unused serial number left in DIR/parts.num: 2 used, 0 held by runs still going", 25),
+};
+
 class file_refusal : public testing::TestWithParam<refusal_row> {};
 
 TEST_P(file_refusal, says_why_with_the_supply_off_and_every_file_as_it_was) {
@@ -275,7 +353,9 @@ TEST_P(file_refusal, says_why_with_the_supply_off_and_every_file_as_it_was) {
   options.env = {"PIC17SIM=" + settings};
   options.timeout_seconds = 30;  // a FIFO waited on would hang the run
   if (row.as_other && root) options.run_as_uid = options.run_as_gid = OTHER;
-  tool_result r = run_tool(sim_tool(row.tool), {expand(row.file, s), "1", "0"}, options);
+  std::vector<std::string> args = {expand(row.file, s), "1", "0"};
+  if (!row.option.empty()) args.push_back(expand(row.option, s));
+  tool_result r = run_tool(sim_tool(row.tool), args, options);
 
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, row.status);
@@ -296,6 +376,8 @@ TEST_P(file_refusal, says_why_with_the_supply_off_and_every_file_as_it_was) {
 }
 
 INSTANTIATE_TEST_SUITE_P(sweep, file_refusal, testing::ValuesIn(rows),
+                         [](const testing::TestParamInfo<refusal_row> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(production, file_refusal, testing::ValuesIn(production_rows),
                          [](const testing::TestParamInfo<refusal_row> &info) { return info.param.name; });
 
 }  // namespace

@@ -1,0 +1,89 @@
+#include "numeror/command_line.h"
+
+#include <strings.h>
+
+#include <cstdio>
+
+#include "common/serial_numbers.h"
+#include "device/family.h"
+
+#define NUMEROR_USAGE "Error - usage is 'numeror filename start count address words [RAW]'\n"
+
+// More parts than any production run, and a file that still fits a disk.
+#define MOST_RECORDS 10000000ull
+
+namespace {
+
+// Decimal, or hexadecimal after 0x; nothing else, and at most `most`.
+bool read_number(const char *word, uint64_t most, uint64_t *value) {
+  unsigned base = 10;
+  if (word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
+    base = 16;
+    word += 2;
+  }
+  if (*word == '\0') return false;
+  uint64_t n = 0;
+  for (; *word != '\0'; word++) {
+    int digit = -1;
+    if (*word >= '0' && *word <= '9') digit = *word - '0';
+    else if (base == 16 && (*word | 0x20) >= 'a' && (*word | 0x20) <= 'f') digit = (*word | 0x20) - 'a' + 10;
+    if (digit < 0) return false;
+    if (n > (most - static_cast<uint64_t>(digit)) / base) return false;
+    n = n * base + static_cast<uint64_t>(digit);
+  }
+  *value = n;
+  return true;
+}
+
+bool refuse(const char *line) {
+  printf("Error - %s\n", line);
+  return false;
+}
+
+// The largest number `words` words hold: a byte each as retlw, 16 bits each raw.
+uint64_t largest_number(int words, bool raw) {
+  int bits = words * (raw ? 16 : 8);
+  return bits >= 64 ? UINT64_MAX : (uint64_t{1} << bits) - 1;
+}
+
+}  // namespace
+
+const struct tool_help numeror_help = {
+    .name = "numeror",
+    .usage = "filename start count address words [RAW]",
+    .summary = "Writes a serial-number file (SQTP, .num) for etchor --serial: one record per part.",
+    .arguments =
+        "  filename      the file to write; it must not exist yet\n"
+        "  start         the first serial number (decimal, or hexadecimal after 0x)\n"
+        "  count         how many numbers, each one more than the one before\n"
+        "  address       the word address of the first word, 0 to 0x3fff\n"
+        "  words         the words of each number, 1 to 127\n"
+        "  RAW           16 bits of the number in each word, instead of retlw words (0xB6kk)\n",
+};
+
+bool read_numeror_command_line(int argc, char *argv[], struct numeror_request *request) {
+  if (argc != 6 && argc != 7) {
+    printf(NUMEROR_USAGE);
+    return false;
+  }
+  if (argc == 7 && strcasecmp(argv[6], "RAW") != 0) return refuse("argument 7 must be RAW or absent");
+  request->file_name = argv[1];
+  request->raw = argc == 7;
+  uint64_t address = 0, words = 0;
+  if (!read_number(argv[2], UINT64_MAX, &request->start)) return refuse("start must be a number");
+  if (!read_number(argv[3], MOST_RECORDS, &request->count) || request->count == 0)
+    return refuse("count must be a number from 1 to 10000000");
+  if (!read_number(argv[4], USER_WORDS - 1, &address)) return refuse("address must be a word address from 0 to 0x3fff");
+  if (!read_number(argv[5], SERIAL_MAX_WORDS, &words) || words == 0)
+    return refuse("words must be a number from 1 to 127");
+  if (address + words > USER_WORDS) return refuse("the words go past word 0x3fff");
+  request->address = static_cast<uint16_t>(address);
+  request->words = static_cast<int>(words);
+  uint64_t largest = largest_number(request->words, request->raw);
+  if (request->start > largest || request->count - 1 > largest - request->start) {
+    printf("Error - the last number does not fit in %d %s word%s (at most %llu)\n", request->words,
+           request->raw ? "raw" : "retlw", request->words == 1 ? "" : "s", static_cast<unsigned long long>(largest));
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,26 @@
+// numeror's command line: filename start count address words [RAW]. It writes a
+// serial-number file of `count` records, one per part, numbers from `start` up, each at word
+// address `address` in `words` words: retlw words (0xB6kk, a byte of the number in each,
+// least significant first), or with RAW 16 bits of the number in each word.
+#ifndef NUMEROR_COMMAND_LINE_H
+#define NUMEROR_COMMAND_LINE_H
+
+#include <cstdint>
+
+#include "common/help_request.h"
+
+struct numeror_request {
+  const char *file_name;
+  uint64_t start;
+  uint64_t count;
+  uint16_t address;  // word address of the first word
+  int words;
+  bool raw;
+};
+
+extern const struct tool_help numeror_help;
+
+// True with `request` filled; else false with the refusal printed ("Error - ...").
+bool read_numeror_command_line(int argc, char *argv[], struct numeror_request *request);
+
+#endif

@@ -1,0 +1,86 @@
+// numeror end to end: the records it writes, what it refuses, and its file used by etchor.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/hex_records.h"
+#include "tests/support/tool_process.h"
+
+namespace {
+
+tool_result numeror(const std::vector<std::string> &args) { return run_tool(hardware_tool("numeror"), args); }
+
+TEST(Numeror, WritesOneRecordPerNumber) {
+  const struct {
+    std::vector<std::string> args;  // after the file name
+    std::string file;
+  } cases[] = {
+      // retlw words, a byte each, least significant first; the high bytes of a short number 0.
+      {{"0x1FF", "2", "0x1ff0", "3"},
+       word_record(0x1FF0, {0xB6FF, 0xB601, 0xB600}) + word_record(0x1FF0, {0xB600, 0xB602, 0xB600})},
+      // Raw: 16 bits a word; the last number that fits in one.
+      {{"65534", "2", "0x3fff", "1", "raw"}, word_record(0x3FFF, {0xFFFE}) + word_record(0x3FFF, {0xFFFF})},
+      {{"0x123456789", "1", "0", "3", "RAW"}, word_record(0, {0x6789, 0x2345, 0x0001})},
+  };
+  for (const auto &c : cases) {
+    std::string file = make_temp_dir() + "/parts.num";
+    std::vector<std::string> args = {file};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    tool_result r = numeror(args);
+    EXPECT_EQ(r.status, 0) << c.args[0] << r.out << r.err;
+    EXPECT_EQ(read_file(file), c.file) << c.args[0];
+  }
+}
+
+TEST(Numeror, RefusesWhatItCannotWriteAndWritesNothing) {
+  std::string dir = make_temp_dir();
+  write_file_bytes(dir + "/used.num", ";0280000001B6C7\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{"new.num", "1", "1", "0"}, 1, "Error - usage is 'numeror filename start count address words [RAW]'\n", ""},
+      {{"new.num", "1", "0", "0", "1"}, 1, "Error - count must be a number from 1 to 10000000\n", ""},
+      {{"new.num", "1", "1", "0x4000", "1"}, 1, "Error - address must be a word address from 0 to 0x3fff\n", ""},
+      {{"new.num", "1", "1", "0", "128"}, 1, "Error - words must be a number from 1 to 127\n", ""},
+      {{"new.num", "1", "1", "0x3fff", "2"}, 1, "Error - the words go past word 0x3fff\n", ""},
+      {{"new.num", "-1", "1", "0", "1"}, 1, "Error - start must be a number\n", ""},
+      {{"new.num", "255", "2", "0", "1"}, 1, "Error - the last number does not fit in 1 retlw word (at most 255)\n", ""},
+      {{"new.num", "1", "1", "0", "1", "RETLW"}, 1, "Error - argument 7 must be RAW or absent\n", ""},
+      // Its marks are what keeps a number from being given twice: never written over.
+      {{"used.num", "1", "1", "0", "1"}, 2, "", "Error - cannot create DIR/used.num: File exists\n"},
+      {{"none/new.num", "1", "1", "0", "1"}, 2, "", "Error - cannot create DIR/none/new.num: No such file or directory\n"},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> args = c.args;
+    args[0] = dir + "/" + args[0];
+    tool_result r = numeror(args);
+    EXPECT_EQ(r.status, c.status) << args[1];
+    EXPECT_EQ(r.out, c.out);
+    std::string err = c.err;
+    if (err.find("DIR") != std::string::npos) err.replace(err.find("DIR"), 3, dir);
+    EXPECT_EQ(r.err, err);
+  }
+  EXPECT_FALSE(file_exists(dir + "/new.num"));
+  EXPECT_EQ(read_file(dir + "/used.num"), ";0280000001B6C7\n");
+}
+
+// The file as etchor takes it: the first number programmed, its record marked.
+TEST(Numeror, EtchorProgramsItsFirstNumber) {
+  std::string dir = make_temp_dir();
+  ASSERT_EQ(numeror({dir + "/parts.num", "4660", "3", "0x20", "2"}).status, 0);
+  write_file_bytes(dir + "/program.hex", word_record(0, {0x1234}) + HEX_EOF);
+  tool_options options;
+  options.env = {"PIC17SIM=chip=" + dir + "/chip.hex"};
+  tool_result r = run_tool(sim_tool("etchor"), {dir + "/program.hex", "1", "0", "--serial=" + dir + "/parts.num"},
+                           options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  auto words = hex_words(read_file(dir + "/chip.hex"));
+  EXPECT_EQ(words[0x20], 0xB634u);
+  EXPECT_EQ(words[0x21], 0xB612u);
+  EXPECT_EQ(read_file(dir + "/parts.num").substr(0, 1), ";");
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -288,7 +289,8 @@ TEST(emulated_ppdev, failed_ioctl_ends_the_run_with_the_supply_off) {
     SCOPED_TRACE(c.name);
     scratch_dir dir;
     write_file_bytes(dir.path + "/in.hex", three_words_with_config());
-    tool_result r = run_in({"etchor", {"@/in.hex", "1", "0"}, c.sim, "eio=" + c.eio, ""}, true, dir.path);
+    tool_result r = run_in({"etchor", {"@/in.hex", "1", "0", "--record=@/run.json"}, c.sim, "eio=" + c.eio, ""}, true,
+                           dir.path);
     EXPECT_EQ(r.status, 3);
     std::string err = r.err;
     EXPECT_EQ(without_checksum_lines(err).substr(0, c.err.size()), c.err);
@@ -303,6 +305,16 @@ TEST(emulated_ppdev, failed_ioctl_ends_the_run_with_the_supply_off) {
       EXPECT_EQ(s.supply_on, 0u) << "switching Vpp off must not switch Vdd on";
     }
     EXPECT_NE(read_file(dir.path + "/sim.log").find("PIC17SIM summary: supply off, "), std::string::npos);
+    // The run guard's way out writes the record too, the line that ended the run its message;
+    // in the safe start the record file is not open yet.
+    if (c.eio == "4") {
+      EXPECT_FALSE(file_exists(dir.path + "/run.json"));
+    } else {
+      std::string record = read_file(dir.path + "/run.json");
+      EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 1) << record;
+      EXPECT_NE(record.find("\"build\":\"hardware\""), std::string::npos) << record;
+      EXPECT_NE(record.find("\"status\":3,\"message\":\"" + c.err), std::string::npos) << record;
+    }
   }
 }
 

@@ -12,6 +12,7 @@ namespace {
 struct help_case {
   const char *tool;
   const char *usage;  // the first line of --help
+  const char *port_argument = "  lpt_number ";  // the line about the port
 };
 
 const help_case help_cases[] = {
@@ -20,6 +21,7 @@ const help_case help_cases[] = {
     {"metror", "Usage: metror lpt_number delay [AUTO]\n"},
     {"metror-calibrate", "Usage: metror-calibrate [--yes] lpt_number\n"},
     {"probor", "Usage: probor [OPTION]... id|blank|verify|lines ...\n"},
+    {"gangor", "Usage: gangor [OPTION]... filename lpt_numbers delay [CONFIG]\n", "  lpt_numbers "},
 };
 
 tool_result ask(const std::string &path, const std::string &flag) {
@@ -37,7 +39,7 @@ TEST(HelpRequest, EveryToolAnswersAtOnceInBothBuilds) {
         EXPECT_EQ(r.status, 0) << flag;
         EXPECT_EQ(r.err, "") << flag;
         EXPECT_EQ(r.out.substr(0, std::string(c.usage).size()), c.usage) << flag;
-        for (const char *line : {"  lpt_number ", "  -h, --help ", "  --version "})
+        for (const char *line : {c.port_argument, "  -h, --help ", "  --version "})
           EXPECT_NE(r.out.find(line), std::string::npos) << flag << ": " << r.out;
       }
       tool_result v = ask(path, "--version");

@@ -67,6 +67,15 @@ TEST(Numeror, RefusesWhatItCannotWriteAndWritesNothing) {
   EXPECT_EQ(read_file(dir + "/used.num"), ";0280000001B6C7\n");
 }
 
+TEST(Numeror, AnswersHelpAndVersion) {
+  tool_result help = numeror({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.substr(0, help.out.find('\n') + 1), "Usage: numeror filename start count address words [RAW]\n");
+  EXPECT_NE(help.out.find("  RAW "), std::string::npos) << help.out;
+  tool_result version = numeror({"--version"});
+  EXPECT_EQ(version.out, "numeror version 1.1\n");
+}
+
 // The file as etchor takes it: the first number programmed, its record marked.
 TEST(Numeror, EtchorProgramsItsFirstNumber) {
   std::string dir = make_temp_dir();

@@ -1,0 +1,101 @@
+#include "gangor/command_line.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/run_record.h"
+
+#define GANGOR_USAGE "Error - usage is 'gangor [OPTION]... filename lpt_numbers delay [CONFIG]'\n"
+
+namespace {
+
+const struct long_option gangor_options[] = {
+    {.name = "record", .value_name = "FILE", .help = "append every port's record to FILE, one JSON line each"},
+    {.name = "serial", .value_name = "FILE", .help = "give each part the next unused serial number of FILE"},
+    {.name = "serial-spend-failed", .value_name = nullptr,
+     .help = "mark a failed part's serial number used instead of reusing it"},
+    {.name = "etchor", .value_name = "PATH", .help = "the etchor to run (default: the one beside gangor)"},
+};
+
+const struct long_option_table gangor_option_table = {
+    .options = gangor_options,
+    .count = sizeof gangor_options / sizeof gangor_options[0],
+};
+
+// "1,2,3": each LPT number once.
+bool read_ports(const char *word, struct gangor_request *request) {
+  request->port_count = 0;
+  for (const char *p = word;; p++) {
+    if (*p < '1' || *p > '3' || request->port_count == GANGOR_MAX_PORTS) return false;
+    int lpt = *p - '0';
+    for (int k = 0; k < request->port_count; k++)
+      if (request->ports[k] == lpt) return false;
+    request->ports[request->port_count++] = lpt;
+    if (p[1] == '\0') return true;
+    if (p[1] != ',') return false;
+    p++;
+  }
+}
+
+// 0 to 32767, as etchor takes it; etchor reads it again, this only spares a run per port.
+bool read_delay(const char *word) {
+  if (*word == '\0' || strlen(word) > 5) return false;
+  for (const char *p = word; *p != '\0'; p++)
+    if (*p < '0' || *p > '9') return false;
+  return atoi(word) <= 32767;
+}
+
+}  // namespace
+
+const struct tool_help gangor_help = {
+    .name = "gangor",
+    .usage = "filename lpt_numbers delay [CONFIG]",
+    .summary = "Programs one HEX file on several programmers at once, one etchor run per port.",
+    .arguments =
+        "  filename      the Intel HEX file to program\n"
+        "  lpt_numbers   the ports, 1 to 3, separated by commas: 1,2,3\n"
+        "  delay         the delay constant etchor takes; 0 lets the clock time every wait\n"
+        "  CONFIG        program the configuration word the file gives as well\n",
+    .options = &gangor_option_table,
+};
+
+bool read_gangor_command_line(int argc, char *argv[], struct gangor_request *request) {
+  struct given_options given {};
+  const char *offending = nullptr;
+  int words = 0;
+  enum option_fault fault = take_long_options(argc, argv, &gangor_option_table, &given, &words, &offending);
+  if (fault != OPTIONS_TAKEN) {
+    fprintf(stderr, "%s: %s\n", option_fault_text(fault), offending);
+    printf(GANGOR_USAGE);
+    return false;
+  }
+  if (words != 4 && words != 5) {
+    printf(GANGOR_USAGE);
+    return false;
+  }
+  request->file_name = argv[1];
+  request->delay = argv[3];
+  request->config = words == 5;
+  if (request->config && strcasecmp(argv[4], "CONFIG") != 0) {
+    printf("Argument 5 must be either the string 'CONFIG' or must be absent\n");
+    return false;
+  }
+  if (!read_ports(argv[2], request)) {
+    printf("Error - the ports must be LPT numbers from 1 to 3, each once, separated by commas: 1,2,3\n");
+    return false;
+  }
+  if (!read_delay(request->delay)) {
+    printf("Error - delay must be a number from 0 to 32767\n");
+    return false;
+  }
+  request->record = option_value(&given, &gangor_option_table, "record");
+  if (request->record == nullptr) request->record = getenv(RECORD_ENVIRONMENT);
+  if (request->record != nullptr && request->record[0] == '\0') request->record = nullptr;
+  request->serial = option_value(&given, &gangor_option_table, "serial");
+  request->spend_failed = option_given(&given, &gangor_option_table, "serial-spend-failed");
+  request->etchor = option_value(&given, &gangor_option_table, "etchor");
+  return true;
+}

@@ -1,0 +1,29 @@
+// gangor's command line: [OPTION]... filename lpt_numbers delay [CONFIG]. It programs the
+// file on every port of the list (1,2,3) at once, one etchor run per port.
+#ifndef GANGOR_COMMAND_LINE_H
+#define GANGOR_COMMAND_LINE_H
+
+#include "common/help_request.h"
+#include "common/long_options.h"
+
+#define GANGOR_MAX_PORTS 3
+
+struct gangor_request {
+  const char *file_name;
+  int ports[GANGOR_MAX_PORTS];  // LPT numbers, in the order given
+  int port_count;
+  const char *delay;
+  bool config;
+  const char *record;  // --record, or PIC17_RECORD, or nullptr
+  const char *serial;  // --serial, or nullptr
+  bool spend_failed;
+  const char *etchor;  // --etchor, or nullptr: the one beside gangor
+};
+
+extern const struct tool_help gangor_help;
+
+// True with `request` filled (argv keeps the positional words); else false with the refusal
+// printed.
+bool read_gangor_command_line(int argc, char *argv[], struct gangor_request *request);
+
+#endif

@@ -1,0 +1,12 @@
+#include "gangor/exit_status.h"
+
+int gangor_exit_status(struct gangor_result result) {
+  switch (result.end) {
+    case GANGOR_HELP_ANSWERED: return 0;
+    case GANGOR_ALL_RAN: return result.failed;
+    case GANGOR_COMMAND_LINE_REFUSED: return 4;
+    case GANGOR_NOT_STARTED: return 5;
+    case GANGOR_RECORD_REFUSED: return 23;
+  }
+  return 4;
+}

@@ -70,6 +70,21 @@ void describe_device(char *text, size_t size) {
   else snprintf(text, size, "device 0x%s of unknown type", id + 2);
 }
 
+// The number, or the record's line when its words spell none; what became of it unless used.
+const char *describe_serial(char *text, size_t size) {
+  char number[24], line[16], state[32];
+  const char *shown = field("serial.number", number, sizeof number, nullptr);
+  if (shown == nullptr && field("serial.line", line, sizeof line, nullptr) != nullptr) {
+    snprintf(number, sizeof number, "of line %s", line);
+    shown = number;
+  }
+  if (shown == nullptr) return "-";
+  const char *what = field("serial.state", state, sizeof state, "used");
+  if (strcmp(what, "used") == 0) snprintf(text, size, "%s", shown);
+  else snprintf(text, size, "%s (%s)", shown, what);
+  return text;
+}
+
 // The record's result, else what the wait says: a signal, or the status and the last line.
 void describe_end(const struct port_run *run, char *text, size_t size) {
   char message[256];
@@ -97,17 +112,11 @@ void report_run(struct port_run *run, void *context) {
   size_t size = read_record(run);
   show_output(run);
   bool programmed = WIFEXITED(run->wait_status) && WEXITSTATUS(run->wait_status) == 0;
-  char device[96], checksum[16], serial[32], end[300], result[340];
+  char device[96], checksum[16], serial[64], end[300], result[340];
   describe_device(device, sizeof device);
   const char *sum = field("programmed_checksum", checksum, sizeof checksum, nullptr);
   if (sum == nullptr) sum = field("file.checksum", checksum, sizeof checksum, "-");
-  char line[16];
-  const char *number = field("serial.number", serial, sizeof serial, nullptr);
-  if (number == nullptr && field("serial.line", line, sizeof line, nullptr) != nullptr) {
-    snprintf(serial, sizeof serial, "of line %s", line);
-    number = serial;
-  }
-  if (number == nullptr) number = "-";
+  const char *number = describe_serial(serial, sizeof serial);
   describe_end(run, end, sizeof end);
   if (programmed) {
     snprintf(result, sizeof result, "programmed");

@@ -49,13 +49,16 @@ expected_pattern() {
 
 # The tools under their installed names, run from the virtual-programmer build.
 mkdir -p "$work/bin"
-for tool in etchor siphor metror metror-calibrate probor; do
+for tool in etchor siphor metror metror-calibrate probor gangor; do
   [ -x "$build/sim/$tool" ] || continue
   for name in "$tool" "$tool-sim"; do
     printf '#!/bin/sh\nexec "%s" "$@"\n' "$build/sim/$tool" >"$work/bin/$name"
     chmod +x "$work/bin/$name"
   done
 done
+# numeror reaches no port: one build, under one name.
+printf '#!/bin/sh\nexec "%s" "$@"\n' "$build/numeror" >"$work/bin/numeror"
+chmod +x "$work/bin/numeror"
 
 # vcd-to-png as installed, from the source tree.
 [ -x /usr/bin/python3 ] && ln -s "$source/tools/vcd-to-png" "$work/bin/vcd-to-png"

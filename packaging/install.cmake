@@ -8,7 +8,7 @@ set(package_docdir ${CMAKE_INSTALL_DATADIR}/doc/${PACKAGE_NAME})
 set(completion_dir ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 # Compressed pages, the changelog and the links between names, made here and installed from here.
 set(staged ${CMAKE_BINARY_DIR}/packaging)
-file(MAKE_DIRECTORY ${staged}/man1 ${staged}/man7 ${staged}/completions)
+file(MAKE_DIRECTORY ${staged}/man1 ${staged}/man5 ${staged}/man7 ${staged}/completions)
 
 # Every tool under its own name, and its virtual-programmer build beside it as NAME-sim.
 # A tool not in the tree yet (probor) is left out, with its page's links.
@@ -25,6 +25,12 @@ install(TARGETS metror_calibrate_hardware RUNTIME DESTINATION ${CMAKE_INSTALL_BI
 install(PROGRAMS $<TARGET_FILE:metror_calibrate_sim> DESTINATION ${CMAKE_INSTALL_BINDIR}
         RENAME metror-calibrate-sim)
 list(APPEND installed_names metror-calibrate)
+# gangor runs the etchor named as itself with "etchor" for "gangor": gangor-sim runs etchor-sim.
+install(TARGETS gangor_hardware RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS $<TARGET_FILE:gangor_sim> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME gangor-sim)
+list(APPEND installed_names gangor)
+# numeror reaches no port: one build, no -sim name.
+install(TARGETS numeror RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The waveform drawer, a Python script with a page of its own (no -sim build, no completion).
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/vcd-to-png DESTINATION ${CMAKE_INSTALL_BINDIR})
 # install(TARGETS) strips what it installs when asked (cpack does); the renamed copies are stripped here.
@@ -61,7 +67,7 @@ stage_compressed(${staged}/changelog.Debian ${staged}/changelog.Debian.gz)
 add_custom_target(package_files ALL DEPENDS ${staged_pages} ${staged}/changelog.Debian.gz)
 add_dependencies(tools package_files)  # a tools-only build installs too
 
-foreach(section 1 7)
+foreach(section 1 5 7)
   set(section_files)
   foreach(f ${staged_pages} ${page_links})
     if(f MATCHES "/man${section}/")
@@ -79,6 +85,8 @@ foreach(name ${installed_names})
     list(APPEND completion_links ${staged}/completions/${variant})
   endforeach()
 endforeach()
+file(CREATE_LINK pic17-programmer ${staged}/completions/numeror SYMBOLIC)
+list(APPEND completion_links ${staged}/completions/numeror)
 install(FILES ${CMAKE_SOURCE_DIR}/completion/pic17-programmer ${completion_links} DESTINATION ${completion_dir})
 
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${staged}/changelog.Debian.gz DESTINATION ${package_docdir})
@@ -124,6 +132,10 @@ it, siphor reads a whole device back into an Intel HEX file and names its
 type and revision, probor checks a device without programming it
 (identification, blank check, verify against a file) and tests the
 programmer's lines, metror and metror-calibrate time the delay loop.
+For production, each tool appends a JSON record of every run, the tools
+print checksums to compare a chip with its file, etchor programs serial
+numbers from SQTP files (which numeror writes), and gangor programs one
+file on several programmers at once.
 .
 Each tool also comes as NAME-sim, built against the virtual programmer: a
 bit-level model of the programmer and a PIC17C7xx device in the same

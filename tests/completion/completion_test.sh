@@ -6,7 +6,7 @@ set -uo pipefail
 source "$1" || exit 1
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cd "$work" && touch a.hex B.HEX notes.txt && mkdir sub
+cd "$work" && touch a.hex B.HEX notes.txt parts.num && mkdir sub
 failures=0
 
 # Prints the completions of a line (a trailing space starts a new, empty word), sorted.
@@ -36,8 +36,8 @@ check() {  # check LINE EXPECTED [PIC17SIM]
   fi
 }
 
-for name in etchor siphor metror metror-calibrate probor; do
-  for command in "$name" "$name-sim"; do
+for name in etchor siphor metror metror-calibrate probor gangor numeror; do
+  for command in "$name" $([ "$name" != numeror ] && echo "$name-sim"); do
     complete -p "$command" >/dev/null 2>&1 || { echo "no completion for $command"; failures=1; }
   done
 done
@@ -45,7 +45,23 @@ done
 check "etchor-sim " "B.HEX a.hex sub"
 check "siphor-sim s" "sub"
 check "probor verify " "B.HEX a.hex sub"
-check "etchor -" "--help --version"
+check "etchor -" "--help --record= --serial-spend-failed --serial= --version"
+check "siphor --r" "--record="
+check "etchor a.hex --s" "--serial-spend-failed --serial="
+check "probor -" "--help --version"
+check "probor verify --" "--record="
+# An option's value, as one word and as bash splits it at "=".
+check "etchor --serial=p" "--serial=parts.num"
+check "etchor --serial = " "parts.num sub"
+check "etchor --record = n" "notes.txt"
+# Options and their values take no position.
+check "etchor --record = runs.json a.hex 1 0 " "CONFIG"
+check "etchor --serial-spend-failed a.hex 1 0 co" "CONFIG"
+check "probor verify --record=x a.hex 1 0 " "CONFIG"
+check "gangor-sim a.hex " "1 1,2 2" "ports=0x378,0x278,0"
+check "gangor a.hex 1,2 0 " "CONFIG"
+check "numeror " "sub"
+check "numeror p.num 1 2 0 1 " "RAW"
 check "metror-calibrate -" "--help --version --yes"
 # The LPT numbers the virtual programmer's port table has, by name or by path.
 check "etchor-sim a.hex " "1"

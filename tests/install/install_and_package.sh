@@ -14,7 +14,7 @@ fail() { echo "install_and_package: $*" >&2; exit 1; }
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/etchor bin/siphor bin/metror bin/probor bin/metror-calibrate bin/etchor-sim bin/siphor-sim \
-         bin/metror-sim bin/probor-sim bin/metror-calibrate-sim bin/vcd-to-png; do
+         bin/metror-sim bin/probor-sim bin/metror-calibrate-sim bin/vcd-to-png bin/gangor bin/gangor-sim bin/numeror; do
   [ -x "$prefix/$f" ] || fail "$f not installed"
 done
 
@@ -29,6 +29,13 @@ out="$(cd "$work" && PIC17SIM=chip="$work/chip.hex" "$prefix/bin/siphor-sim" "$w
 grep -qx "File written correctly." <<<"$out" || fail "installed siphor-sim: $out"
 out="$(cd "$work" && PIC17SIM=chip="$work/chip.hex" "$prefix/bin/probor-sim" verify "$source/examples/blink.hex" 1 0 CONFIG)"
 grep -qx "The device holds $source/examples/blink.hex" <<<"$out" || fail "installed probor-sim: $out"
+
+# numeror's file, and gangor-sim running the etchor-sim beside it with a serial number from it.
+out="$("$prefix/bin/numeror" "$work/parts.num" 1000 10 0x3ff0 2)" || fail "installed numeror: $out"
+out="$(cd "$work" && PIC17SIM=ports=0x378,0x278,0 PIC17SIM_LPT1=chip="$work/one.hex" PIC17SIM_LPT2=chip="$work/two.hex" \
+  "$prefix/bin/gangor-sim" --serial="$work/parts.num" "$source/examples/blink.hex" 1,2 0 2>/dev/null)" \
+  || fail "installed gangor-sim: $out"
+grep -qx "2 ports: 2 programmed, 0 failed" <<<"$out" || fail "installed gangor-sim: $out"
 
 # metror-calibrate-sim runs the metror-sim beside it: its first run, on a port the virtual
 # programmer does not have, comes back with metror's own refusal.
@@ -46,12 +53,16 @@ deb="$(sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p' <<<"$out")"
 listing="$(dpkg-deb -c "$deb" | awk '{print $6}')"
 has() { grep -qx -- "./usr/$1" <<<"$listing" || fail "package lacks /usr/$1"; }
 doc=share/doc/pic17-programmer
-for name in etchor siphor metror metror-calibrate probor; do
+for name in etchor siphor metror metror-calibrate probor gangor; do
   if [ "$name" = probor ] && [ ! -e "$build/probor" ]; then continue; fi  # probor once it is built
   for f in "bin/$name" "bin/$name-sim" "share/man/man1/$name.1.gz" "share/man/man1/$name-sim.1.gz" \
            "share/bash-completion/completions/$name" "share/bash-completion/completions/$name-sim"; do
     has "$f"
   done
+done
+for f in bin/numeror share/man/man1/numeror.1.gz share/bash-completion/completions/numeror \
+         share/man/man5/pic17-record.5.gz; do
+  has "$f"
 done
 for page in "$source"/man/*.[1-9]; do
   name="$(basename "$page")"

@@ -1,6 +1,7 @@
 // The shipped examples: gpasm turns each source into the HEX beside it, build/sim/etchor puts
 // each into the device it is written for without asking about code protection, and the
-// program-and-compare script finds out whether a device holds a file.
+// program-and-compare script finds out whether a device holds a file; the tray script programs
+// trays of parts on several ports with serial numbers and records.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,5 +137,31 @@ TEST_P(program_and_compare, says_whether_the_device_holds_the_file) {
 
 INSTANTIATE_TEST_SUITE_P(examples, program_and_compare, testing::ValuesIn(recipe_cases),
                          [](const testing::TestParamInfo<recipe_case> &info) { return info.param.name; });
+
+// ---- tray.sh on three virtual ports ----
+
+// Two trays, a part on LPT2 failing in each (every run's device a blank one, in memory), then
+// the operator stops: four numbers used, the failed parts' left, every run recorded.
+TEST(tray_script, programs_trays_until_told_to_stop) {
+  std::string dir = make_temp_dir();
+  std::string serials = dir + "/parts.num", records = dir + "/runs.json";
+  std::string numbers;
+  for (unsigned n = 0; n < 5; n++) numbers += word_record(0x3FF0, {0xB6E8 + n, 0xB603});
+  write_file_bytes(serials, numbers);
+  tool_options options;
+  options.env = {"PIC17SIM=ports=0x378,0x278,0x3bc", "PIC17SIM_LPT2=hard=0x10:30", "GANGOR=" + sim_tool("gangor"),
+                 "TMPDIR=" + dir};
+  options.input = "\n\nq\n";
+  tool_result r = run_tool(examples_dir + "/tray.sh", {examples_dir + "/blink.hex", "1,2,3", serials, records, "CONFIG"},
+                           options);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("Tray 1: set aside the parts of LPT2\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Tray 2: set aside the parts of LPT2\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("2 trays programmed; every run is in " + records + "\n"), std::string::npos) << r.out;
+  std::string used = read_file(serials);
+  EXPECT_EQ(std::count(used.begin(), used.end(), ';'), 4) << used;
+  std::string runs = read_file(records);
+  EXPECT_EQ(std::count(runs.begin(), runs.end(), '\n'), 6) << runs;
+}
 
 }  // namespace

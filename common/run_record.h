@@ -12,6 +12,9 @@
 struct serial_number;
 
 #define RECORD_ENVIRONMENT "PIC17_RECORD"
+// The row of --record=FILE in a tool's table of long options (common/long_options.h).
+#define RECORD_LONG_OPTION \
+  {.name = "record", .value_name = "FILE", .help = "append a record of the run to FILE, one JSON line"}
 // Room for the longest file names, escaped, and a serial number's words.
 #define RECORD_LINE_SIZE 32768
 

@@ -1,8 +1,10 @@
 #include "etchor/command_line.h"
 
+#include "common/run_record.h"
+
 // Read by name (option_given, option_value), so the order of the rows does not matter.
 static const struct long_option etchor_options[] = {
-    {.name = "record", .value_name = "FILE", .help = "append a record of the run to FILE, one JSON line"},
+    RECORD_LONG_OPTION,
     {.name = "serial", .value_name = "FILE", .help = "program the next unused serial number of FILE (.num)"},
     {.name = "serial-spend-failed", .value_name = nullptr,
      .help = "mark a failed part's serial number used instead of reusing it"},

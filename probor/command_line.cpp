@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/run_record.h"
+
 #define PROBOR_USAGE                                                                       \
   "Error - usage is 'probor id lpt_number delay', 'probor blank lpt_number delay',\n"      \
   "'probor verify filename lpt_number delay [CONFIG]' or 'probor lines lpt_number'\n"
@@ -12,7 +14,7 @@ namespace {
 
 // In the order of enum probor_option.
 const struct long_option probor_options[] = {
-    {.name = "record", .value_name = "FILE", .help = "append a record of the run to FILE, one JSON line"},
+    RECORD_LONG_OPTION,
 };
 
 constexpr struct long_option_table probor_option_table = {

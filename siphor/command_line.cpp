@@ -1,10 +1,12 @@
 #include "siphor/command_line.h"
 
+#include "common/run_record.h"
+
 namespace {
 
 // In the order of enum siphor_option.
 const struct long_option siphor_options[] = {
-    {.name = "record", .value_name = "FILE", .help = "append a record of the run to FILE, one JSON line"},
+    RECORD_LONG_OPTION,
 };
 
 const struct long_option_table siphor_option_table = {

@@ -224,8 +224,10 @@ void record_begin(struct run_record *record, const char *tool) {
 
 bool record_open(struct run_record *record, const char *option) {
   const char *named = option;
+  // An empty value in the environment names no file; an empty option ("--record=$UNSET") is a
+  // name that cannot be opened, and says so.
   if (named == nullptr) named = getenv(RECORD_ENVIRONMENT);
-  if (named == nullptr || named[0] == '\0') return true;
+  if (named == nullptr || (named != option && named[0] == '\0')) return true;
   record->path = named;
   char why[512];
   // Whatever the start-up came to: a set-ID tool that found no port still has its rights.

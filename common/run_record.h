@@ -46,8 +46,8 @@ struct run_record {
 // The start of the run: its time. Nothing is opened.
 void record_begin(struct run_record *record, const char *tool);
 
-// Opens the record file for appending: `option` when given, else the environment variable's
-// value when set and not empty; neither: nothing to open, true. Gives up set-ID rights
+// Opens the record file for appending: `option` when given (an empty one is refused), else the
+// environment variable's value when set and not empty; neither: nothing to open, true. Gives up set-ID rights
 // first (a no-op once the port was taken). False, with "Error - cannot use the record file
 // FILE: why" on standard error, when it cannot be used: not a regular file, a link the kernel
 // would not follow in a sticky directory, another user's file there, no permission. Once

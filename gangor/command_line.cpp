@@ -92,8 +92,10 @@ bool read_gangor_command_line(int argc, char *argv[], struct gangor_request *req
     return false;
   }
   request->record = option_value(&given, &gangor_option_table, "record");
+  // As the tools take it: an empty PIC17_RECORD names no file, an empty option one refused.
   if (request->record == nullptr) request->record = getenv(RECORD_ENVIRONMENT);
-  if (request->record != nullptr && request->record[0] == '\0') request->record = nullptr;
+  if (request->record != nullptr && request->record[0] == '\0' && !option_given(&given, &gangor_option_table, "record"))
+    request->record = nullptr;
   request->serial = option_value(&given, &gangor_option_table, "serial");
   request->spend_failed = option_given(&given, &gangor_option_table, "serial-spend-failed");
   request->etchor = option_value(&given, &gangor_option_table, "etchor");

@@ -290,6 +290,8 @@ const refusal_row production_rows[] = {
     record_refused("record_a_link_to_a_device", false, false,
                    [](const scene &s) { symlink("/dev/null", (s.dir + "/run.json").c_str()); }, "DIR/run.json",
                    "/dev/null is not a regular file"),
+    // "--record=$UNSET": no record would be kept, so it is no run either.
+    record_refused("record_option_empty", false, false, [](const scene &) {}, "", "No such file or directory"),
     record_refused("record_a_directory", false, false, [](const scene &s) { mkdir((s.dir + "/run.json").c_str(), 0755); },
                    "DIR/run.json", "Is a directory"),
     record_refused("record_in_a_directory_not_writable", false, true,

@@ -288,7 +288,7 @@ const refusal_row production_rows[] = {
     record_refused("record_a_fifo", false, false, [](const scene &s) { mkfifo((s.dir + "/run.json").c_str(), 0600); },
                    "DIR/run.json", "DIR/run.json is not a regular file"),
     record_refused("record_a_link_to_a_device", false, false,
-                   [](const scene &s) { symlink("/dev/null", (s.dir + "/run.json").c_str()); }, "DIR/run.json",
+                   [](const scene &s) { EXPECT_EQ(symlink("/dev/null", (s.dir + "/run.json").c_str()), 0); }, "DIR/run.json",
                    "/dev/null is not a regular file"),
     // "--record=$UNSET": no record would be kept, so it is no run either.
     record_refused("record_option_empty", false, false, [](const scene &) {}, "", "No such file or directory"),

@@ -11,6 +11,7 @@
 #include "common/help_request.h"
 #include "common/start_up.h"
 #include "common/json_text.h"
+#include "common/long_options.h"
 #include "common/serial_numbers.h"
 #include "device/device_types.h"
 #include "platform/in_place_file.h"
@@ -18,6 +19,14 @@
 #include "platform/run_guard.h"
 #include "port/port_interface.h"
 #include "port/port_registers.h"
+
+namespace {
+
+const struct long_option record_option[] = {RECORD_LONG_OPTION};
+
+}  // namespace
+
+const struct long_option_table record_option_table = {.options = record_option, .count = 1};
 
 namespace {
 

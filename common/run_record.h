@@ -12,9 +12,12 @@
 struct serial_number;
 
 #define RECORD_ENVIRONMENT "PIC17_RECORD"
-// The row of --record=FILE in a tool's table of long options (common/long_options.h).
+// The row of --record=FILE in a tool's table of long options (common/long_options.h), and the
+// table of a tool that takes no other.
 #define RECORD_LONG_OPTION \
   {.name = "record", .value_name = "FILE", .help = "append a record of the run to FILE, one JSON line"}
+struct long_option_table;
+extern const struct long_option_table record_option_table;
 // Room for the longest file names, escaped, and a serial number's words.
 #define RECORD_LINE_SIZE 32768
 

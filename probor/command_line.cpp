@@ -12,16 +12,6 @@ const char *const probor_usage = PROBOR_USAGE;
 
 namespace {
 
-// In the order of enum probor_option.
-const struct long_option probor_options[] = {
-    RECORD_LONG_OPTION,
-};
-
-constexpr struct long_option_table probor_option_table = {
-    .options = probor_options,
-    .count = sizeof probor_options / sizeof probor_options[0],
-};
-
 // id and blank: lpt_number delay, nothing else.
 constexpr struct tool_command_line port_and_delay = {
     .words_without_keyword = 3,
@@ -31,7 +21,7 @@ constexpr struct tool_command_line port_and_delay = {
     .usage_message = PROBOR_USAGE,
     .keyword_message = nullptr,
     .waits = WAITS_AS_THE_PORT_NEEDS,
-    .options = &probor_option_table,
+    .options = &record_option_table,
 };
 
 const struct probor_subcommand subcommands[] = {
@@ -46,7 +36,7 @@ const struct probor_subcommand subcommands[] = {
               .usage_message = PROBOR_USAGE,
               .keyword_message = "Argument 6 must be either the string 'CONFIG' or must be absent\n",
               .waits = WAITS_AS_THE_PORT_NEEDS,
-              .options = &probor_option_table}},
+              .options = &record_option_table}},
     // No delay: every line is held until a key, and the supply sequences' waits are kept by
     // the clock on a real port.
     {.name = "lines",
@@ -58,7 +48,7 @@ const struct probor_subcommand subcommands[] = {
               .usage_message = PROBOR_USAGE,
               .keyword_message = nullptr,
               .waits = WAITS_AS_THE_PORT_NEEDS,
-              .options = &probor_option_table}},
+              .options = &record_option_table}},
 };
 
 }  // namespace
@@ -83,5 +73,5 @@ const struct tool_help probor_help = {
         "  lpt_number    1, 2 or 3: the parallel port, the kernel's parport0 to parport2\n"
         "  delay         the delay constant, 0 to 32767; 0 lets the clock time every wait\n"
         "The options come after the subcommand.\n",
-    .options = &probor_option_table,
+    .options = &record_option_table,
 };

@@ -9,9 +9,6 @@
 
 enum probor_action { PROBOR_ID, PROBOR_BLANK, PROBOR_VERIFY, PROBOR_LINES };
 
-// The long options every subcommand takes, after its word, by their index in the table.
-enum probor_option { PROBOR_RECORD };
-
 struct probor_subcommand {
   const char *name;
   enum probor_action action;

@@ -40,7 +40,7 @@ int main(int argc, char *argv[]) {
   struct given_options options {};
   // From the subcommand on, the command line is read as the other tools' are.
   enum start_up_status started = start_up(argc - 1, argv + 1, &subcommand->line, &link, &compare_config, &options);
-  bool record_opened = record_open(&record, options.value[PROBOR_RECORD]);
+  bool record_opened = record_open(&record, option_value(&options, &record_option_table, "record"));
   if (started != START_UP_DONE)
     return end_probor_run(&record, subcommand, {.end = PROBOR_START_UP_REFUSED, .start_up = started});
   if (!record_opened) return end_probor_run(&record, subcommand, {.end = PROBOR_RECORD_REFUSED});

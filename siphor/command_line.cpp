@@ -2,20 +2,6 @@
 
 #include "common/run_record.h"
 
-namespace {
-
-// In the order of enum siphor_option.
-const struct long_option siphor_options[] = {
-    RECORD_LONG_OPTION,
-};
-
-const struct long_option_table siphor_option_table = {
-    .options = siphor_options,
-    .count = sizeof siphor_options / sizeof siphor_options[0],
-};
-
-}  // namespace
-
 const struct tool_command_line siphor_command_line = {
     .words_without_keyword = 4,
     .lpt_word = 2,
@@ -24,7 +10,7 @@ const struct tool_command_line siphor_command_line = {
     .usage_message = "Error - usage is 'siphor filename lpt_number delay [ALL]'\n",
     .keyword_message = "Argument 5 must be either the string 'ALL' or must be absent\n",
     .waits = WAITS_AS_THE_PORT_NEEDS,
-    .options = &siphor_option_table,
+    .options = &record_option_table,
 };
 
 const struct tool_help siphor_help = {
@@ -37,5 +23,5 @@ const struct tool_help siphor_help = {
         "  delay         the delay constant, 0 to 32767: iterations of the delay loop per microsecond;\n"
         "                0 lets the clock time every wait on a real port\n"
         "  ALL           write the erased words too\n",
-    .options = &siphor_option_table,
+    .options = &record_option_table,
 };

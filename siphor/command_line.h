@@ -6,9 +6,6 @@
 #include "common/help_request.h"
 #include "common/start_up.h"
 
-// Its long options, by their index in the table.
-enum siphor_option { SIPHOR_RECORD };
-
 extern const struct tool_help siphor_help;
 extern const struct tool_command_line siphor_command_line;
 

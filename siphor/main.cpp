@@ -31,7 +31,7 @@ int main(int argc, char *argv[]) {
   bool write_blanks = false;
   struct given_options options {};
   enum start_up_status started = start_up(argc, argv, &siphor_command_line, &link, &write_blanks, &options);
-  bool record_opened = record_open(&record, options.value[SIPHOR_RECORD]);
+  bool record_opened = record_open(&record, option_value(&options, &record_option_table, "record"));
   if (started != START_UP_DONE)
     return end_siphor_run(&record, {.end = SIPHOR_START_UP_REFUSED, .start_up = started});
   if (!record_opened) return end_siphor_run(&record, {.end = SIPHOR_RECORD_REFUSED});

@@ -196,6 +196,8 @@ TEST(ToolStartUp, SupplyFoundOnIsSwitchedOffWithAWarning) {
     std::string log = read_file(dir.path + "/sim.log");
     EXPECT_NE(log.find("PIC17SIM summary: supply off, "), std::string::npos) << log;
     EXPECT_NE(log.find(" 0 violations"), std::string::npos) << log;
+    // The runs differ in their directory alone.
+    for (size_t at; (at = r.err.find(dir.path)) != std::string::npos;) r.err.replace(at, dir.path.size(), "DIR");
     return r;
   };
   for (const auto &tool : tools) {

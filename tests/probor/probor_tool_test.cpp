@@ -245,7 +245,7 @@ const verify_row verify_rows[] = {
     {"empty_file", USED, word_record(0, {0xFFFF}) + HEX_EOF, false,
      "File read but nothing to compare - data file is empty!\n", "", 3},
     {"file_error", USED, ":020000003412B9\n" + HEX_EOF, false, "File input error : A data record checksum is wrong\n",
-     "", 6},
+     "FILE:1: checksum 0xB9, the record's bytes call for 0xB8\n", 6},
 };
 
 void PrintTo(const verify_row &row, std::ostream *os) { *os << row.name; }
@@ -262,7 +262,7 @@ TEST_P(verify, output_and_status) {
   if (row.config) args.push_back("config");
   tool_result r = s.probor(args);
   EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + replaced(row.out, "FILE", hex));
-  EXPECT_EQ(r.err, row.err);
+  EXPECT_EQ(r.err, replaced(row.err, "FILE", hex));
   EXPECT_EQ(r.status, row.status);
   expect_clean_sim_log(read_file(s.log));
   EXPECT_EQ(file_exists(s.chip) ? read_file(s.chip) : "", before);
@@ -304,7 +304,8 @@ TEST(ProborVerify, MissingFileIsReportedOnStandardError) {
   socket s;
   tool_result r = s.probor({"verify", s.dir + "/none.hex", "1", "0"});
   EXPECT_EQ(r.out, STARTUP);
-  EXPECT_EQ(r.err, "Cannot access data file : No such file or directory\n");
+  EXPECT_EQ(r.err, "Cannot access data file : No such file or directory\n" + s.dir +
+                       "/none.hex: cannot open: No such file or directory\n");
   EXPECT_EQ(r.status, 2);
 }
 

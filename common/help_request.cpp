@@ -9,8 +9,10 @@
 bool answer_help_request(int argc, char *argv[], const struct tool_help *help) {
   if (argc != 2) return false;
   if (strcmp(argv[1], "--version") == 0) {
-    printf("%s version %s%s%s%s\n", help->name, TOOLS_VERSION, linked_build_name[0] != '\0' ? " (" : "",
-           linked_build_name, linked_build_name[0] != '\0' ? ")" : "");
+    if (linked_build_name[0] == '\0')
+      printf("%s version %s\n", help->name, TOOLS_VERSION);
+    else
+      printf("%s version %s (%s)\n", help->name, TOOLS_VERSION, linked_build_name);
     return true;
   }
   if (strcmp(argv[1], "--help") != 0 && strcmp(argv[1], "-h") != 0) return false;

@@ -8,6 +8,7 @@
 #include "common/memory_read.h"
 #include "common/messages.h"
 #include "common/start_up.h"
+#include "device/device_types.h"
 #include "link/port_lines.h"
 #include "console/run_start.h"
 #include "platform/text_file.h"
@@ -15,7 +16,6 @@
 #include "siphor/command_line.h"
 #include "siphor/device_read.h"
 #include "siphor/exit_status.h"
-#include "device/device_types.h"
 #include "siphor/image_file.h"
 
 int main(int argc, char *argv[]) {

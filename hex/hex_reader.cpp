@@ -92,8 +92,8 @@ enum file_result read_byte(const char *line, int pos, int *value, struct hex_fau
   return FILE_OK;
 }
 
-// A record whose bytes, its checksum included, do not add up to 0 modulo 0x100; `sum` is
-// that of the bytes before the checksum.
+// FILE_OK when a record's bytes, its checksum included, add up to 0 modulo 0x100; else
+// `fault`, said with the checksum they would need. `sum` is that of the bytes before it.
 enum file_result checked_sum(struct hex_fault_place *place, enum file_result fault, int sum, int checksum) {
   if (((sum + checksum) & 0xFF) == 0) return FILE_OK;
   return found(place, fault, "checksum 0x%2.2X, the record's bytes call for 0x%2.2X", static_cast<unsigned>(checksum),
@@ -229,7 +229,8 @@ enum file_result load_file(FILE *fp, struct device_image *image, struct hex_faul
     int end = line[len - 1] == '\n' ? len - 1 : len;
     if (len < HEX_MIN_LINE) return too_short(place, end, tail.newline);
     if (line[0] != ':')
-      return found(place, NO_START_CODE, "the line starts with %s, not ':'", shown(static_cast<unsigned char>(line[0])).text);
+      return found(place, NO_START_CODE, "the line starts with %s, not ':'",
+                   shown(static_cast<unsigned char>(line[0])).text);
     for (int i = 1; i <= len - 2; i++)
       if (hexconv(line[i]) < 0) return not_a_digit(place, static_cast<unsigned char>(line[i]), i + 1);
     if (tail.bad_column != 0) return not_a_digit(place, tail.bad_character, tail.bad_column);

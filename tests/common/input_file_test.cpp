@@ -40,8 +40,8 @@ TEST(InputFile, FileErrorsSayWhereTheyAre) {
   } rows[] = {
       {word_record(0, {0x1234}) + ":020002003412B9\n" + HEX_EOF, "A data record checksum is wrong", 6,
        "2: checksum 0xB9, the record's bytes call for 0xB6"},
-      {":020000003412B8\r\n:020002003412B6\r\n:00000006FA\r\n:00000001FF\r\n", "Unrecognised record type present in file",
-       8, "3: record type 0x06"},
+      {":020000003412B8\r\n:020002003412B6\r\n:00000006FA\r\n:00000001FF\r\n",
+       "Unrecognised record type present in file", 8, "3: record type 0x06"},
       {":02000G003412B8\n" + HEX_EOF, "Non hex charcter found in input file", 10, "1: 'G' in column 7"},
       {word_record(0, {0x1234}), "Unexpected file read error", 1, "2: the file ends without an end-of-file record"},
   };

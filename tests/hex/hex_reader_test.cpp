@@ -67,7 +67,8 @@ std::vector<place_case> place_cases() {
   for (int i = 0; i < 255; i++) counting[static_cast<size_t>(i)] = i;
   std::string longest = data_record(0, counting).substr(0, 521);  // without its newline
   std::string crlf;
-  for (char ch : word0 + word0 + record(0x06, 0, {}) + END) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  for (char ch : word0 + word0 + record(0x06, 0, {}) + END)
+    crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
   return {
       {"empty file", "", 1, 1, "the file is empty"},
       {"no end-of-file record", word0 + word0, 1, 3, "the file ends without an end-of-file record"},
@@ -80,7 +81,8 @@ std::vector<place_case> place_cases() {
        "11 characters and no newline at the end of the file: a record takes 11 and its newline"},
       {"base record cut short", ":020000040001F\n" + END, 3, 1,
        "record type 0x04 of 14 characters: its base and checksum need 15"},
-      {"end-of-file record too long", word0 + ":00000001FF00\n", 4, 2, "an end-of-file record of 13 characters, not 11"},
+      {"end-of-file record too long", word0 + ":00000001FF00\n", 4, 2,
+       "an end-of-file record of 13 characters, not 11"},
       {"end-of-file record longer than any record", ":00000001FF" + std::string(600, '0') + "\n", 4, 1,
        "an end-of-file record of 611 characters, not 11"},
       {"data record shorter than its count", ":0400000012345678\n" + END, 5, 1,

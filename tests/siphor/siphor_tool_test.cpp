@@ -198,7 +198,8 @@ TEST(siphor, writes_no_word_beyond_the_types_memory) {
     tool_options options;
     options.env = {"PIC17SIM=type=" + std::string(c.type) + ",chip=" + dir + "/chip.hex,log=" + dir + "/sim.log"};
     write_file_bytes(dir + "/program.hex",
-                     word_record(0, {0x1234}) + word_record(c.last_word, {0x5678}) + config_word_records(0xBFE2) + HEX_EOF);
+                     word_record(0, {0x1234}) + word_record(c.last_word, {0x5678}) + config_word_records(0xBFE2) +
+                         HEX_EOF);
     tool_result r = run_tool(sim_tool("etchor"), {dir + "/program.hex", "1", "0", "CONFIG"}, options);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     for (const char *all : {"", "ALL"}) {

@@ -52,6 +52,12 @@ inline enum port_waits waits_in_real_time(void) { return PORT_WAITS_REAL_TIME; }
 // programmer), tests/support/fake_port.cpp (the recording fake).
 extern const struct port_interface *const linked_ports[];
 
+// What --version says of the build after the version ("virtual programmer"), or "" for the
+// hardware build: chosen, like linked_ports, by what the executable links. Defined in
+// port/hardware_build.cpp and sim/sim_build.cpp, which the libraries of linked_ports carry and
+// metror-calibrate, which reaches no port, links alone.
+extern const char linked_build_name[];
+
 // Reaches nothing: the port layer's state before a port is acquired and after it is let go.
 extern const struct port_interface no_port;
 

@@ -194,7 +194,7 @@ TEST_P(EtchorFileError, LineAndStatusBeforeTheDeviceIsTouched) {
   bench b;
   tool_result r = b.run(file->file, "", false);
   EXPECT_EQ(r.out, STARTUP + "Reading input file...\nFile input error : " + row.text + "\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err.rfind(b.hex + ":", 0), 0u) << r.err;  // where it is (tests/hex has what it says)
   EXPECT_EQ(r.status, row.code);
   expect_clean_log(b);
   EXPECT_NE(b.summary().find(ONLY_SAFE_START), std::string::npos) << b.summary();
@@ -217,7 +217,8 @@ TEST(EtchorDriver, MissingFileIsReportedOnStandardError) {
   options.env = b.env("");
   tool_result r = run_tool(sim_tool("etchor"), {b.dir + "/none.hex", "1", "0"}, options);
   EXPECT_EQ(r.out, STARTUP);
-  EXPECT_EQ(r.err, "Cannot access data file : No such file or directory\n");
+  EXPECT_EQ(r.err, "Cannot access data file : No such file or directory\n" + b.dir +
+                       "/none.hex: cannot open: No such file or directory\n");
   EXPECT_EQ(r.status, 2);
 }
 

@@ -192,7 +192,7 @@ TEST_P(etchor_cannot_open, reports_the_reason_with_status_2) {
 
   tool_result r = run_tool(sim_tool("etchor"), {file, "1", "0", "CONFIG"}, options);
   EXPECT_EQ(r.out, STARTUP);
-  EXPECT_EQ(r.err, "Cannot access data file : " + c.reason + "\n");
+  EXPECT_EQ(r.err, "Cannot access data file : " + c.reason + "\n" + file + ": cannot open: " + c.reason + "\n");
   EXPECT_EQ(r.status, 2);
   s.expect_supply_off("program");
 }

@@ -1,8 +1,6 @@
 #include "console/progress.h"
 
-#include <fcntl.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +12,7 @@
 
 #include "console/console_output.h"
 #include "console/progress_line.h"
+#include "console/standard_descriptors.h"
 
 namespace {
 
@@ -47,16 +46,7 @@ long now_ms() {
 // A descriptor of its own, opened non-blocking: O_NONBLOCK on standard error itself would
 // change the terminal for every process that shares it, the shell included. A terminal
 // whose output is stopped (Ctrl-S) then refuses a draw instead of stopping the pass.
-int open_terminal() {
-  if (!isatty(STDERR_FILENO)) return -1;
-  const int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  int fd = open("/proc/self/fd/2", flags);
-  if (fd < 0) {
-    char name[256];
-    if (ttyname_r(STDERR_FILENO, name, sizeof name) == 0) fd = open(name, flags);
-  }
-  return fd;
-}
+int open_terminal() { return isatty(STDERR_FILENO) ? open_own_writer(STDERR_FILENO) : -1; }
 
 // In the background a write to the terminal may stop the tool (SIGTTOU) with the supply on.
 bool in_foreground(int fd) { return tcgetpgrp(fd) == getpgrp(); }

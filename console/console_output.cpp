@@ -224,6 +224,17 @@ void console_output_queue_error_bytes(const char *bytes, size_t size) {
   pump(false);
 }
 
+void console_output_write_at_once(const char *bytes, size_t size) {
+  int error = errno;
+  while (size > 0) {
+    ssize_t n = write_now(err_target, bytes, size);
+    if (n <= 0) break;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  errno = error;
+}
+
 void console_output_before_input(void) {
   flush_streams();
   pump(!salvaging && !run_guard_supply_may_be_on(), true);

@@ -29,6 +29,13 @@ volatile sig_atomic_t active = 0;
 char erase_text[ERASE_ROOM];
 volatile sig_atomic_t erase_size = 0;
 
+// Where the run is, for progress_where, which may run in a signal handler.
+const char *volatile where_pass = nullptr;  // a literal, as the passes give it
+volatile sig_atomic_t where_counted = 0;
+volatile sig_atomic_t where_done = 0;
+volatile sig_atomic_t where_next = 0;
+volatile sig_atomic_t where_total = 0;
+
 bool looked_for_terminal = false;
 bool plain_terminal = false;  // TERM=dumb
 bool drawn_in_pass = false;
@@ -127,12 +134,19 @@ void progress_begin(const char *pass, long total) {
   }
   pass_name = pass;
   pass_total = total;
+  where_done = 0;
+  where_next = 0;
+  where_total = static_cast<sig_atomic_t>(total);
+  where_counted = 1;
+  where_pass = pass;
   started_ms = now_ms();
   drawn_in_pass = false;
   active = 1;
 }
 
-void progress_word(long done) {
+void progress_word(long done, long next_address) {
+  where_done = static_cast<sig_atomic_t>(done);
+  where_next = static_cast<sig_atomic_t>(next_address >= 0 ? next_address : done);
   if (!active || terminal < 0) return;
   long now = now_ms();
   if (drawn_in_pass && now - last_draw_ms < REDRAW_MS) return;
@@ -141,6 +155,27 @@ void progress_word(long done) {
   draw(done, now);
 }
 
-void progress_end(void) { erase(true); }
+void progress_activity(const char *what) {
+  progress_end();
+  where_counted = 0;
+  where_pass = what;
+}
+
+void progress_end(void) {
+  erase(true);
+  where_pass = nullptr;
+}
+
+void progress_hide(void) { erase(true); }
 
 void progress_erase(void) { erase(false); }
+
+bool progress_where(struct progress_position *at) {
+  at->pass = where_pass;
+  if (at->pass == nullptr) return false;
+  at->counted = where_counted != 0;
+  at->done = where_done;
+  at->address = where_next;
+  at->total = where_total;
+  return true;
+}

@@ -16,6 +16,7 @@
 #include "tests/progress/screen.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/start_up_text.h"
+#include "tests/support/stop_line.h"
 #include "tests/support/terminal_progress.h"
 #include "tests/support/tool_process.h"
 
@@ -163,9 +164,11 @@ TEST(progress, erased_when_a_signal_ends_the_run) {
   EXPECT_EQ(r.signal, SIGTERM) << "status " << r.status;
   terminal_progress p = split_progress(r.out);
   EXPECT_TRUE(p.always_erased) << r.out;
-  EXPECT_EQ(without_carriage_returns(p.rest),
-            STARTUP + "Reading input file...\nFile read, programming to address 0x1fff\n"
-                      "To abort printing, hit any key.\nProgramming user data area...\n");
+  std::string rest = without_carriage_returns(p.rest);
+  std::string stopped = take_last_line(rest);
+  EXPECT_EQ(rest, STARTUP + "Reading input file...\nFile read, programming to address 0x1fff\n"
+                            "To abort printing, hit any key.\nProgramming user data area...\n");
+  EXPECT_TRUE(is_stop_line_in_pass(stopped, "etchor", "SIGTERM", "programming", 0x2000)) << stopped;
 }
 
 // On a terminal of a known width: never into the last column, the percentage always there,

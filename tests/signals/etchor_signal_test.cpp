@@ -18,6 +18,7 @@
 #include "tests/support/hex_records.h"
 #include "tests/signals/terminal_run.h"
 #include "tests/support/start_up_text.h"
+#include "tests/support/stop_line.h"
 #include "tests/support/terminal_progress.h"
 
 namespace {
@@ -46,6 +47,7 @@ struct phase {
   // The configuration word after each location the pass programs, in its order.
   std::vector<uint16_t> config_steps;
   std::string output;  // everything printed up to the signal
+  const char *pass;    // what the progress line calls the pass, or nullptr: none shows
 };
 
 const std::string start = STARTUP + "Reading input file...\n";
@@ -54,7 +56,8 @@ const std::string start = STARTUP + "Reading input file...\n";
 const phase programming_pass = {
     "Programming user data area...", 0x2000, "2000", -1, {0xFFFF},
     start + "File read, programming to address 0x1fff\n"
-            "To abort printing, hit any key.\nProgramming user data area...\n"};
+            "To abort printing, hit any key.\nProgramming user data area...\n",
+    "programming"};
 
 // 0xBF40: no code protection; locations 0 to 4 and 14 get 100 pulses each, about half a
 // second apiece at delay 20000.
@@ -63,25 +66,27 @@ const phase config_pass = {
     {0xFFFF, 0xFFFE, 0xFFFC, 0xFFF8, 0xFFF0, 0xFFE0, 0xBFE0},
     start + "File read, programming to address 0x0003\n"
             "To abort printing, hit any key.\nProgramming user data area...\n"
-            "Verifying user data area...\nProgramming config data...\n"};
+            "Verifying user data area...\nProgramming config data...\n",
+    nullptr};
 
 struct signal_case {
   const char *name;
   const phase *when;
   int sig;
+  const char *signal_name;
   const char *typed;  // the key that raises it through the terminal, or nullptr to send it
 };
 
 void PrintTo(const signal_case &c, std::ostream *os) { *os << c.name; }
 
 const signal_case signal_cases[] = {
-    {"ctrl_c_while_programming", &programming_pass, SIGINT, "\x03"},
-    {"sigint_while_programming", &programming_pass, SIGINT, nullptr},
-    {"sigterm_while_programming", &programming_pass, SIGTERM, nullptr},
-    {"sighup_while_programming", &programming_pass, SIGHUP, nullptr},
-    {"ctrl_backslash_while_programming", &programming_pass, SIGQUIT, "\x1c"},
-    {"sigterm_while_configuring", &config_pass, SIGTERM, nullptr},
-    {"ctrl_c_while_configuring", &config_pass, SIGINT, "\x03"},
+    {"ctrl_c_while_programming", &programming_pass, SIGINT, "SIGINT", "\x03"},
+    {"sigint_while_programming", &programming_pass, SIGINT, "SIGINT", nullptr},
+    {"sigterm_while_programming", &programming_pass, SIGTERM, "SIGTERM", nullptr},
+    {"sighup_while_programming", &programming_pass, SIGHUP, "SIGHUP", nullptr},
+    {"ctrl_backslash_while_programming", &programming_pass, SIGQUIT, "SIGQUIT", "\x1c"},
+    {"sigterm_while_configuring", &config_pass, SIGTERM, "SIGTERM", nullptr},
+    {"ctrl_c_while_configuring", &config_pass, SIGINT, "SIGINT", "\x03"},
 };
 
 // The user words as the chip file holds them: a run of the program's words from 0, then
@@ -133,7 +138,14 @@ TEST_P(signal_table, ends_by_it_with_supply_off_chip_written_and_terminal_restor
 
   tool_result r = run.session().finish(60);
   EXPECT_EQ(r.signal, c.sig) << "status " << r.status;
-  EXPECT_EQ(without_carriage_returns(without_progress(r.out)), when.output);
+  std::string out = without_carriage_returns(without_progress(r.out));
+  std::string stopped = take_last_line(out);
+  EXPECT_EQ(out, when.output);
+  if (when.pass != nullptr) {
+    EXPECT_TRUE(is_stop_line_in_pass(stopped, "etchor", c.signal_name, when.pass, when.words)) << stopped;
+  } else {
+    EXPECT_EQ(stopped, std::string("etchor: stopped by ") + c.signal_name + "; the supply is off\n");
+  }
   expect_supply_off_and_no_violation(log);
   expect_chip_holds_what_was_programmed(chip, when);
   EXPECT_EQ(run.modes(), modes_before_the_tool());

@@ -122,12 +122,12 @@ int job_of(int shell) {
   return atoi(children.c_str());
 }
 
-// SIGTTOU (and SIGTSTP) while the supply is on: refused, the run goes on to its end. In a
+// SIGTTOU, SIGTTIN and SIGTSTP while the supply is on: refused, the run goes on to its end. In a
 // job of a job-control shell, where a stop is not discarded as in an orphaned process group;
 // the shell kills a job that stops. 1024 words at delay 3000 take seconds; the signal goes
 // within milliseconds of the pass's line.
 TEST(stop_signal_while_powered, is_held_off_and_the_run_ends_as_usual) {
-  for (int sig : {SIGTTOU, SIGTSTP}) {
+  for (int sig : {SIGTTOU, SIGTTIN, SIGTSTP}) {
     SCOPED_TRACE(sig);
     std::string dir = make_temp_dir();
     write_file_bytes(dir + "/program.hex", program_file(0x400, -1));

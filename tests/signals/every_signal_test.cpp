@@ -100,6 +100,33 @@ INSTANTIATE_TEST_SUITE_P(etchor, every_terminating_signal, testing::ValuesIn(ter
                            return name;
                          });
 
+// The reading tools say where their pass was too; past the last program word the configuration
+// word is read, after the words counted.
+TEST(stop_line, names_the_pass_of_each_tool) {
+  const struct {
+    std::string tool;
+    std::vector<std::string> args;
+    const char *increment;
+    std::string line;
+  } cases[] = {
+      {"siphor", {"out.hex", "1", "0"}, "5", stop_line("siphor", "SIGTERM", "reading", 4, 16384)},
+      {"probor", {"id", "1", "0"}, "5", stop_line("probor", "SIGTERM", "reading", 4, 16384)},
+      {"siphor", {"out.hex", "1", "0"}, "16385",
+       "siphor: stopped by SIGTERM while reading, after word 16384 of 16384; the supply is off\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.tool + " at increment " + c.increment);
+    std::string dir = make_temp_dir();
+    tool_options options;
+    options.cwd = dir;
+    options.env = {"PIC17SIM=log=" + dir + "/sim.log,kill=" + c.increment + ":" + std::to_string(SIGTERM)};
+    tool_result r = run_tool(sim_tool(c.tool), c.args, options);
+    EXPECT_EQ(r.signal, SIGTERM) << "status " << r.status;
+    EXPECT_EQ(r.err, c.line);
+    expect_clean_sim_log(read_file(dir + "/sim.log"));
+  }
+}
+
 class limit_from_a_shell : public no_core_files {};
 
 // `tool` run by bash after `limit`, standard output appended to `output` when given; the

@@ -1,10 +1,12 @@
 // A real fault while a pretend port has the supply on: `fault_probe KIND PORT`, KIND one of
-// segv, stack, bus, fpe, ill, abort; PORT "signal-safe" (its calls may run in a handler, as
-// ppdev's and direct I/O's) or "model" (as the virtual programmer). The pretend port says on
-// standard output when it is powered down and let go.
+// segv, stack, bus, fpe, ill, abort, or term (SIGTERM raised, then a checkpoint); PORT
+// "signal-safe" (its calls may run in a handler, as ppdev's and direct I/O's), "model" (as
+// the virtual programmer) or "failing" (signal-safe, but its power-down fails). The pretend
+// port says on standard output when it is powered down and let go.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +22,8 @@ void pretend_power_down(void) {
   say("power down\n");
   run_guard_note_supply(false);
 }
+
+void failing_power_down(void) { say("power down failed\n"); }
 
 void pretend_finish(void) { say("port let go\n"); }
 
@@ -53,8 +57,9 @@ __attribute__((no_sanitize("undefined"))) void divide_by_zero() { sink = static_
 int main(int argc, char *argv[]) {
   if (argc != 3) return 2;
   platform_begin();
-  run_guard_set_power_down(pretend_power_down);
-  run_guard_note_port(pretend_finish, strcmp(argv[2], "signal-safe") == 0);
+  bool failing = strcmp(argv[2], "failing") == 0;
+  run_guard_set_power_down(failing ? failing_power_down : pretend_power_down);
+  run_guard_note_port(pretend_finish, failing || strcmp(argv[2], "signal-safe") == 0);
   run_guard_note_supply(true);
   progress_begin("programming", 16);
   progress_word(3);
@@ -65,5 +70,9 @@ int main(int argc, char *argv[]) {
   if (strcmp(kind, "fpe") == 0) divide_by_zero();
   if (strcmp(kind, "ill") == 0) __builtin_trap();
   if (strcmp(kind, "abort") == 0) abort();
+  if (strcmp(kind, "term") == 0) {
+    raise(SIGTERM);
+    run_guard_checkpoint();
+  }
   return 1;
 }

@@ -72,6 +72,25 @@ TEST_P(real_fault, leaves_a_port_that_is_not_signal_safe_alone) {
   }
 }
 
+// A power-down that does not get the supply off is not called a success, in the handler or at
+// the checkpoint.
+TEST(failed_power_down, is_said_as_such) {
+  const struct {
+    const char *kind;
+    int sig;
+    const char *name;
+  } cases[] = {{"abort", SIGABRT, "SIGABRT"}, {"term", SIGTERM, "SIGTERM"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.kind);
+    tool_result r = run_tool(FAULT_PROBE, {c.kind, "failing"});
+    EXPECT_EQ(r.out, "power down failed\nport let go\n");
+    EXPECT_EQ(r.signal, c.sig);
+    EXPECT_EQ(r.err, std::string("fault_probe: stopped by ") + c.name +
+                         " while programming word 0x0003 (4 of 16); the supply may still be on: switch the "
+                         "programmer off\n");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(probe, real_fault, testing::ValuesIn(fault_cases),
                          [](const testing::TestParamInfo<fault_case> &info) { return info.param.kind; });
 

@@ -58,11 +58,27 @@ struct sigaction found_action[_NSIG];
 // A stack for the handler, so that a fault of the stack's own overflow still powers down.
 alignas(16) char handler_stack[64 * 1024];
 
+// What a fault of the process's own, or its abort(), raises.
+bool fault_signal(int sig) {
+  return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGABRT;
+}
+
 // A signal ignored when the tool started (SIGHUP under nohup, SIGINT and SIGQUIT in a
 // background job of a shell without job control) was meant to be ignored: it stays so.
 bool ignored_at_start(int sig) {
   struct sigaction found {};
   return sigaction(sig, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
+}
+
+// Whether the run guard takes `sig`. Handlers do not survive an exec, so one found here is the
+// process's own runtime's: a profiler's SIGPROF, which does not end the process, is left to it;
+// a sanitizer's fault handler still gets the fault, after the power-down.
+bool taken_over(int sig) {
+  struct sigaction found {};
+  if (!terminates(sig) || sigaction(sig, nullptr, &found) != 0) return false;
+  if (found.sa_handler == SIG_IGN) return false;
+  bool default_action = (found.sa_flags & SA_SIGINFO) == 0 && found.sa_handler == SIG_DFL;
+  return default_action || fault_signal(sig);
 }
 
 // Restarted system calls keep stdio intact; keyboard, file and output waits use ppoll,
@@ -131,8 +147,8 @@ void make_safe(bool in_handler) {
 // abort() never returns to a checkpoint: these are acted on in the handler. The same
 // signals sent by a process (kill, raise) wait for the checkpoint like the others.
 bool cannot_wait(int sig, const siginfo_t *info) {
-  if (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL) return info->si_code > 0;
-  return sig == SIGABRT && info->si_code == SI_TKILL && info->si_pid == getpid();
+  if (sig == SIGABRT) return info->si_code == SI_TKILL && info->si_pid == getpid();
+  return fault_signal(sig) && info->si_code > 0;
 }
 
 // The power-down runs from the handler only through a port whose calls are system calls or
@@ -277,7 +293,7 @@ void run_guard_begin(const struct run_guard_console *console_hooks) {
   // Handlers first: a signal that comes while the modes change is then still acted on.
   sigemptyset(&recorded);
   for (int sig = 1; sig <= SIGRTMAX; sig++) {
-    if (!terminates(sig) || ignored_at_start(sig)) continue;
+    if (!taken_over(sig)) continue;
     // The C library keeps a few signals below SIGRTMIN for itself and refuses them.
     if (install_recording(sig, on_terminating_signal)) sigaddset(&recorded, sig);
   }

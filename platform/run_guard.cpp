@@ -109,14 +109,19 @@ void use_handler_stack() {
   sigaltstack(&ours, nullptr);
 }
 
-[[noreturn]] void die_by(int sig) {
-  signal(sig, SIG_DFL);
+// `sig` with the action it has now, unblocked (the handler may be running for it).
+[[noreturn]] void raise_now(int sig) {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, sig);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(sig);
   _exit(128 + sig);
+}
+
+[[noreturn]] void die_by(int sig) {
+  signal(sig, SIG_DFL);
+  raise_now(sig);
 }
 
 enum stop_supply supply_now() {
@@ -165,13 +170,8 @@ void act_at_once(int sig) {
   }
   // What was there before gets it: a sanitizer's report, or the default action and its core.
   sigaction(sig, &found_action[sig], nullptr);
-  if (sig != SIGABRT) return;  // the fault again, at once
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
-  _exit(128 + sig);
+  if (sig == SIGABRT) raise_now(sig);
+  // Returning runs the faulting instruction again, which faults again at once.
 }
 
 // Deferred: the tool may be in the middle of a register access or a sequence step, and the

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -16,26 +15,13 @@
 #include "sim/chip_file.h"
 #include "sim/device_memory.h"
 #include "tests/support/hex_records.h"
+#include "tests/signals/no_core_files.h"
 #include "tests/signals/terminal_run.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/stop_line.h"
 #include "tests/support/terminal_progress.h"
 
 namespace {
-
-// Distinct and never erased, so a word stored at the wrong place or not at all shows.
-uint16_t word_at(unsigned address) { return static_cast<uint16_t>(0xA000 | address); }
-
-std::string program_file(unsigned words, int config_word) {
-  std::string file;
-  for (unsigned first = 0; first < words; first += 8) {
-    std::vector<unsigned> row;
-    for (unsigned a = first; a < first + 8 && a < words; a++) row.push_back(word_at(a));
-    file += word_record(first, row);
-  }
-  if (config_word >= 0) file += config_word_records(static_cast<unsigned>(config_word));
-  return file + HEX_EOF;
-}
 
 // Where the signal falls. Each pass takes seconds at its delay, against the few milliseconds
 // the test needs to send the signal once the pass's line is out.
@@ -95,7 +81,7 @@ void expect_chip_holds_what_was_programmed(const std::string &chip, const phase 
   vp::device_memory memory;
   ASSERT_EQ(vp::load_chip_file(chip, vp::default_device_type(), 0, memory), "") << "chip file " << chip;
   unsigned stored = 0;
-  while (stored < when.words && memory.stored(static_cast<uint16_t>(stored)) == word_at(stored)) stored++;
+  while (stored < when.words && memory.stored(static_cast<uint16_t>(stored)) == numbered_word(stored)) stored++;
   for (unsigned a = stored; a < 0x4000; a++) {
     if (memory.stored(static_cast<uint16_t>(a)) != vp::erased_word) {
       ADD_FAILURE() << "word " << a << " holds " << memory.stored(static_cast<uint16_t>(a)) << " after "
@@ -111,21 +97,15 @@ void expect_chip_holds_what_was_programmed(const std::string &chip, const phase 
   EXPECT_TRUE(config_as_programmed) << "configuration word " << std::hex << memory.config();
 }
 
-class signal_table : public testing::TestWithParam<signal_case> {
- protected:
-  // SIGQUIT's default action dumps core; the test wants its status, not the file.
-  static void SetUpTestSuite() {
-    struct rlimit no_core = {0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-  }
-};
+// SIGQUIT's default action dumps core.
+class signal_table : public no_core_files, public testing::WithParamInterface<signal_case> {};
 
 TEST_P(signal_table, ends_by_it_with_supply_off_chip_written_and_terminal_restored) {
   const signal_case &c = GetParam();
   const phase &when = *c.when;
   std::string dir = make_temp_dir();
   std::string hex = dir + "/program.hex", chip = dir + "/chip.hex", log = dir + "/sim.log";
-  write_file_bytes(hex, program_file(when.words, when.config_word));
+  write_file_bytes(hex, numbered_program(when.words, when.config_word));
   std::vector<std::string> args = {hex, "1", when.delay};
   if (when.config_word >= 0) args.push_back("CONFIG");
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "sim/chip_file.h"
 #include "sim/device_memory.h"
+#include "tests/signals/no_core_files.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/sim_log.h"
 #include "tests/support/start_up_text.h"
@@ -21,18 +21,6 @@
 #include "tests/support/tool_process.h"
 
 namespace {
-
-uint16_t word_at(unsigned address) { return static_cast<uint16_t>(0xA000 | address); }
-
-std::string program_file(unsigned words) {
-  std::string file;
-  for (unsigned first = 0; first < words; first += 8) {
-    std::vector<unsigned> row;
-    for (unsigned a = first; a < first + 8 && a < words; a++) row.push_back(word_at(a));
-    file += word_record(first, row);
-  }
-  return file + HEX_EOF;
-}
 
 struct terminating_signal {
   int sig;
@@ -61,15 +49,6 @@ std::vector<terminating_signal> terminating_signals() {
   return all;
 }
 
-// The default action of some of them dumps core: the test wants the status, not the file.
-class no_core_files : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    struct rlimit no_core = {0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-  }
-};
-
 class every_terminating_signal : public no_core_files, public testing::WithParamInterface<terminating_signal> {};
 
 // The virtual programmer sends it at its 5th increment-address command, after word 4 was
@@ -78,7 +57,7 @@ TEST_P(every_terminating_signal, ends_the_run_as_sigterm_does) {
   const terminating_signal &s = GetParam();
   std::string dir = make_temp_dir();
   std::string hex = dir + "/program.hex", chip = dir + "/chip.hex", log = dir + "/sim.log";
-  write_file_bytes(hex, program_file(16));
+  write_file_bytes(hex, numbered_program(16));
   tool_options options;
   options.env = {"PIC17SIM=chip=" + chip + ",log=" + log + ",kill=5:" + std::to_string(s.sig)};
   tool_result r = run_tool(sim_tool("etchor"), {hex, "1", "0"}, options);
@@ -89,7 +68,7 @@ TEST_P(every_terminating_signal, ends_the_run_as_sigterm_does) {
   vp::device_memory memory;
   ASSERT_EQ(vp::load_chip_file(chip, vp::default_device_type(), 0, memory), "");
   for (unsigned a = 0; a < 16; a++)
-    EXPECT_EQ(memory.stored(static_cast<uint16_t>(a)), a <= 4 ? word_at(a) : vp::erased_word) << "word " << a;
+    EXPECT_EQ(memory.stored(static_cast<uint16_t>(a)), a <= 4 ? numbered_word(a) : vp::erased_word) << "word " << a;
 }
 
 INSTANTIATE_TEST_SUITE_P(etchor, every_terminating_signal, testing::ValuesIn(terminating_signals()),
@@ -146,7 +125,7 @@ tool_result run_limited(const std::string &limit, const std::vector<std::string>
 // which takes half a minute.
 TEST_F(limit_from_a_shell, cpu_time_ends_the_run_by_sigxcpu_with_the_supply_off) {
   std::string dir = make_temp_dir();
-  write_file_bytes(dir + "/full.hex", program_file(0x2000));
+  write_file_bytes(dir + "/full.hex", numbered_program(0x2000));
   tool_result r = run_limited("ulimit -S -t 1", {dir + "/full.hex", "1", "2000"}, "log=" + dir + "/sim.log");
   EXPECT_EQ(r.status, 128 + SIGXCPU) << r.err;
   size_t at = r.err.find("etchor: stopped by SIGXCPU");
@@ -161,7 +140,7 @@ TEST_F(limit_from_a_shell, cpu_time_ends_the_run_by_sigxcpu_with_the_supply_off)
 // ("To abort printing...") crosses it.
 TEST_F(limit_from_a_shell, file_size_ends_the_run_by_sigxfsz_with_the_supply_off) {
   std::string dir = make_temp_dir();
-  write_file_bytes(dir + "/small.hex", program_file(16));
+  write_file_bytes(dir + "/small.hex", numbered_program(16));
   const std::string before = STARTUP + "Reading input file...\nFile read, programming to address 0x000f\n";
   const std::string old_log(1024 - before.size() - 4, 'x');
   write_file_bytes(dir + "/run.log", old_log);

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <string>
 
+#include "tests/signals/no_core_files.h"
 #include "tests/support/tool_process.h"
 
 namespace {
@@ -37,13 +37,7 @@ const bool sanitized = true;
 const bool sanitized = false;
 #endif
 
-class real_fault : public testing::TestWithParam<fault_case> {
- protected:
-  static void SetUpTestSuite() {
-    struct rlimit no_core = {0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-  }
-};
+class real_fault : public no_core_files, public testing::WithParamInterface<fault_case> {};
 
 TEST_P(real_fault, powers_down_in_the_handler_then_ends_by_it) {
   const fault_case &c = GetParam();
@@ -72,9 +66,11 @@ TEST_P(real_fault, leaves_a_port_that_is_not_signal_safe_alone) {
   }
 }
 
+class failed_power_down : public no_core_files {};
+
 // A power-down that does not get the supply off is not called a success, in the handler or at
 // the checkpoint.
-TEST(failed_power_down, is_said_as_such) {
+TEST_F(failed_power_down, is_said_as_such) {
   const struct {
     const char *kind;
     int sig;

@@ -27,7 +27,7 @@ void progress_erase(void);
 // Where the run is, as the passes last reported it.
 struct progress_position {
   const char *pass;  // "programming", or an activity
-  bool counted;      // a pass of words; the rest only for one
+  bool counted;      // a pass of words, for which the three below hold
   long done;         // words of the pass done
   long address;      // of the word after them
   long total;

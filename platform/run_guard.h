@@ -56,7 +56,8 @@ bool run_guard_output_may_wait(void);
 // The terminating signal that came and is not acted on yet, or 0.
 int run_guard_pending_signal(void);
 // The signals whose handlers record them for the checkpoint: every one whose default action
-// ends the process, but for those ignored at the start and SIGPIPE.
+// ends the process, but for SIGPIPE, those ignored at the start and those the process's own
+// runtime handles (a profiler's SIGPROF).
 void run_guard_recorded_signals(sigset_t *set);
 
 // The run ends with `status` however main ends it (not when a signal ends it): a failure

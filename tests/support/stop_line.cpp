@@ -1,7 +1,6 @@
 #include "tests/support/stop_line.h"
 
 #include <cstdio>
-#include <regex>
 
 std::string take_last_line(std::string &output) {
   if (output.empty() || output.back() != '\n') return "";
@@ -21,10 +20,9 @@ std::string stop_line(const std::string &tool, const std::string &signal, const 
 
 bool is_stop_line_in_pass(const std::string &line, const std::string &tool, const std::string &signal,
                           const std::string &pass, unsigned total) {
-  std::smatch m;
-  const std::regex form(tool + ": stopped by " + signal + " while " + pass +
-                        " word 0x([0-9a-f]{4}) \\(([0-9]+) of ([0-9]+)\\); the supply is off\n");
-  if (!std::regex_match(line, m, form)) return false;
-  unsigned long address = std::stoul(m[1].str(), nullptr, 16);
-  return std::stoul(m[2].str()) == address + 1 && std::stoul(m[3].str()) == total && address < total;
+  std::string before_address = tool + ": stopped by " + signal + " while " + pass + " word 0x";
+  unsigned address = 0;
+  if (line.rfind(before_address, 0) != 0 || sscanf(line.c_str() + before_address.size(), "%4x", &address) != 1)
+    return false;
+  return address < total && line == stop_line(tool, signal, pass, address, total);
 }

@@ -37,6 +37,9 @@ struct port_interface {
   int (*write)(unsigned reg, uint8_t value, const char **call);
   // End of the run (normal exit, signal, fatal error): let the port go, save state.
   void (*finish)(void);
+  // read, write and finish are system calls or port instructions alone, which a signal
+  // handler may make: the run guard then powers down from there after a fault.
+  bool signal_safe;
   // What the waits need on the port this instance acquired; asked once, by the start-up. The
   // virtual programmer needs real time only under strict: otherwise a delay of 0 is its
   // deliberate zero-time mode.

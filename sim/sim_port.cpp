@@ -99,6 +99,7 @@ const struct port_interface virtual_programmer_port = {
     .read = sim_read,
     .write = sim_write,
     .finish = sim_finish,
+    .signal_safe = false,
     .waits = sim_waits,
 };
 

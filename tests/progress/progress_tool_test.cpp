@@ -16,23 +16,11 @@
 #include "tests/progress/screen.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/start_up_text.h"
+#include "tests/support/stop_line.h"
 #include "tests/support/terminal_progress.h"
 #include "tests/support/tool_process.h"
 
 namespace {
-
-// Distinct and never erased.
-unsigned word_at(unsigned address) { return 0xA000 | address; }
-
-std::string program_file(unsigned words) {
-  std::string file;
-  for (unsigned first = 0; first < words; first += 8) {
-    std::vector<unsigned> row;
-    for (unsigned a = first; a < first + 8 && a < words; a++) row.push_back(word_at(a));
-    file += word_record(first, row);
-  }
-  return file + HEX_EOF;
-}
 
 const std::string ETCHOR_START = STARTUP + "Reading input file...\nFile read, programming to address 0x00ff\n" +
                                  "To abort printing, hit any key.\nProgramming user data area...\n";
@@ -115,7 +103,7 @@ TEST_P(progress_run, shows_only_on_a_terminal_and_leaves_standard_output_alone) 
   std::string dir = make_temp_dir();
   std::vector<std::string> args;
   if (std::string(c.tool) == "etchor") {
-    write_file_bytes(dir + "/in.hex", program_file(256));
+    write_file_bytes(dir + "/in.hex", numbered_program(256));
     args = {dir + "/in.hex", "1", "0"};
   } else {
     args = {dir + "/out.hex", "1", "0"};
@@ -154,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(progress, progress_run,
 // 8192 words at delay 2000 take seconds; the signal goes as soon as the first draw is out.
 TEST(progress, erased_when_a_signal_ends_the_run) {
   std::string dir = make_temp_dir();
-  write_file_bytes(dir + "/in.hex", program_file(0x2000));
+  write_file_bytes(dir + "/in.hex", numbered_program(0x2000));
   tool_session session(sim_tool("etchor"), {dir + "/in.hex", "1", "2000"}, {"PIC17SIM=log=" + dir + "/sim.log"},
                        true);
   ASSERT_TRUE(session.wait_for_output("programming: 1 of 8192 words, 0%, ")) << session.output();
@@ -163,9 +151,11 @@ TEST(progress, erased_when_a_signal_ends_the_run) {
   EXPECT_EQ(r.signal, SIGTERM) << "status " << r.status;
   terminal_progress p = split_progress(r.out);
   EXPECT_TRUE(p.always_erased) << r.out;
-  EXPECT_EQ(without_carriage_returns(p.rest),
-            STARTUP + "Reading input file...\nFile read, programming to address 0x1fff\n"
-                      "To abort printing, hit any key.\nProgramming user data area...\n");
+  std::string rest = without_carriage_returns(p.rest);
+  std::string stopped = take_last_line(rest);
+  EXPECT_EQ(rest, STARTUP + "Reading input file...\nFile read, programming to address 0x1fff\n"
+                            "To abort printing, hit any key.\nProgramming user data area...\n");
+  EXPECT_TRUE(is_stop_line_in_pass(stopped, "etchor", "SIGTERM", "programming", 0x2000)) << stopped;
 }
 
 // On a terminal of a known width: never into the last column, the percentage always there,
@@ -192,7 +182,7 @@ class progress_on_terminal : public testing::TestWithParam<terminal_case> {};
 TEST_P(progress_on_terminal, fits_and_leaves_only_the_lines) {
   const terminal_case &c = GetParam();
   std::string dir = make_temp_dir();
-  write_file_bytes(dir + "/in.hex", program_file(256));
+  write_file_bytes(dir + "/in.hex", numbered_program(256));
   std::vector<std::string> env = {"PIC17SIM=log=" + dir + "/sim.log"};
   if (!c.term.empty()) env.push_back(c.term);
   tool_session session(RUN_ON_COLUMNS, {std::to_string(c.columns), sim_tool("etchor"), dir + "/in.hex", "1", "0"},
@@ -257,7 +247,7 @@ class stopped_terminal_progress : public testing::TestWithParam<stopped_case> {}
 TEST_P(stopped_terminal_progress, line_is_erased_when_the_terminal_takes_output_again) {
   const stopped_case &c = GetParam();
   std::string dir = make_temp_dir();
-  write_file_bytes(dir + "/in.hex", program_file(0x400));
+  write_file_bytes(dir + "/in.hex", numbered_program(0x400));
   std::string file = std::string(c.tool) == "etchor" ? dir + "/in.hex" : dir + "/out.hex";
   std::string log = dir + "/sim.log";
   tool_session session(sim_tool(c.tool), {file, "1", c.delay}, {"PIC17SIM=log=" + log}, true);

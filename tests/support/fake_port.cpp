@@ -304,6 +304,7 @@ const struct port_interface fake::recording_port = {
     .read = fake_read,
     .write = fake_write,
     .finish = fake_finish,
+    .signal_safe = false,
     .waits = fake_waits,
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/real_kernel/guest_machine.h"
+#include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 
 namespace {
@@ -240,10 +241,11 @@ TEST_P(real_kernel, same_as_on_the_host) {
     EXPECT_EQ(guest->status, 128 + c.signal);
     const std::string pass = "Programming user data area...\n";
     EXPECT_EQ(guest->out, host.out.substr(0, host.out.find(pass) + pass.size()));
-    // The only line on standard error: how long the delay makes a microsecond, as measured.
+    // On standard error: how long the delay makes a microsecond, as measured, then the device
+    // the identification found.
     const std::string slow = "Warning - delay constant 5000 makes 1 us last ";
     EXPECT_EQ(guest->err.substr(0, slow.size()), slow);
-    EXPECT_EQ(guest->err.find('\n'), guest->err.size() - 1) << guest->err;
+    EXPECT_EQ(guest->err.substr(guest->err.find('\n') + 1), NEW_DEVICE_ID_REPORT) << guest->err;
     std::string summary = read_file(s.hw + "/" + c.name + ".log");
     EXPECT_NE(summary.find(c.signal == SIGKILL ? "summary: supply ON" : "summary: supply off"), std::string::npos)
         << summary;

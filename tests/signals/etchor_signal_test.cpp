@@ -48,7 +48,8 @@ struct phase {
   std::string output;  // everything printed up to the signal
 };
 
-const std::string start = STARTUP + "Reading input file...\n";
+// The identification report goes to the terminal too, from standard error.
+const std::string start = STARTUP + "Reading input file...\n" + NEW_DEVICE_ID_REPORT;
 
 // 8192 words, a few milliseconds each at delay 2000: half a minute of programming.
 const phase programming_pass = {

@@ -32,6 +32,9 @@ int main(int argc, char *argv[]) {
   enum start_up_status started = start_up(argc, argv, &etchor_command_line, &link, &do_config, &given);
   if (started != START_UP_DONE) return etchor_exit_status({.end = ETCHOR_START_UP_REFUSED, .start_up = started});
   const struct etchor_options options = read_etchor_options(&given);
+  uint16_t protect_word = 0;
+  if (options.protect != nullptr && !take_protect_word(options.protect, &protect_word))
+    return etchor_exit_status({.end = ETCHOR_BAD_OPTION_VALUE});
 
   enum file_result fault = FILE_OK;
   switch (read_input_file(argv[1], &image, &fault)) {
@@ -54,9 +57,7 @@ int main(int argc, char *argv[]) {
   }
   // Asked whether or not CONFIG is given: the file says what the device is meant to hold.
   if (options.protect != nullptr) {
-    enum protect_verdict protect = judge_protect_option(options.protect, config_word);
-    if (protect == PROTECT_BAD_WORD) return etchor_exit_status({.end = ETCHOR_BAD_OPTION_VALUE});
-    if (protect == PROTECT_REFUSED) return etchor_exit_status({.end = ETCHOR_PROTECT_REFUSED});
+    if (!protect_word_confirms(protect_word, config_word)) return etchor_exit_status({.end = ETCHOR_PROTECT_REFUSED});
   } else if (implies_code_protection(config_word) && !confirm_code_protection()) {
     return etchor_exit_status({.end = ETCHOR_CONFIGURATION_REFUSED});
   }

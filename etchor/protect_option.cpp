@@ -14,8 +14,6 @@ int digit_value(char c, int base) {
   return v < base ? v : -1;
 }
 
-}  // namespace
-
 bool read_word_option(const char *text, uint16_t *word) {
   int base = 10;
   if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
@@ -34,26 +32,29 @@ bool read_word_option(const char *text, uint16_t *word) {
   return true;
 }
 
-enum protect_verdict judge_protect_option(const char *word_text, uint16_t file_config_word) {
-  uint16_t word = 0;
+}  // namespace
+
+bool take_protect_word(const char *text, uint16_t *word) {
+  if (read_word_option(text, word)) return true;
   fflush(stdout);
-  if (!read_word_option(word_text, &word)) {
-    fprintf(stderr, "etchor: --protect=%s: WORD must be a 16-bit number, 0x hexadecimal or decimal\n", word_text);
-    return PROTECT_BAD_WORD;
-  }
+  fprintf(stderr, "--protect=%s: WORD must be a 16-bit number, 0x hexadecimal or decimal\n", text);
+  return false;
+}
+
+bool protect_word_confirms(uint16_t word, uint16_t file_config_word) {
+  fflush(stdout);
   if (!implies_code_protection(file_config_word)) {
     fprintf(stderr,
-            "etchor: --protect=0x%4.4x refused: the file's configuration word 0x%4.4x implies no code protection; "
+            "--protect=0x%4.4x refused: the file's configuration word 0x%4.4x implies no code protection; "
             "nothing was programmed\n",
             static_cast<unsigned>(word), static_cast<unsigned>(file_config_word));
-    return PROTECT_REFUSED;
+    return false;
   }
   if (word != file_config_word) {
-    fprintf(stderr,
-            "etchor: --protect=0x%4.4x refused: the file's configuration word is 0x%4.4x; nothing was programmed\n",
+    fprintf(stderr, "--protect=0x%4.4x refused: the file's configuration word is 0x%4.4x; nothing was programmed\n",
             static_cast<unsigned>(word), static_cast<unsigned>(file_config_word));
-    return PROTECT_REFUSED;
+    return false;
   }
-  fprintf(stderr, "etchor: code protection confirmed by --protect=0x%4.4x\n", static_cast<unsigned>(word));
-  return PROTECT_CONFIRMED;
+  fprintf(stderr, "Code protection confirmed by --protect=0x%4.4x\n", static_cast<unsigned>(word));
+  return true;
 }

@@ -5,17 +5,12 @@
 
 #include <cstdint>
 
-enum protect_verdict {
-  PROTECT_CONFIRMED,  // WORD is the file's configuration word, and that word protects
-  PROTECT_REFUSED,    // WORD is another word, or the file's word does not protect
-  PROTECT_BAD_WORD,   // WORD is not a 16-bit number
-};
+// --protect's WORD read into `word`: a 16-bit number, 0x hexadecimal (either case) or decimal,
+// nothing before or after it. False, said on standard error, when it is no such number.
+bool take_protect_word(const char *text, uint16_t *word);
 
-// A 16-bit number, 0x hexadecimal (either case) or decimal, nothing before or after it.
-bool read_word_option(const char *text, uint16_t *word);
-
-// Judges `word_text`, the option's WORD, against the configuration word the file gives
-// (ERASED when it gives none); a refusal and a bad WORD are said on standard error.
-enum protect_verdict judge_protect_option(const char *word_text, uint16_t file_config_word);
+// Whether `word` confirms the configuration word the file gives (ERASED when it gives none):
+// the same word, and one that implies code protection. Said on standard error either way.
+bool protect_word_confirms(uint16_t word, uint16_t file_config_word);
 
 #endif

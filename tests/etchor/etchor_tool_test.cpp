@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,9 @@
 #include "tests/support/terminal_progress.h"
 
 namespace {
+
+// PM2, PM1 and PM0 all programmed: the protected microcontroller mode.
+bool implies_protection(unsigned config_word) { return (config_word & 0x8050) == 0; }
 
 struct driver_row {
   const char *name;
@@ -388,13 +392,136 @@ tool_result run_with_keys_typed_during_the_read(const bench &b, const std::strin
   return s.finish();
 }
 
+// Keys queued before each question, the answers among them, and what the drain can take: each
+// is thrown away, and the keys pressed once a question is out answer it.
+std::string queued(int before_p, int between) {
+  return std::string(static_cast<size_t>(before_p), 'x') + "P" + std::string(static_cast<size_t>(between), 'x') + "r";
+}
+
+const std::string ANSWERED = FIRST_QUESTION + SECOND_QUESTION + programming_to(2) + PROGRAMMING + VERIFYING +
+                             "Device programmed correctly\n";
+
 TEST(EtchorDialogue, KeysTypedAheadOfTheQuestionsAreThrownAway) {
+  const struct {
+    std::string typed_ahead;
+  } cases[] = {{"xr"}, {queued(256, 256)}, {queued(4999, 4999)}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed_ahead.size());
+    bench b;
+    tool_result r = run_with_keys_typed_during_the_read(b, PROTECTED, c.typed_ahead, true);
+    EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + ANSWERED);
+    EXPECT_EQ(r.err, ID);
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+// More keys than a drain takes: input that does not end, which no key of answers.
+TEST(EtchorDialogue, InputBeyondWhatADrainTakesAnswersNothing) {
   bench b;
-  tool_result r = run_with_keys_typed_during_the_read(b, PROTECTED, "xr", true);
-  EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + FIRST_QUESTION + SECOND_QUESTION + programming_to(2) +
-                       PROGRAMMING + VERIFYING + "Device programmed correctly\n");
+  tool_result r = run_with_keys_typed_during_the_read(b, PROTECTED, queued(10000, 10000), false);
+  EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + FIRST_QUESTION);
+  EXPECT_EQ(r.err,
+            "More than 16384 keys were waiting before the question: input that never ends cannot confirm code "
+            "protection, and nothing was programmed\n");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_FALSE(file_exists(b.chip));
+  EXPECT_NE(b.summary().find(ONLY_SAFE_START), std::string::npos) << b.summary();
+}
+
+// On a terminal, which holds fewer keys than that: the rest goes in as the tool takes them,
+// while it drains, and the answers typed once each question is out still count.
+TEST(EtchorDialogue, KeysQueuedOnATerminalAreThrownAway) {
+  bench b;
+  unlink(b.hex.c_str());
+  ASSERT_EQ(mkfifo(b.hex.c_str(), 0600), 0);
+  tool_session s(sim_tool("etchor"), {b.hex, "1", "0"}, b.env(""), true);
+  // The tool's modes are set before its banner: nothing typed is echoed.
+  ASSERT_TRUE(s.wait_for_output("Using LPT1"));
+  const std::string keys = queued(4999, 4999);
+  int terminal = s.pty_fd();
+  int flags = fcntl(terminal, F_GETFL);
+  fcntl(terminal, F_SETFL, flags | O_NONBLOCK);
+  size_t sent = 0;
+  auto send_what_it_takes = [&] {
+    ssize_t n = write(terminal, keys.data() + sent, keys.size() - sent);
+    if (n > 0) sent += static_cast<size_t>(n);
+  };
+  send_what_it_takes();
+  int fd = open(b.hex.c_str(), O_WRONLY);  // waits until the tool opens the file
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, PROTECTED.data(), PROTECTED.size()), static_cast<ssize_t>(PROTECTED.size()));
+  close(fd);
+  for (int tries = 0; sent < keys.size() && tries < 30000; tries++) {
+    struct pollfd ready = {terminal, POLLOUT, 0};
+    if (poll(&ready, 1, 1) > 0) send_what_it_takes();
+  }
+  fcntl(terminal, F_SETFL, flags);
+  ASSERT_EQ(sent, keys.size());
+  ASSERT_TRUE(s.wait_for_output("Anything else will abort"));
+  s.send("P");
+  ASSERT_TRUE(s.wait_for_output("Anything else to abort"));
+  s.send("r");
+  tool_result r = s.finish();
+  EXPECT_EQ(without_carriage_returns(without_progress(r.out)),
+            STARTUP + "Reading input file...\n" + FIRST_QUESTION + SECOND_QUESTION + ID + programming_to(2) +
+                PROGRAMMING + VERIFYING + "Device programmed correctly\n");
   EXPECT_EQ(r.status, 0);
 }
+
+// --protect=WORD in place of the dialogue: for the file's own protecting word alone, given
+// in either base; every other use is refused before the device is touched.
+struct protect_row {
+  const char *name;
+  std::string file;
+  std::string option;
+  int status;
+  std::string err;  // after nothing, or (programmed) before the identification report
+};
+
+void PrintTo(const protect_row &row, std::ostream *os) { *os << row.name; }
+
+const protect_row protect_rows[] = {
+    {"the file's word", PROTECTED, "--protect=0x0000", 0, "Code protection confirmed by --protect=0x0000\n"},
+    {"the file's word in decimal", three_words(0x00A0), "--protect=160", 0,
+     "Code protection confirmed by --protect=0x00a0\n"},
+    {"another protecting word", PROTECTED, "--protect=0x00a0", 20,
+     "--protect=0x00a0 refused: the file's configuration word is 0x0000; nothing was programmed\n"},
+    {"a file whose word does not protect", three_words(0xBFE2), "--protect=0xBFE2", 20,
+     "--protect=0xbfe2 refused: the file's configuration word 0xbfe2 implies no code protection; nothing was "
+     "programmed\n"},
+    {"a file without a configuration word", three_words(), "--protect=0x0000", 20,
+     "--protect=0x0000 refused: the file's configuration word 0xffff implies no code protection; nothing was "
+     "programmed\n"},
+    {"not a number", PROTECTED, "--protect=0x1g", 1,
+     "--protect=0x1g: WORD must be a 16-bit number, 0x hexadecimal or decimal\n"},
+    {"more than 16 bits", PROTECTED, "--protect=65536", 1,
+     "--protect=65536: WORD must be a 16-bit number, 0x hexadecimal or decimal\n"},
+    {"no word", PROTECTED, "--protect=", 1, "--protect=: WORD must be a 16-bit number, 0x hexadecimal or decimal\n"},
+};
+
+class EtchorProtectOption : public ::testing::TestWithParam<protect_row> {};
+
+TEST_P(EtchorProtectOption, ConfirmsOnlyTheFilesProtectingWord) {
+  const protect_row &row = GetParam();
+  bench b;
+  tool_result r = b.run(row.file, "", true, "", {row.option});
+  EXPECT_EQ(r.status, row.status);
+  expect_clean_log(b);
+  if (row.status == 0) {
+    EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING +
+                         CONFIGURING + "Device programmed correctly\n");
+    EXPECT_EQ(r.err, row.err + ID);
+    EXPECT_TRUE(implies_protection(hex_words(read_file(b.chip))[0xFE00]));
+    return;
+  }
+  // A bad WORD is refused before the file is read.
+  EXPECT_EQ(r.out, STARTUP + (row.status == 1 ? "" : "Reading input file...\n"));
+  EXPECT_EQ(r.err, row.err);
+  EXPECT_FALSE(file_exists(b.chip));
+  EXPECT_NE(b.summary().find(ONLY_SAFE_START), std::string::npos) << b.summary();
+}
+
+INSTANTIATE_TEST_SUITE_P(etchor, EtchorProtectOption, ::testing::ValuesIn(protect_rows), case_name<protect_row>);
 
 TEST(EtchorDialogue, WithoutQuestionsKeysTypedDuringTheReadAbort) {
   bench b;

@@ -116,16 +116,10 @@ bool span_to_program(const struct device_image *image) {
   return last >= 0 && last < USER_WORDS && image_holds_program(image);
 }
 
-void power_up(const struct programmer_link *link) {
-  set_lines_low();
-  supply_on(link);
-  usec_delay(link, SUPPLY_SETTLE_USEC);
-}
-
-}  // namespace
-
-struct sequence_result program(const struct programmer_link *link, const struct device_image *image, bool do_config,
-                               const struct device_image *found) {
+// The passes in one power cycle: programming (`program_words`, which a key may stop),
+// verify, configuration (`do_config`).
+struct sequence_result run_passes(const struct programmer_link *link, const struct device_image *image,
+                                  const struct device_image *found, bool program_words, bool do_config) {
   struct sequence_result r = {SEQUENCE_OK, USER_AREA, 0, 0};
   if (!span_to_program(image)) {
     r.error = NO_DATA_TO_PROGRAM;
@@ -133,12 +127,15 @@ struct sequence_result program(const struct programmer_link *link, const struct 
   }
   const struct word_plan plan = {.image = image, .found = found};
 
-  power_up(link);
-  printf("To abort printing, hit any key.\n");
-
-  r.error = program_user_area(link, &plan, &r);
-  // A pass's indicator goes before the next line on standard output.
-  progress_end();
+  set_lines_low();
+  supply_on(link);
+  usec_delay(link, SUPPLY_SETTLE_USEC);
+  if (program_words) {
+    printf("To abort printing, hit any key.\n");
+    r.error = program_user_area(link, &plan, &r);
+    // A pass's indicator goes before the next line on standard output.
+    progress_end();
+  }
   if (r.error == SEQUENCE_OK) r.error = verify_user_area(link, &plan, &r);
   progress_end();
   if (r.error == SEQUENCE_OK && do_config) r.error = program_config_area(link, image, &r);
@@ -147,17 +144,14 @@ struct sequence_result program(const struct programmer_link *link, const struct 
   return r;
 }
 
+}  // namespace
+
+struct sequence_result program(const struct programmer_link *link, const struct device_image *image, bool do_config,
+                               const struct device_image *found) {
+  return run_passes(link, image, found, true, do_config);
+}
+
 struct sequence_result verify_only(const struct programmer_link *link, const struct device_image *image,
                                    const struct device_image *found) {
-  struct sequence_result r = {SEQUENCE_OK, USER_AREA, 0, 0};
-  if (!span_to_program(image)) {
-    r.error = NO_DATA_TO_PROGRAM;
-    return r;
-  }
-  const struct word_plan plan = {.image = image, .found = found};
-  power_up(link);
-  r.error = verify_user_area(link, &plan, &r);
-  progress_end();
-  supply_off(link);
-  return r;
+  return run_passes(link, image, found, false, false);
 }

@@ -428,6 +428,20 @@ TEST(EtchorDialogue, InputBeyondWhatADrainTakesAnswersNothing) {
   EXPECT_NE(b.summary().find(ONLY_SAFE_START), std::string::npos) << b.summary();
 }
 
+// Types 'P' and 'r' on the terminal once each question is out: the run programs, and the
+// terminal shows the report of standard error among the lines of standard output.
+void expect_answered_on_terminal(tool_session &s) {
+  ASSERT_TRUE(s.wait_for_output("Anything else will abort"));
+  s.send("P");
+  ASSERT_TRUE(s.wait_for_output("Anything else to abort"));
+  s.send("r");
+  tool_result r = s.finish();
+  EXPECT_EQ(without_carriage_returns(without_progress(r.out)),
+            STARTUP + "Reading input file...\n" + FIRST_QUESTION + SECOND_QUESTION + ID + programming_to(2) +
+                PROGRAMMING + VERIFYING + "Device programmed correctly\n");
+  EXPECT_EQ(r.status, 0);
+}
+
 // On a terminal, which holds fewer keys than that: the rest goes in as the tool takes them,
 // while it drains, and the answers typed once each question is out still count.
 TEST(EtchorDialogue, KeysQueuedOnATerminalAreThrownAway) {
@@ -457,15 +471,7 @@ TEST(EtchorDialogue, KeysQueuedOnATerminalAreThrownAway) {
   }
   fcntl(terminal, F_SETFL, flags);
   ASSERT_EQ(sent, keys.size());
-  ASSERT_TRUE(s.wait_for_output("Anything else will abort"));
-  s.send("P");
-  ASSERT_TRUE(s.wait_for_output("Anything else to abort"));
-  s.send("r");
-  tool_result r = s.finish();
-  EXPECT_EQ(without_carriage_returns(without_progress(r.out)),
-            STARTUP + "Reading input file...\n" + FIRST_QUESTION + SECOND_QUESTION + ID + programming_to(2) +
-                PROGRAMMING + VERIFYING + "Device programmed correctly\n");
-  EXPECT_EQ(r.status, 0);
+  expect_answered_on_terminal(s);
 }
 
 // --protect=WORD in place of the dialogue: for the file's own protecting word alone, given
@@ -538,15 +544,7 @@ TEST(EtchorDialogue, OnATerminal) {
   bench b;
   write_file_bytes(b.hex, PROTECTED);
   tool_session s(sim_tool("etchor"), {b.hex, "1", "0"}, b.env(""), true);
-  ASSERT_TRUE(s.wait_for_output("Anything else will abort"));
-  s.send("P");
-  ASSERT_TRUE(s.wait_for_output("Anything else to abort"));
-  s.send("r");
-  tool_result r = s.finish();
-  EXPECT_EQ(without_carriage_returns(without_progress(r.out)),
-            STARTUP + "Reading input file...\n" + FIRST_QUESTION + SECOND_QUESTION + ID + programming_to(2) +
-                PROGRAMMING + VERIFYING + "Device programmed correctly\n");
-  EXPECT_EQ(r.status, 0);
+  expect_answered_on_terminal(s);
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ void draw(long done, long now) {
 
 }  // namespace
 
-void progress_begin(const char *pass, long total) {
+void progress_begin(const char *pass, long total, long first_address) {
   progress_end();
   if (!looked_for_terminal) {
     looked_for_terminal = true;
@@ -135,7 +135,7 @@ void progress_begin(const char *pass, long total) {
   pass_name = pass;
   pass_total = total;
   where_done = 0;
-  where_next = 0;
+  where_next = static_cast<sig_atomic_t>(first_address);
   where_total = static_cast<sig_atomic_t>(total);
   where_counted = 1;
   where_pass = pass;

@@ -6,9 +6,9 @@
 #ifndef CONSOLE_PROGRESS_H
 #define CONSOLE_PROGRESS_H
 
-// A pass of `total` words named `pass` (kept, not copied) starts; nothing shows before its
-// first word.
-void progress_begin(const char *pass, long total);
+// A pass of `total` words named `pass` (kept, not copied) starts at `first_address`; nothing
+// shows before its first word.
+void progress_begin(const char *pass, long total, long first_address = 0);
 // `done` words of the pass are done: draws at the first call of the pass and then at most
 // every 100 ms. `next_address`: where the next word is, for a pass that does not take every
 // word from address 0 on; -1: at address `done`.

@@ -3,13 +3,15 @@
 
 #include "common/delay_warning.h"
 #include "common/identification_read.h"
+#include "common/identification_report.h"
 #include "common/input_file.h"
 #include "device/config_word.h"
 #include "device/device_types.h"
+#include "etchor/checked_programming.h"
 #include "etchor/command_line.h"
 #include "etchor/confirmation.h"
 #include "etchor/exit_status.h"
-#include "etchor/programming_sequence.h"
+#include "etchor/protect_option.h"
 #include "etchor/result_report.h"
 #include "link/port_lines.h"
 #include "console/keyboard.h"
@@ -19,13 +21,20 @@ int main(int argc, char *argv[]) {
   // Static: the run guard powers down through the link after main has returned.
   static struct programmer_link link;
   static struct device_image image;
+  // The device as the check before programming read it.
+  static struct device_image found;
   platform_begin();
   if (answer_help_request(argc, argv, &etchor_help)) return etchor_exit_status({.end = ETCHOR_HELP_ANSWERED});
   keyboard_begin();
   erase_image(&image);
   bool do_config = false;
-  enum start_up_status started = start_up(argc, argv, &etchor_command_line, &link, &do_config);
+  struct given_options given;
+  enum start_up_status started = start_up(argc, argv, &etchor_command_line, &link, &do_config, &given);
   if (started != START_UP_DONE) return etchor_exit_status({.end = ETCHOR_START_UP_REFUSED, .start_up = started});
+  const struct etchor_options options = read_etchor_options(&given);
+  uint16_t protect_word = 0;
+  if (options.protect != nullptr && !take_protect_word(options.protect, &protect_word))
+    return etchor_exit_status({.end = ETCHOR_BAD_OPTION_VALUE});
 
   enum file_result fault = FILE_OK;
   switch (read_input_file(argv[1], &image, &fault)) {
@@ -47,13 +56,20 @@ int main(int argc, char *argv[]) {
     return etchor_exit_status({.end = ETCHOR_CONFIGURATION_REFUSED});
   }
   // Asked whether or not CONFIG is given: the file says what the device is meant to hold.
-  if (implies_code_protection(config_word) && !confirm_code_protection())
+  if (options.protect != nullptr) {
+    if (!protect_word_confirms(protect_word, config_word)) return etchor_exit_status({.end = ETCHOR_PROTECT_REFUSED});
+  } else if (implies_code_protection(config_word) && !confirm_code_protection()) {
     return etchor_exit_status({.end = ETCHOR_CONFIGURATION_REFUSED});
+  }
 
   warn_about_delay_constant(&link);
-  // An identification that cannot be read leaves the run as it was without the check.
+  // An identification that cannot be read leaves the run as it was without it.
   uint16_t device_id = 0;
+  const struct device_type *type = nullptr;
   if (read_identification_powered(&link, &device_id)) {
+    fflush(stdout);
+    print_identification(stderr, device_id);
+    type = device_type_of_id(device_id);
     const struct device_type *too_small = type_too_small_for(device_id, image.last_address);
     if (too_small != nullptr) {
       print_file_too_big(too_small, image.last_address);
@@ -61,10 +77,13 @@ int main(int argc, char *argv[]) {
     }
   }
   printf("File read, programming to address 0x%4.4x\n", static_cast<unsigned>(image.last_address));
-  struct sequence_result result = program(&link, &image, do_config);
+  const struct file_demand demand = {.image = &image, .config_word = config_word, .with_config = do_config};
+  struct checked_run run = program_checked(&link, &demand, options.force, &found);
   set_lines_low();
+  if (run.end != ETCHOR_PROGRAMMING_ENDED) return etchor_exit_status({.end = run.end});
+  struct sequence_result result = run.result;
   // Only an abort in the user area eats its key; after a configuration-area abort it waits.
   if (result.error == USER_ABORT && result.area == USER_AREA) drain_keyboard();
-  report_program_result(&result, &image);
+  report_program_result(&result, &image, type);
   return etchor_exit_status({.end = ETCHOR_PROGRAMMING_ENDED, .sequence = result.error});
 }

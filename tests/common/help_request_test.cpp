@@ -15,7 +15,7 @@ struct help_case {
 };
 
 const help_case help_cases[] = {
-    {"etchor", "Usage: etchor filename lpt_number delay [CONFIG]\n"},
+    {"etchor", "Usage: etchor [OPTION]... filename lpt_number delay [CONFIG]\n"},
     {"siphor", "Usage: siphor filename lpt_number delay [ALL]\n"},
     {"metror", "Usage: metror lpt_number delay [AUTO]\n"},
     {"metror-calibrate", "Usage: metror-calibrate [--yes] lpt_number\n"},

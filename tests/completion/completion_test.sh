@@ -45,7 +45,14 @@ done
 check "etchor-sim " "B.HEX a.hex sub"
 check "siphor-sim s" "sub"
 check "probor verify " "B.HEX a.hex sub"
-check "etchor -" "--help --version"
+check "etchor -" "--force --help --protect= --version"
+check "siphor -" "--help --version"
+# etchor's options anywhere before a "--", left out of the positions; a value is the user's.
+check "etchor a.hex --f" "--force"
+check "etchor-sim --force a.hex " "1"
+check "etchor-sim --protect=0x0000 a.hex 1 0 " "CONFIG"
+check "etchor --protect=0x" ""
+check "etchor-sim -- --x.hex " "1"
 check "metror-calibrate -" "--help --version --yes"
 # The LPT numbers the virtual programmer's port table has, by name or by path.
 check "etchor-sim a.hex " "1"

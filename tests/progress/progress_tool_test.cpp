@@ -22,8 +22,12 @@
 
 namespace {
 
-const std::string ETCHOR_START = STARTUP + "Reading input file...\nFile read, programming to address 0x00ff\n" +
-                                 "To abort printing, hit any key.\nProgramming user data area...\n";
+const std::string ETCHOR_READ = STARTUP + "Reading input file...\n";
+const std::string ETCHOR_PROGRAMMING =
+    "File read, programming to address 0x00ff\nTo abort printing, hit any key.\nProgramming user data area...\n";
+const std::string ETCHOR_START = ETCHOR_READ + ETCHOR_PROGRAMMING;
+// On a terminal etchor's identification report, on standard error, comes in between.
+const std::string ETCHOR_START_ON_TERMINAL = ETCHOR_READ + NEW_DEVICE_ID_REPORT + ETCHOR_PROGRAMMING;
 const std::string SIPHOR_START = STARTUP + "Reading device...\n";
 
 struct run_case {
@@ -34,6 +38,8 @@ struct run_case {
   int status;
   std::vector<std::string> drawn;  // each starts a draw of the run
   std::string err = "";            // standard error besides the indicator, after the output
+  // etchor's identification report: standard error, after the file's read on a terminal.
+  std::string id_err = "";
 };
 
 void PrintTo(const run_case &c, std::ostream *os) { *os << c.name; }
@@ -41,16 +47,18 @@ void PrintTo(const run_case &c, std::ostream *os) { *os << c.name; }
 const run_case run_cases[] = {
     {"programs_and_verifies", "etchor", "",
      ETCHOR_START + "Verifying user data area...\nDevice programmed correctly\n", 0,
-     {"programming: 1 of 256 words, 0%, ", "verifying: 1 of 256 words, 0%, "}},
+     {"checking: 1 of 256 words, 0%, ", "programming: 1 of 256 words, 0%, ", "verifying: 1 of 256 words, 0%, "}, "",
+     NEW_DEVICE_ID_REPORT},
     {"verify_fails", "etchor", "weak=1",
      ETCHOR_START + "Verifying user data area...\nProgram error at address 0x0001\n"
                     "Data value 0xa001, PIC17C766 data value 0xffff\nProgram data verification failed\n",
-     3, {"verifying: 1 of 256 words, 0%, "}},
-    // The key comes with the second word's increment, after the first word's draw.
-    {"key_aborts", "etchor", "key=2",
+     3, {"verifying: 1 of 256 words, 0%, "}, "", NEW_DEVICE_ID_REPORT},
+    // The key comes with the second word's increment, after the first word's draw: the
+    // check's read before took 256 increments for the words and 16 for the configuration.
+    {"key_aborts", "etchor", "key=274",
      ETCHOR_START + "Program error at address 0x0001\nData value 0xa001, PIC17C766 data value 0xa001\n"
                     "User abort\n",
-     5, {"programming: 1 of 256 words, 0%, "}},
+     5, {"programming: 1 of 256 words, 0%, "}, "", NEW_DEVICE_ID_REPORT},
     {"reads", "siphor", "",
      SIPHOR_START + "Device ID = 0x0120\nDevice is a PIC17C766, Revision code 0x000\n"
                     "Device Read correctly, writing file...\nFile written correctly.\n",
@@ -87,7 +95,7 @@ void expect_well_formed(const std::vector<std::string> &draws) {
       ADD_FAILURE() << "draw \"" << draw << "\"";
       continue;
     }
-    EXPECT_TRUE(pass == "programming" || pass == "verifying" || pass == "reading") << draw;
+    EXPECT_TRUE(pass == "checking" || pass == "programming" || pass == "verifying" || pass == "reading") << draw;
     EXPECT_EQ(percent, done * 100 / total) << draw;
     EXPECT_LE(done, total) << draw;
     EXPECT_GT(done, last_done[pass]) << draw;
@@ -117,11 +125,13 @@ TEST_P(progress_run, shows_only_on_a_terminal_and_leaves_standard_output_alone) 
   EXPECT_EQ(r.status, c.status) << r.out;
   if (!on_pty) {
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.err, c.id_err + c.err);
     return;
   }
   terminal_progress p = split_progress(r.out);
-  EXPECT_EQ(without_carriage_returns(p.rest), c.out + c.err);
+  std::string terminal = c.out;
+  if (!c.id_err.empty()) terminal.insert(ETCHOR_READ.size(), c.id_err);
+  EXPECT_EQ(without_carriage_returns(p.rest), terminal + c.err);
   EXPECT_TRUE(p.always_erased) << r.out;
   expect_well_formed(p.draws);
   for (const auto &start : c.drawn) {
@@ -153,7 +163,7 @@ TEST(progress, erased_when_a_signal_ends_the_run) {
   EXPECT_TRUE(p.always_erased) << r.out;
   std::string rest = without_carriage_returns(p.rest);
   std::string stopped = take_last_line(rest);
-  EXPECT_EQ(rest, STARTUP + "Reading input file...\nFile read, programming to address 0x1fff\n"
+  EXPECT_EQ(rest, STARTUP + "Reading input file...\n" + NEW_DEVICE_ID_REPORT + "File read, programming to address 0x1fff\n"
                             "To abort printing, hit any key.\nProgramming user data area...\n");
   EXPECT_TRUE(is_stop_line_in_pass(stopped, "etchor", "SIGTERM", "programming", 0x2000)) << stopped;
 }
@@ -191,11 +201,13 @@ TEST_P(progress_on_terminal, fits_and_leaves_only_the_lines) {
   EXPECT_EQ(r.status, 0) << r.out;
   screen shown = render(r.out);
   EXPECT_FALSE(shown.other_escapes) << r.out;
-  EXPECT_EQ(screen_text(shown), ETCHOR_START + "Verifying user data area...\nDevice programmed correctly\n") << r.out;
+  EXPECT_EQ(screen_text(shown), ETCHOR_START_ON_TERMINAL + "Verifying user data area...\nDevice programmed correctly\n")
+      << r.out;
   // Each draw and erase goes from one carriage return to the next, on one line.
   for (size_t at = r.out.find('\r'); c.columns > 0 && at != std::string::npos; at = r.out.find('\r', at + 1)) {
     size_t end = r.out.find_first_of("\r\n", at + 1);
-    if (end == std::string::npos || r.out[end] != '\r') continue;
+    // A line of output ends CR LF: it is no draw.
+    if (end == std::string::npos || r.out[end] != '\r' || r.out.compare(end, 2, "\r\n") == 0) continue;
     std::string drawn = r.out.substr(at + 1, end - at - 1);
     if (drawn.rfind("\033[K", 0) == 0 || drawn.size() < 5) continue;
     EXPECT_LT(drawn.size(), static_cast<size_t>(c.columns) + (c.term.empty() ? 3 : 0)) << drawn;
@@ -209,7 +221,10 @@ TEST_P(progress_on_terminal, fits_and_leaves_only_the_lines) {
   ASSERT_FALSE(p.draws.empty()) << r.out;
   for (const auto &draw : p.draws) {
     EXPECT_NE(draw.find('%'), std::string::npos) << draw;
-    EXPECT_EQ(draw.rfind("programming |", 0) == 0 || draw.rfind("verifying |", 0) == 0, c.bar) << draw;
+    EXPECT_EQ(draw.rfind("checking |", 0) == 0 || draw.rfind("programming |", 0) == 0 ||
+                  draw.rfind("verifying |", 0) == 0,
+              c.bar)
+        << draw;
   }
 }
 
@@ -232,7 +247,7 @@ void PrintTo(const stopped_case &c, std::ostream *os) { *os << c.name; }
 
 const stopped_case stopped_cases[] = {
     {"etchor", "etchor", "3000", "programming: 1 of 1024 words, 0%, ",
-     STARTUP + "Reading input file...\nFile read, programming to address 0x03ff\n"
+     STARTUP + "Reading input file...\n" + NEW_DEVICE_ID_REPORT + "File read, programming to address 0x03ff\n"
                "To abort printing, hit any key.\nProgramming user data area...\n"
                "Verifying user data area...\nDevice programmed correctly\n"},
     // On the terminal standard error comes in between: the chip is blank.

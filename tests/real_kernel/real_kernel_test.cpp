@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/real_kernel/guest_machine.h"
+#include "tests/support/start_up_text.h"
 #include "tests/support/stop_line.h"
 #include "tests/support/tool_process.h"
 
@@ -241,16 +242,17 @@ TEST_P(real_kernel, same_as_on_the_host) {
     EXPECT_EQ(guest->status, 128 + c.signal);
     const std::string pass = "Programming user data area...\n";
     EXPECT_EQ(guest->out, host.out.substr(0, host.out.find(pass) + pass.size()));
-    // On standard error how long the delay makes a microsecond, as measured, and, after the
-    // power-down, where the signal stopped the run.
+    // On standard error: how long the delay makes a microsecond, as measured, the device the
+    // identification found and, after the power-down, where the signal stopped the run.
     const std::string slow = "Warning - delay constant 5000 makes 1 us last ";
     EXPECT_EQ(guest->err.substr(0, slow.size()), slow);
     std::string err = guest->err;
     std::string stopped = c.signal == SIGKILL ? "" : take_last_line(err);
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << guest->err;
+    EXPECT_EQ(err.substr(err.find('\n') + 1), NEW_DEVICE_ID_REPORT) << guest->err;
     if (c.signal != SIGKILL) {
       const char *name = c.signal == SIGINT ? "SIGINT" : "SIGTERM";
-      EXPECT_TRUE(is_stop_line_in_pass(stopped, "etchor", name, "programming", 43)) << guest->err;
+      // blink.hex programs 15 of the 43 words of its span: the rest are erased on both sides.
+      EXPECT_TRUE(is_stop_line_in_sparse_pass(stopped, "etchor", name, "programming", 15, 0x2a)) << guest->err;
     }
     std::string summary = read_file(s.hw + "/" + c.name + ".log");
     EXPECT_NE(summary.find(c.signal == SIGKILL ? "summary: supply ON" : "summary: supply off"), std::string::npos)

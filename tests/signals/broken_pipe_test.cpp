@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/hex_records.h"
+#include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 
 namespace {
@@ -69,10 +70,11 @@ TEST_P(output_closed, device_work_finishes_with_its_own_status) {
                                          c.stderr_closed_too);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, c.status);
-  // siphor reads a blank device, and says so after its report.
+  // siphor reads a blank device, and says so after its report; etchor names the device.
   std::string note = std::string(c.tool) == "siphor"
                          ? "the device is blank: every program word and the configuration word are erased\n"
-                         : "";
+                     : std::string(c.tool) == "etchor" ? NEW_DEVICE_ID_REPORT
+                                                       : "";
   EXPECT_EQ(r.err, c.stderr_closed_too ? "" : note + c.tool + ": standard output: Broken pipe\n");
   std::string summary = read_file(log);
   EXPECT_NE(summary.find("PIC17SIM summary: supply off, "), std::string::npos) << summary;

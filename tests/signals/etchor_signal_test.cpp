@@ -34,9 +34,11 @@ struct phase {
   std::vector<uint16_t> config_steps;
   std::string output;  // everything printed up to the signal
   const char *pass;    // what the progress line calls the pass, or nullptr: none shows
+  const char *activity = nullptr;  // without a pass, what the stop line says the run was doing
 };
 
-const std::string start = STARTUP + "Reading input file...\n";
+// The identification report goes to the terminal too, from standard error.
+const std::string start = STARTUP + "Reading input file...\n" + NEW_DEVICE_ID_REPORT;
 
 // 8192 words, a few milliseconds each at delay 2000: half a minute of programming.
 const phase programming_pass = {
@@ -53,7 +55,7 @@ const phase config_pass = {
     start + "File read, programming to address 0x0003\n"
             "To abort printing, hit any key.\nProgramming user data area...\n"
             "Verifying user data area...\nProgramming config data...\n",
-    nullptr};
+    nullptr, "programming the configuration locations"};
 
 struct signal_case {
   const char *name;
@@ -124,7 +126,8 @@ TEST_P(signal_table, ends_by_it_with_supply_off_chip_written_and_terminal_restor
   if (when.pass != nullptr) {
     EXPECT_TRUE(is_stop_line_in_pass(stopped, "etchor", c.signal_name, when.pass, when.words)) << stopped;
   } else {
-    EXPECT_EQ(stopped, std::string("etchor: stopped by ") + c.signal_name + "; the supply is off\n");
+    std::string doing = when.activity != nullptr ? std::string(" while ") + when.activity : "";
+    EXPECT_EQ(stopped, std::string("etchor: stopped by ") + c.signal_name + doing + "; the supply is off\n");
   }
   expect_supply_off_and_no_violation(log);
   expect_chip_holds_what_was_programmed(chip, when);

@@ -51,15 +51,16 @@ std::vector<terminating_signal> terminating_signals() {
 
 class every_terminating_signal : public no_core_files, public testing::WithParamInterface<terminating_signal> {};
 
-// The virtual programmer sends it at its 5th increment-address command, after word 4 was
-// programmed and before the pass reports it: the pass is at word 4 of 16.
+// The virtual programmer sends it at the programming pass's 5th increment-address command
+// (after the check's 16 words and 16 configuration locations), after word 4 was programmed
+// and before the pass reports it: the pass is at word 4 of 16.
 TEST_P(every_terminating_signal, ends_the_run_as_sigterm_does) {
   const terminating_signal &s = GetParam();
   std::string dir = make_temp_dir();
   std::string hex = dir + "/program.hex", chip = dir + "/chip.hex", log = dir + "/sim.log";
   write_file_bytes(hex, numbered_program(16));
   tool_options options;
-  options.env = {"PIC17SIM=chip=" + chip + ",log=" + log + ",kill=5:" + std::to_string(s.sig)};
+  options.env = {"PIC17SIM=chip=" + chip + ",log=" + log + ",kill=37:" + std::to_string(s.sig)};
   tool_result r = run_tool(sim_tool("etchor"), {hex, "1", "0"}, options);
 
   EXPECT_EQ(r.signal, s.sig) << "status " << r.status << "\n" << r.err;
@@ -106,6 +107,24 @@ TEST(stop_line, names_the_pass_of_each_tool) {
   }
 }
 
+// A pass that leaves erased words out says which word it was at, not how many it had done:
+// words 0 to 3 and 0x100 to 0x103, stopped at the increment after word 0x100 (the check's 260
+// words and 16 configuration locations, then words 0 to 3; the gap is one load address).
+TEST(sparse_pass, stop_line_names_the_word_it_was_at) {
+  std::string dir = make_temp_dir();
+  write_file_bytes(dir + "/sparse.hex", word_record(0, {numbered_word(0), numbered_word(1), numbered_word(2),
+                                                       numbered_word(3)}) +
+                                            word_record(0x100, {numbered_word(0x100), numbered_word(0x101),
+                                                                numbered_word(0x102), numbered_word(0x103)}) +
+                                            HEX_EOF);
+  tool_options options;
+  options.env = {"PIC17SIM=log=" + dir + "/sim.log,kill=281:" + std::to_string(SIGTERM)};
+  tool_result r = run_tool(sim_tool("etchor"), {dir + "/sparse.hex", "1", "0"}, options);
+  EXPECT_EQ(r.signal, SIGTERM) << "status " << r.status;
+  EXPECT_EQ(take_last_line(r.err), stop_line("etchor", "SIGTERM", "programming", 0x100, 8, 5));
+  expect_clean_sim_log(read_file(dir + "/sim.log"));
+}
+
 class limit_from_a_shell : public no_core_files {};
 
 // `tool` run by bash after `limit`, standard output appended to `output` when given; the
@@ -122,11 +141,11 @@ tool_result run_limited(const std::string &limit, const std::vector<std::string>
 }
 
 // The waits spin, so a CPU time limit of a second falls in a pass of 8192 words at delay 2000,
-// which takes half a minute.
+// which takes half a minute (--force: without the check's read before it).
 TEST_F(limit_from_a_shell, cpu_time_ends_the_run_by_sigxcpu_with_the_supply_off) {
   std::string dir = make_temp_dir();
   write_file_bytes(dir + "/full.hex", numbered_program(0x2000));
-  tool_result r = run_limited("ulimit -S -t 1", {dir + "/full.hex", "1", "2000"}, "log=" + dir + "/sim.log");
+  tool_result r = run_limited("ulimit -S -t 1", {"--force", dir + "/full.hex", "1", "2000"}, "log=" + dir + "/sim.log");
   EXPECT_EQ(r.status, 128 + SIGXCPU) << r.err;
   size_t at = r.err.find("etchor: stopped by SIGXCPU");
   ASSERT_NE(at, std::string::npos) << r.err;

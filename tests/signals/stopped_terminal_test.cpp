@@ -33,8 +33,9 @@ const std::string QUESTIONS =
     "WARNING - config data implies code protected!\nWhich is a tad extreme, me thinks\n"
     "If you really want to do this, type 'P' in upper case\nAnything else will abort\n"
     "Last chance - To proceed, type 'r' in lower case\nAnything else to abort\n";
+// The identification report comes first, from standard error.
 const std::string AFTER_THE_ANSWER =
-    "File read, programming to address 0x00ff\nTo abort printing, hit any key.\n"
+    NEW_DEVICE_ID_REPORT + "File read, programming to address 0x00ff\nTo abort printing, hit any key.\n"
     "Programming user data area...\nVerifying user data area...\nDevice programmed correctly\n";
 
 // The code-protection questions make the tool wait for a key just before the supply goes

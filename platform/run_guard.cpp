@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/signal_checkpoint.h"
+#include "platform/text_file.h"
 
 namespace {
 
@@ -144,6 +145,7 @@ void make_safe(bool in_handler) {
   console->end_modes();
   if (port_finish_hook != nullptr) port_finish_hook();
   port_let_go = 1;
+  text_abandon_unfinished();
   if (in_handler) console->erase_progress();
   else console->end_progress();
 }

@@ -7,7 +7,9 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,27 @@ TEST_F(limit_from_a_shell, file_size_ends_the_run_by_sigxfsz_with_the_supply_off
   EXPECT_EQ(r.status, 128 + SIGXFSZ) << r.err;
   EXPECT_NE(r.err.find(stop_line("etchor", "SIGXFSZ", "programming", 0, 16)), std::string::npos) << r.err;
   EXPECT_EQ(read_file(dir + "/run.log"), old_log + before + "To a");
+  expect_clean_sim_log(read_file(dir + "/sim.log"));
+}
+
+// A limit that falls in the middle of siphor's file: the run ends by the signal, the old file
+// stays as it was and no temporary file is left beside it.
+TEST_F(limit_from_a_shell, file_size_during_siphors_file_leaves_the_old_file_and_no_temporary) {
+  std::string dir = make_temp_dir();
+  const std::string old_file = ":00000001FF\r\n";
+  write_file_bytes(dir + "/out.hex", old_file);
+  tool_options options;
+  options.env = {"PIC17SIM=log=" + dir + "/sim.log"};
+  // ALL: every word of a blank device, some 90 KB, past a limit of 8 KiB.
+  tool_result r = run_tool("/bin/bash", {"-c", "ulimit -S -f 8; \"$0\" \"$@\"; exit $?", sim_tool("siphor"),
+                                         dir + "/out.hex", "1", "0", "ALL"},
+                           options);
+  EXPECT_EQ(r.status, 128 + SIGXFSZ) << r.out << r.err;
+  EXPECT_EQ(read_file(dir + "/out.hex"), old_file);
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"out.hex", "sim.log"}));
   expect_clean_sim_log(read_file(dir + "/sim.log"));
 }
 

@@ -1,15 +1,18 @@
 #include "common/command_words.h"
 
-int16_t decimal_argument(const char *word) {
+bool decimal_argument(const char *word, int32_t *value) {
   const char *p = word;
   while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') p++;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = (*p++ == '-');
-  // Unsigned arithmetic wraps where a signed 32-bit value would overflow.
-  uint32_t value = 0;
-  while (*p >= '0' && *p <= '9') value = value * 10u + static_cast<uint32_t>(*p++ - '0');
-  if (negative) value = 0u - value;
-  return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
+  uint32_t magnitude = 0;
+  for (; *p >= '0' && *p <= '9'; p++) {
+    uint32_t digit = static_cast<uint32_t>(*p - '0');
+    magnitude = magnitude > (INT32_MAX - digit) / 10u ? INT32_MAX : magnitude * 10u + digit;
+  }
+  int32_t number = static_cast<int32_t>(magnitude);
+  *value = negative ? -number : number;
+  return *p == '\0';
 }
 
 bool keyword_matches(const char *word, const char *keyword) {

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
-// A command-line number: white space, one sign, decimal digits; only the low 16 bits count,
-// as a signed number. A word without leading digits reads as 0.
-int16_t decimal_argument(const char *word);
+// A command-line number: white space, one sign, decimal digits, and nothing after them.
+// false when the word holds anything else ("1x", "0x1", "1 2"); a word with no digits at all
+// ("", "+") reads as 0. A value beyond 32 bits is held at INT32_MAX or -INT32_MAX, outside
+// every range the tools take, so it is refused as out of range rather than wrapped.
+bool decimal_argument(const char *word, int32_t *value);
 
 // Whether `word` is `keyword` (upper case) in any mix of upper and lower case, and nothing
 // before or after it.

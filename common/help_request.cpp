@@ -4,11 +4,15 @@
 #include <cstring>
 
 #include "common/long_options.h"
+#include "port/port_interface.h"
 
 bool answer_help_request(int argc, char *argv[], const struct tool_help *help) {
   if (argc != 2) return false;
   if (strcmp(argv[1], "--version") == 0) {
-    printf("%s version %s\n", help->name, TOOLS_VERSION);
+    if (linked_build.version_note == nullptr)
+      printf("%s version %s\n", help->name, TOOLS_VERSION);
+    else
+      printf("%s version %s (%s)\n", help->name, TOOLS_VERSION, linked_build.version_note);
     return true;
   }
   if (strcmp(argv[1], "--help") != 0 && strcmp(argv[1], "-h") != 0) return false;

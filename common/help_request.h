@@ -18,7 +18,8 @@ struct tool_help {
 
 // When the command line is the tool's name and one of --help, -h or --version, and nothing
 // else, prints the answer on standard output and returns true: the tool then ends with
-// status 0. Any other command line: false, nothing printed.
+// status 0. The version line names the build when it is not the hardware one
+// ("etchor version 1.1 (virtual programmer)"). Any other command line: false, nothing printed.
 bool answer_help_request(int argc, char *argv[], const struct tool_help *help);
 
 #endif

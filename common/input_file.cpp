@@ -1,6 +1,8 @@
 #include "common/input_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "common/messages.h"
 #include "hex/hex_reader.h"
@@ -10,14 +12,20 @@ enum input_file_verdict read_input_file(const char *file_name, struct device_ima
   erase_image(image);
   FILE *fp = text_open(file_name, "r");
   if (fp == nullptr) {
+    int reason = errno;
     perror("Cannot access data file ");
+    // Which file: the line above names none.
+    fprintf(stderr, "%s: cannot open: %s\n", file_name, strerror(reason));
     return INPUT_FILE_NOT_OPENED;
   }
   printf("Reading input file...\n");
-  enum file_result read = load_file(fp, image);
+  struct hex_fault_place place;
+  enum file_result read = load_file(fp, image, &place);
   text_close(fp);
   if (read != FILE_OK) {
     printf("File input error : %s\n", file_result_text(read));
+    fflush(stdout);
+    fprintf(stderr, "%s:%lu: %s\n", file_name, place.line, place.found);
     *fault = read;
     return INPUT_FILE_FAULT;
   }

@@ -9,8 +9,10 @@
 
 enum input_file_verdict {
   INPUT_FILE_READ,        // the image holds a program
-  INPUT_FILE_NOT_OPENED,  // said on standard error with the system's reason
-  INPUT_FILE_FAULT,       // said with the fault's text; `fault` tells which
+  INPUT_FILE_NOT_OPENED,  // said on standard error with the system's reason, then the file's
+                          // name ("x.hex: cannot open: No such file or directory")
+  INPUT_FILE_FAULT,       // said with the fault's text, then on standard error where it is
+                          // ("x.hex:2: record type 0x06"); `fault` tells which
   INPUT_FILE_EMPTY,       // read, but no program word: the caller says what it will not do
 };
 

@@ -10,8 +10,8 @@
 #include "console/progress.h"
 
 enum sequence_error read_memory_areas(const struct programmer_link *link, struct device_image *image, int user_words,
-                                      struct sequence_result *r) {
-  progress_begin("reading", user_words);
+                                      struct sequence_result *r, const char *pass) {
+  progress_begin(pass, user_words);
   if (!reset_address_pointer(link)) return TRANSMISSION_ERROR;
   for (r->address = 0; r->address < user_words; r->address++) {
     if (!read_cycle_checked(link, &r->data_read)) return TRANSMISSION_ERROR;
@@ -31,12 +31,12 @@ enum sequence_error read_memory_areas(const struct programmer_link *link, struct
 }
 
 struct sequence_result read_memory_powered(const struct programmer_link *link, struct device_image *image,
-                                           int user_words, uint16_t *device_id) {
+                                           int user_words, uint16_t *device_id, const char *pass) {
   struct sequence_result r = {SEQUENCE_OK, USER_AREA, 0, 0};
   set_lines_low();
   supply_on(link);
   usec_delay(link, SUPPLY_SETTLE_USEC);
-  r.error = read_memory_areas(link, image, user_words, &r);
+  r.error = read_memory_areas(link, image, user_words, &r, pass);
   if (r.error == SEQUENCE_OK && device_id != nullptr && !read_identification(link, device_id))
     r.error = TRANSMISSION_ERROR;
   // Gone before the report on standard output.

@@ -17,6 +17,8 @@
 #include "platform/in_place_file.h"
 #include "platform/privileges.h"
 #include "platform/run_guard.h"
+#include "platform/safe_text.h"
+#include "platform/signal_names.h"
 #include "port/port_interface.h"
 #include "port/port_registers.h"
 
@@ -170,7 +172,7 @@ void build_line(struct run_record *record, int status, const char *message, bool
   json_key(json, "version");
   json_string(json, TOOLS_VERSION);
   json_key(json, "build");
-  json_string(json, linked_ports_build);
+  json_string(json, linked_build.record);
   put_port(json);
   put_device(json, record);
   json_key(json, "file");
@@ -204,16 +206,6 @@ int append_record(struct run_record *record, int status, const char *message) {
   if (json.cut) build_line(record, status, message, false, &json);
   record->line[json.used++] = '\n';
   return append_whole(record->fd, record->line, json.used);
-}
-
-const char *signal_name(int sig) {
-  switch (sig) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    case SIGQUIT: return "SIGQUIT";
-  }
-  return "a signal";
 }
 
 }  // namespace
@@ -282,12 +274,11 @@ const char *record_start_up_message(struct run_record *record, int start_up_stat
 }
 
 void record_last_report(void *context, int status, int signal_number, const char *message) {
-  char by_signal[64] = "ended by ";
+  char by_signal[64];
   if (message == nullptr) {
-    size_t used = strlen(by_signal);
-    const char *name = signal_name(signal_number);
-    size_t length = strlen(name);
-    memcpy(by_signal + used, name, length + 1);
+    struct safe_text t = {.room = by_signal, .size = sizeof by_signal, .used = 0};
+    add_text(&t, "ended by ");
+    add_signal_name(&t, signal_number);
     message = by_signal;
   }
   (void)append_record(static_cast<struct run_record *>(context), status, message);

@@ -37,17 +37,33 @@ enum start_up_status read_keyword(int argc, char *argv[], const struct tool_comm
   return START_UP_BAD_KEYWORD;
 }
 
-// A negative constant would make every wait vanish and the failure show only later.
-enum start_up_status read_delay_constant(const char *word, struct programmer_link *link) {
-  link->delay_constant = word == nullptr ? 0 : decimal_argument(word);
-  if (link->delay_constant >= 0) return START_UP_DONE;
+// A number followed by anything is no number at all: the tool's usage, rather than a value
+// read up to the junk (a port word "1x" would otherwise take LPT1).
+enum start_up_status refuse_word(const struct tool_command_line *tool) {
+  printf("%s", tool->usage_message);
+  return START_UP_BAD_ARGUMENTS;
+}
+
+// A negative constant would make every wait vanish and the failure show only later; one
+// beyond the link's 16 bits is refused alike rather than cut to its low bits.
+enum start_up_status read_delay_constant(const char *word, const struct tool_command_line *tool,
+                                         struct programmer_link *link) {
+  int32_t value = 0;
+  if (word != nullptr && !decimal_argument(word, &value)) return refuse_word(tool);
+  link->delay_constant = 0;
+  if (value >= 0 && value <= INT16_MAX) {
+    link->delay_constant = static_cast<int16_t>(value);
+    return START_UP_DONE;
+  }
   printf("Error - delay must be a number from 0 to 32767\n");
   return START_UP_BAD_ARGUMENTS;
 }
 
-enum start_up_status read_port_number(const char *word, int *lpt_number) {
-  *lpt_number = decimal_argument(word);
-  if (*lpt_number >= 1 && *lpt_number <= 3) return START_UP_DONE;
+enum start_up_status read_port_number(const char *word, const struct tool_command_line *tool, int *lpt_number) {
+  int32_t value = 0;
+  if (!decimal_argument(word, &value)) return refuse_word(tool);
+  *lpt_number = value >= 1 && value <= 3 ? static_cast<int>(value) : 0;
+  if (*lpt_number != 0) return START_UP_DONE;
   printf("Error - LPT port must be a number from 1 to 3\n");
   return START_UP_BAD_ARGUMENTS;
 }
@@ -114,9 +130,9 @@ enum start_up_status start_up(int argc, char *argv[], const struct tool_command_
   if (status == START_UP_DONE) status = check_word_count(argc, tool);
   if (status == START_UP_DONE) status = read_keyword(argc, argv, tool, keyword_given);
   if (status == START_UP_DONE)
-    status = read_delay_constant(tool->delay_word < 0 ? nullptr : argv[tool->delay_word], link);
+    status = read_delay_constant(tool->delay_word < 0 ? nullptr : argv[tool->delay_word], tool, link);
   int lpt_number = 0;
-  if (status == START_UP_DONE) status = read_port_number(argv[tool->lpt_word], &lpt_number);
+  if (status == START_UP_DONE) status = read_port_number(argv[tool->lpt_word], tool, &lpt_number);
   if (status == START_UP_DONE) status = take_port(lpt_number, tool, link);
   return status;
 }

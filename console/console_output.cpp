@@ -13,6 +13,8 @@
 #include <deque>
 #include <string>
 
+#include "console/standard_descriptors.h"
+#include "platform/privileges.h"
 #include "platform/run_guard.h"
 #include "platform/signal_checkpoint.h"
 
@@ -22,6 +24,9 @@ namespace {
 struct target {
   int fd = -1;
   int quick = -1;        // a non-blocking descriptor of our own on the same file, or -1
+  // `quick` is still to be opened: held until the process runs with its caller's rights.
+  bool quick_pending = false;
+  bool writable = true;  // `fd` itself was opened for writing
   bool terminal = false;
   bool socket = false;
   bool never_waits = false;  // a regular file or a block device: a write never waits for a reader
@@ -43,6 +48,8 @@ bool salvaging = false;  // on the way out by a signal: nothing waits any more
 // files, whose offset the new one would not share.
 void look_at(target &t, int fd) {
   t.fd = fd;
+  int mode = fcntl(fd, F_GETFL);
+  t.writable = mode < 0 || (mode & O_ACCMODE) != O_RDONLY;
   struct stat st {};
   if (fstat(fd, &st) != 0) return;
   if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) {
@@ -54,12 +61,20 @@ void look_at(target &t, int fd) {
     return;
   }
   t.terminal = isatty(fd) != 0;
-  const int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  char name[256];
-  snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
-  t.quick = open(name, flags);
-  if (t.quick < 0 && t.terminal && ttyname_r(fd, name, sizeof name) == 0) t.quick = open(name, flags);
+  t.quick_pending = true;
 }
+
+// A set-ID start opens its own descriptor only once it has given up its raised identity, so
+// that root's rights never make a read-only descriptor writable. Until then the descriptor
+// is written as it is; one that was not opened for writing keeps what is written in the
+// queue. `now`: the output cannot wait for the drop any more (a key wait, the end of the run).
+void settle(target &t, bool now) {
+  if (!t.quick_pending || !(now || runs_as_caller())) return;
+  t.quick = open_own_writer(t.fd);
+  t.quick_pending = false;
+}
+
+bool held(const target &t) { return t.quick_pending && !t.writable; }
 
 // In the background of a terminal with tostop a write would stop the process. A terminal
 // that is not our controlling one has no foreground for us to be out of.
@@ -81,6 +96,9 @@ ssize_t write_now(const target &t, const char *bytes, size_t size) {
       if (n < 0 && errno == ENOTSOCK) n = write(t.fd, bytes, size);
     } else if (t.quick >= 0 && (!t.terminal || terminal_takes_output(t))) {
       n = write(t.quick, bytes, size);
+    } else if (t.quick < 0 && !t.writable) {
+      errno = EBADF;
+      return -1;
     } else {
       errno = EAGAIN;
       return 0;
@@ -126,10 +144,12 @@ void failed(const target *t, int error) {
 }
 
 // Writes from the front of the queue while the readers take it, waiting for them only when
-// `may_wait`.
-void pump(bool may_wait) {
+// `may_wait`. `now`: as settle's.
+void pump(bool may_wait, bool now = false) {
   while (!queue.empty()) {
     chunk &front = queue.front();
+    settle(*front.to, now || salvaging);
+    if (held(*front.to)) return;
     ssize_t n = write_now(*front.to, front.bytes.data(), front.bytes.size());
     if (n == 0 && may_wait) n = write_waiting(*front.to, front.bytes.data(), front.bytes.size());
     // Interrupted by a stop and continue, or the reader took nothing after all: wait again.
@@ -178,6 +198,8 @@ void console_output_begin(void) {
   flush_streams();
   look_at(out_target, STDOUT_FILENO);
   look_at(err_target, STDERR_FILENO);
+  settle(out_target, false);
+  settle(err_target, false);
   // Prompts must be out before the tool waits for a key, also on a pipe.
   FILE *out = writer_for(out_target, _IOLBF);
   if (out != nullptr) stdout = out;
@@ -188,10 +210,10 @@ void console_output_begin(void) {
 
 bool console_output_end(void) {
   flush_streams();
-  pump(!salvaging);
+  pump(!salvaging, true);
   if (first_error == 0) return true;
   fprintf(stderr, "%s: standard output: %s\n", program_invocation_short_name, strerror(first_error));
-  pump(!salvaging);
+  pump(!salvaging, true);
   return false;
 }
 
@@ -202,9 +224,20 @@ void console_output_queue_error_bytes(const char *bytes, size_t size) {
   pump(false);
 }
 
+void console_output_write_at_once(const char *bytes, size_t size) {
+  int error = errno;
+  while (size > 0) {
+    ssize_t n = write_now(err_target, bytes, size);
+    if (n <= 0) break;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  errno = error;
+}
+
 void console_output_before_input(void) {
   flush_streams();
-  pump(!salvaging && !run_guard_supply_may_be_on());
+  pump(!salvaging && !run_guard_supply_may_be_on(), true);
 }
 
 void console_output_salvage(void) {

@@ -32,6 +32,10 @@ bool console_output_idle(void);
 // stopped terminal did not take).
 void console_output_queue_error_bytes(const char *bytes, size_t size);
 
+// What the reader of standard error takes of these bytes now, nothing queued or waited for.
+// Async-signal-safe.
+void console_output_write_at_once(const char *bytes, size_t size);
+
 // The tool is about to wait for a key: with the supply off, what is queued (the question)
 // goes out first, waiting for the reader if need be.
 void console_output_before_input(void);

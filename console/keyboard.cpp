@@ -31,8 +31,9 @@ const unsigned ring_size = 16;
 int ring[ring_size];
 unsigned ring_first = 0, ring_count = 0;
 
-// Enough for any keys a person types ahead; endless input (yes |, < /dev/zero) is cut here.
-const int drain_limit = 256;
+// Keys that follow each other closer than this are one stream: a paste, or a writer that
+// refills a full terminal or pipe. A person answering a question is far slower.
+const long drain_quiet_ms = 50;
 
 bool terminal() {
   if (on_terminal < 0) on_terminal = isatty(STDIN_FILENO) ? 1 : 0;
@@ -194,12 +195,18 @@ int getch(void) {
 
 int drain_keyboard(void) {
   int drained = 0;
-  while (drained < drain_limit && kbhit()) {
-    getch();
-    drained++;
+  for (;;) {
+    while (drained < DRAIN_LIMIT && kbhit()) {
+      getch();
+      drained++;
+    }
+    if (drained == DRAIN_LIMIT || input_ended) return drained;
+    nap_at_checkpoint(drain_quiet_ms);
+    if (!kbhit()) return drained;
   }
-  return drained;
 }
+
+bool drain_before_question(void) { return drain_keyboard() < DRAIN_LIMIT || !kbhit(); }
 
 void keyboard_begin(void) {
   if (!terminal()) return;

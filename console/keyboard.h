@@ -14,9 +14,16 @@ int kbhit(void);
 // Reads one key without echo, waiting for it; NO_KEY at the end of input. In the background
 // it waits (stopped by the terminal) until the tool is brought to the foreground.
 int getch(void);
-// Throws away the keys that are waiting now, so none answers a later question; never waits
-// for more, and stops after a few hundred even if input never ends. Returns how many.
+// The most keys one drain throws away: more than a terminal or a pipe holds of keys typed
+// ahead, so only input that never ends (yes |, < /dev/zero) reaches it.
+#define DRAIN_LIMIT 16384
+// Throws away the keys that are waiting now, and those that keep arriving while it does, so
+// that none answers a later question: it ends once no key has come for a moment (50 ms), at
+// the end of input, or after DRAIN_LIMIT keys. Returns how many.
 int drain_keyboard(void);
+// drain_keyboard before a question: false when it stopped at DRAIN_LIMIT with keys still
+// waiting, a stream whose next key must not be taken for an answer either.
+bool drain_before_question(void);
 
 // The tool reads keys: on a terminal, its modes are set now if the tool is in the foreground,
 // else as soon as it gets there. The first key read does the same.

@@ -1,8 +1,6 @@
 #include "console/progress.h"
 
-#include <fcntl.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +12,7 @@
 
 #include "console/console_output.h"
 #include "console/progress_line.h"
+#include "console/standard_descriptors.h"
 
 namespace {
 
@@ -29,6 +28,13 @@ volatile sig_atomic_t active = 0;
 // (TERM=dumb) a carriage return, as many spaces as the line is long and another.
 char erase_text[ERASE_ROOM];
 volatile sig_atomic_t erase_size = 0;
+
+// Where the run is, for progress_where, which may run in a signal handler.
+const char *volatile where_pass = nullptr;  // a literal, as the passes give it
+volatile sig_atomic_t where_counted = 0;
+volatile sig_atomic_t where_done = 0;
+volatile sig_atomic_t where_next = 0;
+volatile sig_atomic_t where_total = 0;
 
 bool looked_for_terminal = false;
 bool plain_terminal = false;  // TERM=dumb
@@ -47,16 +53,7 @@ long now_ms() {
 // A descriptor of its own, opened non-blocking: O_NONBLOCK on standard error itself would
 // change the terminal for every process that shares it, the shell included. A terminal
 // whose output is stopped (Ctrl-S) then refuses a draw instead of stopping the pass.
-int open_terminal() {
-  if (!isatty(STDERR_FILENO)) return -1;
-  const int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  int fd = open("/proc/self/fd/2", flags);
-  if (fd < 0) {
-    char name[256];
-    if (ttyname_r(STDERR_FILENO, name, sizeof name) == 0) fd = open(name, flags);
-  }
-  return fd;
-}
+int open_terminal() { return isatty(STDERR_FILENO) ? open_own_writer(STDERR_FILENO) : -1; }
 
 // In the background a write to the terminal may stop the tool (SIGTTOU) with the supply on.
 bool in_foreground(int fd) { return tcgetpgrp(fd) == getpgrp(); }
@@ -127,7 +124,7 @@ void draw(long done, long now) {
 
 }  // namespace
 
-void progress_begin(const char *pass, long total) {
+void progress_begin(const char *pass, long total, long first_address) {
   progress_end();
   if (!looked_for_terminal) {
     looked_for_terminal = true;
@@ -137,12 +134,19 @@ void progress_begin(const char *pass, long total) {
   }
   pass_name = pass;
   pass_total = total;
+  where_done = 0;
+  where_next = static_cast<sig_atomic_t>(first_address);
+  where_total = static_cast<sig_atomic_t>(total);
+  where_counted = 1;
+  where_pass = pass;
   started_ms = now_ms();
   drawn_in_pass = false;
   active = 1;
 }
 
-void progress_word(long done) {
+void progress_word(long done, long next_address) {
+  where_done = static_cast<sig_atomic_t>(done);
+  where_next = static_cast<sig_atomic_t>(next_address >= 0 ? next_address : done);
   if (!active || terminal < 0) return;
   long now = now_ms();
   if (drawn_in_pass && now - last_draw_ms < REDRAW_MS) return;
@@ -151,6 +155,27 @@ void progress_word(long done) {
   draw(done, now);
 }
 
-void progress_end(void) { erase(true); }
+void progress_activity(const char *what) {
+  progress_end();
+  where_counted = 0;
+  where_pass = what;
+}
+
+void progress_end(void) {
+  erase(true);
+  where_pass = nullptr;
+}
+
+void progress_hide(void) { erase(true); }
 
 void progress_erase(void) { erase(false); }
+
+bool progress_where(struct progress_position *at) {
+  at->pass = where_pass;
+  if (at->pass == nullptr) return false;
+  at->counted = where_counted != 0;
+  at->done = where_done;
+  at->address = where_next;
+  at->total = where_total;
+  return true;
+}

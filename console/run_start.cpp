@@ -4,6 +4,7 @@
 #include "console/keyboard.h"
 #include "console/progress.h"
 #include "console/standard_descriptors.h"
+#include "console/stop_line.h"
 #include "platform/run_guard.h"
 
 namespace {
@@ -13,9 +14,10 @@ const struct run_guard_console console = {
     .reapply_modes = keyboard_reapply,
     .end_modes = keyboard_end,
     .erase_progress = progress_erase,
-    .end_progress = progress_end,
+    .end_progress = progress_hide,
     .end_output = console_output_end,
     .salvage_output = console_output_salvage,
+    .say_stopped = say_stopped,
 };
 
 }  // namespace

@@ -8,6 +8,7 @@ bool interpret_config_data(uint16_t config_data[CONFIG_WORDS]) {
     if (config_data[i] != ERASED) return false;
 
   uint16_t group = config_word & CONFIG_GROUP_MASK;
+  if (group == CONFIG_GROUP_RESERVED) group = 0;
   if (group != 0 && group != CONFIG_GROUP_MASK) return false;
   if (group == 0) config_data[CONFIG_GROUP_LOCATION] = 0x0000;
   config_data[0] = ERASED;

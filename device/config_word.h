@@ -9,8 +9,9 @@
 
 // Checks the locations as the HEX reader left them (location 0 the word, every other one
 // ERASED in a valid file) and spreads the word over them in place, each then 0x0000 (to be
-// programmed) or ERASED. Whether the configuration is valid; an invalid one may be left
-// expanded or not.
+// programmed) or ERASED. The group (bits 8 to 13 and 15) must be all clear or all set, or
+// hold the reserved bits alone, which counts as all clear. Whether the configuration is
+// valid; an invalid one may be left expanded or not.
 bool interpret_config_data(uint16_t config_data[CONFIG_WORDS]);
 
 // Whether the word selects the protected microcontroller mode (PM2, PM1 and PM0 all clear):

@@ -33,9 +33,13 @@
 // device has them.
 #define CONFIG_PROGRAMMED_BITS (CONFIG_FOSC | CONFIG_WDTPS | CONFIG_PM0 | CONFIG_PM1 | CONFIG_BODEN | CONFIG_PM2)
 // The group: PM2 with the reserved bits 8 to 13, all clear or all set in a word a file may
-// give. Location 15 programs it.
+// give (or the reserved bits alone, below). Location 15 programs it.
 #define CONFIG_GROUP_MASK 0xBF00u
 #define CONFIG_GROUP_LOCATION 15
+// The reserved bits of the group. The assemblers' headers ask for the protected mode with
+// them set and PM2 clear (the reserved bits read 1 on a part), which stands for the group all
+// clear.
+#define CONFIG_GROUP_RESERVED 0x3F00u
 
 // A user word takes trial pulses, each read back, until it reads right (at most
 // MAX_TRIAL_PULSES), then OVERPROGRAM_FACTOR times as many again. A configuration location

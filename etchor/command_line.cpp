@@ -4,6 +4,8 @@
 
 // Read by name (option_given, option_value), so the order of the rows does not matter.
 static const struct long_option etchor_options[] = {
+    {.name = "protect", .value_name = "WORD", .help = "confirm code protection for the file's configuration word WORD"},
+    {.name = "force", .value_name = nullptr, .help = "program without checking the device against the file first"},
     RECORD_LONG_OPTION,
     {.name = "serial", .value_name = "FILE", .help = "program the next unused serial number of FILE (.num)"},
     {.name = "serial-spend-failed", .value_name = nullptr,
@@ -38,3 +40,21 @@ const struct tool_help etchor_help = {
         "  CONFIG        program the configuration word the file gives as well\n",
     .options = &etchor_option_table,
 };
+
+namespace {
+
+const char *value(const struct given_options *taken, const char *name) {
+  return option_given(taken, &etchor_option_table, name) ? option_value(taken, &etchor_option_table, name) : nullptr;
+}
+
+}  // namespace
+
+struct etchor_options read_etchor_options(const struct given_options *taken) {
+  return {
+      .protect = value(taken, "protect"),
+      .force = option_given(taken, &etchor_option_table, "force"),
+      .record = value(taken, "record"),
+      .serial = value(taken, "serial"),
+      .serial_spend_failed = option_given(taken, &etchor_option_table, "serial-spend-failed"),
+  };
+}

@@ -1,12 +1,26 @@
-// etchor's command line: filename lpt_number delay [CONFIG]. CONFIG programs the
-// configuration locations as well.
+// etchor's command line: [OPTION]... filename lpt_number delay [CONFIG]. CONFIG programs the
+// configuration locations as well; the long options are in one table, read into
+// struct etchor_options.
 #ifndef ETCHOR_COMMAND_LINE_H
 #define ETCHOR_COMMAND_LINE_H
 
 #include "common/help_request.h"
+#include "common/long_options.h"
 #include "common/start_up.h"
 
 extern const struct tool_help etchor_help;
 extern const struct tool_command_line etchor_command_line;
+
+// What the long options asked for, by name.
+struct etchor_options {
+  const char *protect;       // --protect=WORD: the text of WORD, or nullptr
+  bool force;                // --force
+  const char *record;        // --record=FILE, or nullptr (PIC17_RECORD may still name one)
+  const char *serial;        // --serial=FILE, or nullptr
+  bool serial_spend_failed;  // --serial-spend-failed
+};
+
+// The options the start-up took out of the command line.
+struct etchor_options read_etchor_options(const struct given_options *given);
 
 #endif

@@ -10,11 +10,17 @@
 enum etchor_end {
   ETCHOR_HELP_ANSWERED,
   ETCHOR_START_UP_REFUSED,       // `start_up` tells why
+  ETCHOR_BAD_OPTION_VALUE,       // a long option's value is not one it takes
   ETCHOR_FILE_NOT_OPENED,
   ETCHOR_FILE_FAULT,             // `file` tells which
   ETCHOR_NOTHING_TO_PROGRAM,
   ETCHOR_CONFIGURATION_REFUSED,  // not valid, or code protection not confirmed
   ETCHOR_FILE_TOO_BIG,           // for the identified device
+  ETCHOR_PROTECT_REFUSED,        // --protect=WORD given for another word, or for no protection
+  ETCHOR_DEVICE_CONFLICTS,       // the device holds words the file cannot be programmed over
+  ETCHOR_DEVICE_PROTECTED,       // the device is code protected
+  ETCHOR_CHECK_READ_FAILED,      // `sequence`: the read before programming failed, nothing programmed
+  ETCHOR_DEVICE_HELD_THE_FILE,   // `sequence`: SEQUENCE_OK when the device, programmed already, verified
   ETCHOR_PROGRAMMING_ENDED,      // `sequence`: SEQUENCE_OK when the device was programmed
   ETCHOR_RECORD_REFUSED,         // the record file cannot be opened or written
   ETCHOR_SERIAL_REFUSED,         // the serial-number file cannot be used, or its record not here
@@ -29,11 +35,13 @@ struct etchor_result {
   enum sequence_error sequence = SEQUENCE_OK;
 };
 
-// 0 programmed; 1 to 3 the start-up's refusal; 2 file not opened, 3 nothing to program, 4
-// configuration refused; 1 to 10 the file's fault, 9 a file too big; the programming's
-// failure, 2, 3, 5 or 6, in either area; 23 the record file; 24 the serial-number file (also
-// when the record could not be marked used after the part verified), 25 no serial number
-// left. A status alone does not always tell which.
+// 0 programmed (or the device already held the file); 1 to 3 the start-up's refusal, 1 a bad
+// option value; 2 file not opened, 3 nothing to program, 4 configuration refused; 1 to 10 the
+// file's fault, 9 a file too big; 20 --protect refused, 21 device conflicts, 22 device
+// protected; the programming's failure, 2, 3, 5 or 6, in either area (6 also a failed read of
+// the check); 23 the record file; 24 the serial-number file (also when the record could not be
+// marked used after the part verified), 25 no serial number left. A status alone does not
+// always tell which.
 int etchor_exit_status(struct etchor_result result);
 
 #endif

@@ -3,14 +3,16 @@
 
 #include "common/delay_warning.h"
 #include "common/identification_read.h"
+#include "common/identification_report.h"
 #include "common/input_file.h"
 #include "device/config_word.h"
 #include "device/device_types.h"
+#include "etchor/checked_programming.h"
 #include "etchor/command_line.h"
 #include "etchor/confirmation.h"
 #include "etchor/exit_status.h"
 #include "etchor/production_run.h"
-#include "etchor/programming_sequence.h"
+#include "etchor/protect_option.h"
 #include "etchor/result_report.h"
 #include "link/port_lines.h"
 #include "console/keyboard.h"
@@ -21,6 +23,8 @@ int main(int argc, char *argv[]) {
   // the record when it ends the run.
   static struct programmer_link link;
   static struct device_image image;
+  // The device as the check before programming read it.
+  static struct device_image found;
   static struct etchor_production run;
   platform_begin();
   if (answer_help_request(argc, argv, &etchor_help)) return etchor_exit_status({.end = ETCHOR_HELP_ANSWERED});
@@ -28,12 +32,16 @@ int main(int argc, char *argv[]) {
   keyboard_begin();
   erase_image(&image);
   bool do_config = false;
-  struct given_options options {};
-  enum start_up_status started = start_up(argc, argv, &etchor_command_line, &link, &do_config, &options);
+  struct given_options given {};
+  enum start_up_status started = start_up(argc, argv, &etchor_command_line, &link, &do_config, &given);
+  const struct etchor_options options = read_etchor_options(&given);
   bool record_opened = open_etchor_production(&run, &options, argv[1]);
   if (started != START_UP_DONE)
     return end_etchor_run(&run, {.end = ETCHOR_START_UP_REFUSED, .start_up = started});
   if (!record_opened) return end_etchor_run(&run, {.end = ETCHOR_RECORD_REFUSED});
+  uint16_t protect_word = 0;
+  if (options.protect != nullptr && !take_protect_word(options.protect, &protect_word))
+    return end_etchor_run(&run, {.end = ETCHOR_BAD_OPTION_VALUE});
 
   enum file_result fault = FILE_OK;
   switch (read_input_file(argv[1], &image, &fault)) {
@@ -55,28 +63,39 @@ int main(int argc, char *argv[]) {
     return end_etchor_run(&run, {.end = ETCHOR_CONFIGURATION_REFUSED});
   }
   // Asked whether or not CONFIG is given: the file says what the device is meant to hold.
-  if (implies_code_protection(config_word) && !confirm_code_protection())
+  if (options.protect != nullptr) {
+    if (!protect_word_confirms(protect_word, config_word)) return end_etchor_run(&run, {.end = ETCHOR_PROTECT_REFUSED});
+  } else if (implies_code_protection(config_word) && !confirm_code_protection()) {
     return end_etchor_run(&run, {.end = ETCHOR_CONFIGURATION_REFUSED});
+  }
 
   warn_about_delay_constant(&link);
-  // An identification that cannot be read leaves the run as it was without the check.
+  // An identification that cannot be read leaves the run as it was without it.
   uint16_t device_id = 0;
+  const struct device_type *type = nullptr;
   if (read_identification_powered(&link, &device_id)) {
+    fflush(stdout);
+    print_identification(stderr, device_id);
     record_device(&run.record, device_id);
+    type = device_type_of_id(device_id);
     const struct device_type *too_small = type_too_small_for(device_id, image.last_address);
     if (too_small != nullptr) {
       print_file_too_big(too_small, image.last_address);
       return end_etchor_run(&run, {.end = ETCHOR_FILE_TOO_BIG});
     }
   }
+  // The serial number joins the image here, so that the check and the programming include it.
   enum etchor_end refused = ETCHOR_PROGRAMMING_ENDED;
   if (!prepare_part(&run, &image, config_word, do_config, &refused)) return end_etchor_run(&run, {.end = refused});
   printf("File read, programming to address 0x%4.4x\n", static_cast<unsigned>(image.last_address));
-  struct sequence_result result = program(&link, &image, do_config);
+  const struct file_demand demand = {.image = &image, .config_word = config_word, .with_config = do_config};
+  struct checked_run checked = program_checked(&link, &demand, options.force, &found, &run.programming);
   set_lines_low();
+  if (device_refused(&checked)) return end_etchor_run(&run, {.end = checked.end});
+  struct sequence_result result = checked.result;
   // Only an abort in the user area eats its key; after a configuration-area abort it waits.
   if (result.error == USER_ABORT && result.area == USER_AREA) drain_keyboard();
-  report_program_result(&result, &image);
+  report_program_result(&result, &image, type);
   if (!finish_part(&run, result.error)) return end_etchor_run(&run, {.end = ETCHOR_SERIAL_NOT_MARKED});
-  return end_etchor_run(&run, {.end = ETCHOR_PROGRAMMING_ENDED, .sequence = result.error});
+  return end_etchor_run(&run, {.end = checked.end, .sequence = result.error});
 }

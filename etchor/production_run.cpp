@@ -80,6 +80,20 @@ const char *end_message(struct etchor_production *run, const struct etchor_resul
     case ETCHOR_NOTHING_TO_PROGRAM: return "File read but nothing to program - data file is empty!";
     case ETCHOR_CONFIGURATION_REFUSED: return "Device will not be programmed";
     case ETCHOR_FILE_TOO_BIG: return file_result_text(ADDRESS_OUT_OF_RANGE);
+    case ETCHOR_BAD_OPTION_VALUE: return "Error - --protect=WORD: WORD must be a 16-bit number";
+    case ETCHOR_PROTECT_REFUSED:
+      return "--protect refused: WORD is not the file's configuration word implying code protection; nothing was "
+             "programmed";
+    case ETCHOR_DEVICE_CONFLICTS: return "The device holds words the file cannot be programmed over: nothing was programmed";
+    case ETCHOR_DEVICE_PROTECTED: return "The device is code protected: nothing was programmed";
+    case ETCHOR_CHECK_READ_FAILED:
+      snprintf(run->record.message, sizeof run->record.message,
+               "%s (the device could not be read to check it against the file: nothing was programmed)",
+               sequence_error_text(result.sequence));
+      return run->record.message;
+    case ETCHOR_DEVICE_HELD_THE_FILE:
+      return result.sequence == SEQUENCE_OK ? "The device already held the file: verified, nothing programmed"
+                                            : sequence_error_text(result.sequence);
     case ETCHOR_PROGRAMMING_ENDED:
       return result.sequence == SEQUENCE_OK ? "Device programmed correctly" : sequence_error_text(result.sequence);
     case ETCHOR_RECORD_REFUSED: return "Error - cannot use the record file";
@@ -102,14 +116,13 @@ void begin_etchor_production(struct etchor_production *run) {
   run->programming = false;
 }
 
-bool open_etchor_production(struct etchor_production *run, const struct given_options *options,
+bool open_etchor_production(struct etchor_production *run, const struct etchor_options *options,
                             const char *file_name) {
-  const struct long_option_table *table = etchor_command_line.options;
-  run->serial_path = option_value(options, table, "serial");
-  run->spend_failed = option_given(options, table, "serial-spend-failed");
+  run->serial_path = options->serial;
+  run->spend_failed = options->serial_spend_failed;
   run->record.file_name = file_name;
   run->record.serial = &run->serial;
-  bool opened = record_open(&run->record, option_value(options, table, "record"));
+  bool opened = record_open(&run->record, options->record);
   // Its own way out, which lets a serial number go before the record is written.
   run_guard_set_last_report(last_report, run);
   return opened;
@@ -122,17 +135,18 @@ bool prepare_part(struct etchor_production *run, struct device_image *image, uin
   run->record.file_summed = true;
   if (run->serial_path != nullptr && !take_serial(run, image, refused)) return false;
   report_programmed_checksum(run, image, config_word, do_config);
-  run->programming = true;
   return true;
 }
 
 bool finish_part(struct etchor_production *run, enum sequence_error programmed) {
   if (run->serial.state != SERIAL_TAKEN) return true;
   if (programmed != SEQUENCE_OK) {
-    end_serial_number_unused(&run->serial, run->spend_failed);
+    // A part that no pulse reached (its check read failed) does not hold the number.
+    bool spend = run->spend_failed && run->programming;
+    end_serial_number_unused(&run->serial, spend);
     fflush(stdout);
     fprintf(stderr, "Serial number from %s, line %d: %s\n", run->serial_path, run->serial.line,
-            run->spend_failed ? "spent on the failed part" : "left for the next part");
+            spend ? "spent on the failed part" : "left for the next part");
     return true;
   }
   int error = mark_serial_number_used(&run->serial);

@@ -5,7 +5,6 @@
 #ifndef ETCHOR_PRODUCTION_RUN_H
 #define ETCHOR_PRODUCTION_RUN_H
 
-#include "common/long_options.h"
 #include "common/run_record.h"
 #include "common/sequence_result.h"
 #include "common/serial_numbers.h"
@@ -17,28 +16,32 @@ struct etchor_production {
   struct serial_number serial;
   const char *serial_path;  // --serial, or nullptr
   bool spend_failed;        // --serial-spend-failed
-  bool programming;         // the first pulse may have been given
+  bool programming;         // the first pulse may have been given (set by program_checked)
 };
+
+struct etchor_options;
 
 // First, before the start-up: the run's start.
 void begin_etchor_production(struct etchor_production *run);
 
 // After the start-up, whatever it came to: the options taken, the record file opened. False
 // when the record file cannot be used (said on standard error).
-bool open_etchor_production(struct etchor_production *run, const struct given_options *options,
+bool open_etchor_production(struct etchor_production *run, const struct etchor_options *options,
                             const char *file_name);
 
 // After the file is read and checked and the device identified (record_device), before the
-// programming: the file's checksum on standard error; with --serial the next serial number
-// taken, checked against the device and the file and put into `image`; then, where it
-// differs from the file's, the checksum the device will read once programmed. False with
-// `refused` set when the serial-number file says no (said on standard error).
+// device is checked against the file: the file's checksum on standard error; with --serial
+// the next serial number taken, checked against the device and the file and put into
+// `image`, so that the check covers its words; then, where it differs from the file's, the
+// checksum the device will read once programmed. False with `refused` set when the
+// serial-number file says no (said on standard error).
 bool prepare_part(struct etchor_production *run, struct device_image *image, uint16_t config_word, bool do_config,
                   enum etchor_end *refused);
 
-// After the programming: the serial number marked used when the part verified, else left
-// for the next part or, with --serial-spend-failed, spent. False when the part verified but
-// its serial number could not be marked (said on standard error).
+// After the programming, or the verify of a device that held the file already: the serial
+// number marked used when the part verified, else left for the next part or, with
+// --serial-spend-failed and a pulse given, spent. False when the part verified but its serial
+// number could not be marked (said on standard error).
 bool finish_part(struct etchor_production *run, enum sequence_error programmed);
 
 // etchor_exit_status(result), after a serial number still held is let go and the record is

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/messages.h"
+#include "device/device_types.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ unsigned image_word(const uint16_t *area, int words, int index) {
 
 }  // namespace
 
-void report_program_result(const struct sequence_result *result, const struct device_image *image) {
+void report_program_result(const struct sequence_result *result, const struct device_image *image,
+                           const struct device_type *type) {
   if (result->error == SEQUENCE_OK) {
     printf("Device programmed correctly\n");
     return;
@@ -29,7 +31,8 @@ void report_program_result(const struct sequence_result *result, const struct de
     printf("Program error at address 0x%4.4x\n", static_cast<unsigned>(result->address));
     image_value = image_word(image->user_data, USER_WORDS, result->address);
   }
-  printf("Data value 0x%4.4x, PIC17C766 data value 0x%4.4x\n", image_value,
+  // The line always named the largest type; a device identified names its own.
+  printf("Data value 0x%4.4x, %s data value 0x%4.4x\n", image_value, type != nullptr ? type->name : "PIC17C766",
          static_cast<unsigned>(result->data_read));
   printf("%s\n", sequence_error_text(result->error));
 }

@@ -5,8 +5,12 @@
 #include "common/sequence_result.h"
 #include "hex/device_image.h"
 
+struct device_type;
+
 // Prints the outcome of program() over `image`: the success line, or where it failed, the
-// words there and the error's text.
-void report_program_result(const struct sequence_result *result, const struct device_image *image);
+// words there (the device's named by `type`, the identified one, or PIC17C766 when nullptr)
+// and the error's text.
+void report_program_result(const struct sequence_result *result, const struct device_image *image,
+                           const struct device_type *type);
 
 #endif

@@ -13,6 +13,9 @@
 namespace {
 
 const struct long_option gangor_options[] = {
+    {.name = "protect", .value_name = "WORD",
+     .help = "confirm code protection for the file's configuration word WORD, on every port"},
+    {.name = "force", .value_name = nullptr, .help = "program without checking each device against the file first"},
     {.name = "record", .value_name = "FILE", .help = "append every port's record to FILE, one JSON line each"},
     {.name = "serial", .value_name = "FILE", .help = "give each part the next unused serial number of FILE"},
     {.name = "serial-spend-failed", .value_name = nullptr,
@@ -99,5 +102,13 @@ bool read_gangor_command_line(int argc, char *argv[], struct gangor_request *req
   request->serial = option_value(&given, &gangor_option_table, "serial");
   request->spend_failed = option_given(&given, &gangor_option_table, "serial-spend-failed");
   request->etchor = option_value(&given, &gangor_option_table, "etchor");
+  // Handed on as given: each etchor reads WORD and refuses it on its port; one too long to hand
+  // on whole is no 16-bit number anyone writes.
+  request->protect = option_value(&given, &gangor_option_table, "protect");
+  if (request->protect != nullptr && strlen(request->protect) > GANGOR_PROTECT_MAX) {
+    fprintf(stderr, "--protect=%s: WORD must be a 16-bit number, 0x hexadecimal or decimal\n", request->protect);
+    return false;
+  }
+  request->force = option_given(&given, &gangor_option_table, "force");
   return true;
 }

@@ -7,6 +7,8 @@
 #include "common/long_options.h"
 
 #define GANGOR_MAX_PORTS 3
+// The longest --protect WORD handed on.
+#define GANGOR_PROTECT_MAX 32
 
 struct gangor_request {
   const char *file_name;
@@ -18,6 +20,8 @@ struct gangor_request {
   const char *serial;  // --serial, or nullptr
   bool spend_failed;
   const char *etchor;  // --etchor, or nullptr: the one beside gangor
+  const char *protect;  // --protect's WORD, or nullptr
+  bool force;           // --force
 };
 
 extern const struct tool_help gangor_help;

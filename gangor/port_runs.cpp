@@ -35,10 +35,10 @@ bool ignored_at_start(int sig) {
 }
 
 void start_run(struct gang *gang, struct port_run *run, const struct gangor_request *request, const char *etchor) {
-  char lpt[4], record[PATH_MAX + 16], serial[PATH_MAX + 16];
+  char lpt[4], record[PATH_MAX + 16], serial[PATH_MAX + 16], protect[GANGOR_PROTECT_MAX + 16];
   snprintf(lpt, sizeof lpt, "%d", run->lpt);
   snprintf(record, sizeof record, "--record=%s", run->record_path);
-  const char *args[12];
+  const char *args[16];
   int n = 0;
   args[n++] = etchor;
   args[n++] = record;
@@ -47,6 +47,11 @@ void start_run(struct gang *gang, struct port_run *run, const struct gangor_requ
     args[n++] = serial;
   }
   if (request->spend_failed) args[n++] = "--serial-spend-failed";
+  if (request->protect != nullptr) {
+    snprintf(protect, sizeof protect, "--protect=%s", request->protect);
+    args[n++] = protect;
+  }
+  if (request->force) args[n++] = "--force";
   // A file named like an option is still the file.
   args[n++] = "--";
   args[n++] = request->file_name;

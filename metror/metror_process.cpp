@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <initializer_list>
 
 #include "platform/run_guard.h"
 
@@ -44,10 +43,7 @@ static void keep_output(struct metror_run *run, size_t *used, const char *chunk,
 
 // The signals the run guard only records; blocked here except while the wait sleeps, so
 // that one ends the wait at once and a second cannot end this process before its child.
-static void terminating_signals(sigset_t *set) {
-  sigemptyset(set);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(set, sig);
-}
+static void terminating_signals(sigset_t *set) { run_guard_recorded_signals(set); }
 
 // Reads what the child writes (what does not fit is dropped) until it closes its end, the
 // deadline passes or a terminating signal comes. False unless the output ended.

@@ -51,3 +51,10 @@ int drop_privileges(char *reason, size_t reason_size) {
   }
   return 0;
 }
+
+bool runs_as_caller(void) {
+  uid_t ruid, euid, suid;
+  gid_t rgid, egid, sgid;
+  if (identity.getresuid(&ruid, &euid, &suid) != 0 || identity.getresgid(&rgid, &egid, &sgid) != 0) return false;
+  return euid == ruid && suid == ruid && egid == rgid && sgid == rgid;
+}

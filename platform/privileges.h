@@ -12,6 +12,10 @@
 // groups stay the caller's.
 int drop_privileges(char *reason, size_t reason_size);
 
+// The process has its real user and group alone: a set-ID start dropped them, or there was
+// nothing to drop. What it opens now it opens with the caller's rights.
+bool runs_as_caller(void);
+
 // The identity calls, replaceable by tests.
 struct identity_calls {
   int (*getresuid)(uid_t *, uid_t *, uid_t *);

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <unistd.h>
 
 #include "platform/signal_checkpoint.h"
+#include "platform/text_file.h"
 
 namespace {
 
@@ -18,6 +20,8 @@ volatile sig_atomic_t made_safe = 0;
 volatile sig_atomic_t port_let_go = 0;
 // Set when the run must not end with the status main returns; -1: it may.
 volatile sig_atomic_t status_instead = -1;
+volatile sig_atomic_t port_signal_safe = 0;
+volatile sig_atomic_t stop_said = 0;
 void (*power_down_hook)(void) = nullptr;
 void (*port_finish_hook)(void) = nullptr;
 void (*last_report_hook)(void *context, int status, int signal_number, const char *message) = nullptr;
@@ -29,6 +33,7 @@ void report_last(int status, int sig, const char *message) {
 
 void nothing(void) {}
 bool nothing_to_end(void) { return true; }
+void nothing_to_say(int, enum stop_supply, bool) {}
 // Until the console hands over its own.
 const run_guard_console no_console = {
     .restore_modes = nothing,
@@ -38,11 +43,32 @@ const run_guard_console no_console = {
     .end_progress = nothing,
     .end_output = nothing_to_end,
     .salvage_output = nothing,
+    .say_stopped = nothing_to_say,
 };
 const run_guard_console *console = &no_console;
 
-// Not SIGPIPE: a reader of our output that went away must not stop the device work.
-const int terminating_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Signals whose default action does not end the process, and the two no handler can have.
+// SIGPIPE ends it, but a reader of our output that went away must not stop the device work.
+const int not_terminating[] = {SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGURG, SIGWINCH,
+                               SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE};
+
+bool terminates(int sig) {
+  for (int other : not_terminating)
+    if (sig == other) return false;
+  return true;
+}
+
+sigset_t recorded;  // the signals handled by on_terminating_signal
+// What each was before (a sanitizer's handler, the default action), for a fault.
+struct sigaction found_action[_NSIG];
+
+// A stack for the handler, so that a fault of the stack's own overflow still powers down.
+alignas(16) char handler_stack[64 * 1024];
+
+// What a fault of the process's own, or its abort(), raises.
+bool fault_signal(int sig) {
+  return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGABRT;
+}
 
 // A signal ignored when the tool started (SIGHUP under nohup, SIGINT and SIGQUIT in a
 // background job of a shell without job control) was meant to be ignored: it stays so.
@@ -51,25 +77,72 @@ bool ignored_at_start(int sig) {
   return sigaction(sig, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
 }
 
-void install(int sig, void (*handler)(int), int flags = SA_RESTART) {
+// Whether the run guard takes `sig`. Handlers do not survive an exec, so one found here is the
+// process's own runtime's: a profiler's SIGPROF, which does not end the process, is left to it;
+// a sanitizer's fault handler still gets the fault, after the power-down.
+bool taken_over(int sig) {
+  struct sigaction found {};
+  if (!terminates(sig) || sigaction(sig, nullptr, &found) != 0) return false;
+  if (found.sa_handler == SIG_IGN) return false;
+  bool default_action = (found.sa_flags & SA_SIGINFO) == 0 && found.sa_handler == SIG_DFL;
+  return default_action || fault_signal(sig);
+}
+
+// Restarted system calls keep stdio intact; keyboard, file and output waits use ppoll,
+// which is never restarted, so they still reach a checkpoint.
+bool install(int sig, void (*handler)(int), int flags = SA_RESTART) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  // Restarted system calls keep stdio intact; keyboard, file and output waits use ppoll,
-  // which is never restarted, so they still reach a checkpoint.
   action.sa_flags = flags;
-  sigaction(sig, &action, nullptr);
+  return sigaction(sig, &action, nullptr) == 0;
 }
 
-[[noreturn]] void die_by(int sig) {
-  report_last(128 + sig, sig, nullptr);
-  signal(sig, SIG_DFL);
+bool install_recording(int sig, void (*handler)(int, siginfo_t *, void *)) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART | SA_SIGINFO | SA_ONSTACK;
+  return sigaction(sig, &action, &found_action[sig]) == 0;
+}
+
+void use_handler_stack() {
+  stack_t now {};
+  // A sanitizer may have given the thread a stack of its own already.
+  if (sigaltstack(nullptr, &now) == 0 && (now.ss_flags & SS_DISABLE) == 0) return;
+  stack_t ours {};
+  ours.ss_sp = handler_stack;
+  ours.ss_size = sizeof handler_stack;
+  sigaltstack(&ours, nullptr);
+}
+
+// `sig` with the action it has now, unblocked (the handler may be running for it).
+[[noreturn]] void raise_now(int sig) {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, sig);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(sig);
   _exit(128 + sig);
+}
+
+// After the power-down and the stop line.
+[[noreturn]] void die_by(int sig) {
+  report_last(128 + sig, sig, nullptr);
+  signal(sig, SIG_DFL);
+  raise_now(sig);
+}
+
+enum stop_supply supply_now() {
+  if (port_finish_hook == nullptr) return STOP_NO_PORT_TAKEN;
+  return supply_may_be_on ? STOP_SUPPLY_MAY_BE_ON : STOP_SUPPLY_OFF;
+}
+
+// Once, after the power-down.
+void say_stopped(int sig, bool in_handler) {
+  if (stop_said) return;
+  stop_said = 1;
+  console->say_stopped(sig, supply_now(), in_handler);
 }
 
 void make_safe(bool in_handler) {
@@ -80,13 +153,46 @@ void make_safe(bool in_handler) {
   console->end_modes();
   if (port_finish_hook != nullptr) port_finish_hook();
   port_let_go = 1;
+  text_abandon_unfinished();
   if (in_handler) console->erase_progress();
   else console->end_progress();
 }
 
+// A fault comes back as soon as the handler returns to the instruction that made it, and
+// abort() never returns to a checkpoint: these are acted on in the handler. The same
+// signals sent by a process (kill, raise) wait for the checkpoint like the others.
+bool cannot_wait(int sig, const siginfo_t *info) {
+  if (sig == SIGABRT) return info->si_code == SI_TKILL && info->si_pid == getpid();
+  return fault_signal(sig) && info->si_code > 0;
+}
+
+// The power-down runs from the handler only through a port whose calls are system calls or
+// port instructions. The virtual programmer is ordinary C++ that a fault may have left half
+// way: it is left alone, and its supply ends with the process as by a kill (its journal keeps
+// every stored word).
+void act_at_once(int sig) {
+  if (!made_safe && (port_signal_safe || port_finish_hook == nullptr)) {
+    make_safe(true);
+    say_stopped(sig, true);
+    // Only here, with the supply off: the fault that comes back ends the process.
+    report_last(128 + sig, sig, nullptr);
+  } else {
+    console->end_modes();
+    console->erase_progress();
+  }
+  // What was there before gets it: a sanitizer's report, or the default action and its core.
+  sigaction(sig, &found_action[sig], nullptr);
+  if (sig == SIGABRT) raise_now(sig);
+  // Returning runs the faulting instruction again, which faults again at once.
+}
+
 // Deferred: the tool may be in the middle of a register access or a sequence step, and the
 // virtual programmer is ordinary C++ that must not be re-entered from a handler.
-void on_terminating_signal(int sig) {
+void on_terminating_signal(int sig, siginfo_t *info, void *) {
+  if (cannot_wait(sig, info)) {
+    act_at_once(sig);
+    return;
+  }
   // The power-down is running: it ends first, then the checkpoint after it acts.
   if (shutting_down && !port_let_go) {
     if (pending_signal == 0) pending_signal = sig;
@@ -100,6 +206,7 @@ void on_terminating_signal(int sig) {
     if (inside_access) return;
     if (!shutting_down) make_safe(true);
     console->end_modes();
+    say_stopped(sig, true);
     die_by(sig);
   }
   pending_signal = sig;
@@ -114,10 +221,10 @@ void on_stop_signal(int) {
   console->reapply_modes();
 }
 
-// The terminal's own stop of a background job writing to it (or changing its modes): as
-// its default action, stopped by SIGTTOU itself so that the shell says why; refused while
-// the supply may be on.
-void on_terminal_output_stop(int sig) {
+// The terminal's own stop of a background job reading it, writing to it or changing its
+// modes: as its default action, stopped by SIGTTIN or SIGTTOU itself so that the shell says
+// why; refused while the supply may be on.
+void on_terminal_stop(int sig) {
   if (supply_may_be_on) return;
   console->restore_modes();
   struct sigaction own {}, plain {};
@@ -149,7 +256,10 @@ void at_exit(void) {
 
 void run_guard_set_power_down(void (*power_down)(void)) { power_down_hook = power_down; }
 
-void run_guard_note_port(void (*finish)(void)) { port_finish_hook = finish; }
+void run_guard_note_port(void (*finish)(void), bool signal_safe) {
+  port_signal_safe = signal_safe ? 1 : 0;
+  port_finish_hook = finish;
+}
 
 void run_guard_set_last_report(void (*report)(void *context, int status, int signal_number, const char *message),
                                void *context) {
@@ -169,6 +279,8 @@ bool run_guard_output_may_wait(void) { return !supply_may_be_on && (port_finish_
 
 int run_guard_pending_signal(void) { return pending_signal; }
 
+void run_guard_recorded_signals(sigset_t *set) { *set = recorded; }
+
 void run_guard_make_safe(void) { make_safe(false); }
 
 void run_guard_checkpoint(void) {
@@ -177,6 +289,7 @@ void run_guard_checkpoint(void) {
   if (sig == 0 || (shutting_down && !port_let_go)) return;
   make_safe(false);
   console->salvage_output();
+  say_stopped(sig, false);
   die_by(sig);
 }
 
@@ -197,19 +310,21 @@ void port_access_failed(const char *what, int error_number) {
 void run_guard_begin(const struct run_guard_console *console_hooks) {
   console = console_hooks;
   signal(SIGPIPE, SIG_IGN);
+  use_handler_stack();
   // Handlers first: a signal that comes while the modes change is then still acted on.
-  sigset_t terminating;
-  sigemptyset(&terminating);
-  for (int sig : terminating_signals) {
-    if (ignored_at_start(sig)) continue;
-    install(sig, on_terminating_signal);
-    sigaddset(&terminating, sig);
+  sigemptyset(&recorded);
+  for (int sig = 1; sig <= SIGRTMAX; sig++) {
+    if (!taken_over(sig)) continue;
+    // The C library keeps a few signals below SIGRTMIN for itself and refuses them.
+    if (install_recording(sig, on_terminating_signal)) sigaddset(&recorded, sig);
   }
   if (!ignored_at_start(SIGTSTP)) install(SIGTSTP, on_stop_signal);
   // Not restarted: a write or mode change refused in the background comes back to the
-  // writer, which queues it, instead of asking the terminal again at once.
-  if (!ignored_at_start(SIGTTOU)) install(SIGTTOU, on_terminal_output_stop, 0);
+  // writer, which queues it, and a read to the keyboard, which finds no key, instead of
+  // asking the terminal again at once.
+  for (int sig : {SIGTTIN, SIGTTOU})
+    if (!ignored_at_start(sig)) install(sig, on_terminal_stop, 0);
   install(SIGCONT, on_continue);
   atexit(at_exit);
-  install_signal_checkpoint(run_guard_checkpoint, &terminating);
+  install_signal_checkpoint(run_guard_checkpoint, &recorded);
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -38,6 +39,22 @@ struct text_stream {
   int dir_fd = -1;
   std::string temporary, target;
 };
+
+// The temporary file of the stream being written, for text_abandon_unfinished to remove when
+// the process ends before the stream is closed (a signal during the write). One slot: the
+// tools write one file at a time.
+int unfinished_dir_fd = -1;
+char unfinished_name[NAME_MAX + 1];
+
+void note_unfinished(int dir_fd, const std::string &name) {
+  if (name.size() >= sizeof unfinished_name) return;
+  memcpy(unfinished_name, name.c_str(), name.size() + 1);
+  unfinished_dir_fd = dir_fd;
+}
+
+void forget_unfinished(int dir_fd) {
+  if (unfinished_dir_fd == dir_fd) unfinished_dir_fd = -1;
+}
 
 // Before each read or write: a FIFO or a terminal may keep the tool waiting, and a read or
 // write restarted after a signal would not let the signal end the run.
@@ -120,6 +137,7 @@ int close_text(void *cookie) {
   if (replacing && error == 0 && fsync(stream->fd) != 0) error = errno;
   if (text_file_io.close_file(stream->fd) != 0 && error == 0) error = errno;
   if (replacing) {
+    forget_unfinished(stream->dir_fd);
     const char *temporary = stream->temporary.c_str();
     if (error == 0 && renameat(stream->dir_fd, temporary, stream->dir_fd, stream->target.c_str()) != 0) error = errno;
     if (error == 0) sync_directory(stream->dir_fd);
@@ -277,6 +295,7 @@ int open_for_writing(const char *path, text_stream *stream) {
   stream->target = plan.where.name;
   stream->dir_fd = plan.where.dir_fd;
   plan.where.dir_fd = -1;
+  note_unfinished(stream->dir_fd, stream->temporary);
   return fd;
 }
 
@@ -318,6 +337,7 @@ FILE *text_open(const char *path, const char *mode) {
   FILE *fp = fopencookie(stream, reading ? "r" : "w", calls);
   if (fp == nullptr) {
     if (!stream->temporary.empty()) {
+      forget_unfinished(stream->dir_fd);
       unlinkat(stream->dir_fd, stream->temporary.c_str(), 0);
       close(stream->dir_fd);
     }
@@ -363,4 +383,11 @@ void text_perror(const char *prefix) {
   perror(prefix);
   if (error != 0 && !refusal_detail.empty()) fprintf(stderr, "%s\n", refusal_detail.c_str());
   errno = error;
+}
+
+void text_abandon_unfinished(void) {
+  int dir_fd = unfinished_dir_fd;
+  if (dir_fd < 0) return;
+  unfinished_dir_fd = -1;
+  unlinkat(dir_fd, unfinished_name, 0);
 }

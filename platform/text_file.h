@@ -35,4 +35,8 @@ void text_perror(const char *prefix);
 // failure's reason where the stream kept it.
 int text_close(FILE *stream);
 
+// Removes the temporary file of a replacement not closed yet, leaving the old file as it was:
+// for the way out of a process that ends in the middle of a write. Async-signal-safe.
+void text_abandon_unfinished(void);
+
 #endif

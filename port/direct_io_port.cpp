@@ -78,5 +78,6 @@ const struct port_interface direct_io_port = {
     .read = direct_io_read,
     .write = direct_io_write,
     .finish = direct_io_release,
+    .signal_safe = true,
     .waits = waits_in_real_time,
 };

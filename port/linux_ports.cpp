@@ -4,4 +4,3 @@
 #include "port/ppdev_port.h"
 
 const struct port_interface *const linked_ports[] = {&ppdev_port, &direct_io_port, nullptr};
-const char *const linked_ports_build = "hardware";

@@ -35,5 +35,6 @@ const struct port_interface no_port = {
     .read = no_read,
     .write = no_write,
     .finish = nothing_to_finish,
+    .signal_safe = true,
     .waits = waits_in_real_time,
 };

@@ -58,7 +58,7 @@ enum port_acquire_result port_acquire(int lpt_number, struct port_location *wher
   if (!found) return PORT_NOT_FOUND;
   if (taken == nullptr) return PORT_NOT_TAKEN;
   // From here on the run guard lets the port go on every way out.
-  run_guard_note_port(taken->finish);
+  run_guard_note_port(taken->finish, taken->signal_safe);
   // Before the tool opens any file the user named.
   char why[160];
   if (drop_privileges(why, sizeof why) != 0) {

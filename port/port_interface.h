@@ -37,6 +37,9 @@ struct port_interface {
   int (*write)(unsigned reg, uint8_t value, const char **call);
   // End of the run (normal exit, signal, fatal error): let the port go, save state.
   void (*finish)(void);
+  // read, write and finish are system calls or port instructions alone, which a signal
+  // handler may make: the run guard then powers down from there after a fault.
+  bool signal_safe;
   // What the waits need on the port this instance acquired; asked once, by the start-up. The
   // virtual programmer needs real time only under strict: otherwise a delay of 0 is its
   // deliberate zero-time mode.
@@ -51,9 +54,15 @@ inline enum port_waits waits_in_real_time(void) { return PORT_WAITS_REAL_TIME; }
 // port/linux_ports.cpp (ppdev, then direct I/O), sim/sim_port.cpp (the virtual
 // programmer), tests/support/fake_port.cpp (the recording fake).
 extern const struct port_interface *const linked_ports[];
-// What those ways reach, for the run's record, defined beside them: "hardware" (real ports),
-// "virtual" (the virtual programmer).
-extern const char *const linked_ports_build;
+// Which build this is, chosen like linked_ports by what the executable links: defined once
+// per build, in port/hardware_build.cpp and sim/sim_build.cpp (which the libraries of
+// linked_ports carry and metror-calibrate, which reaches no port, links alone) and
+// tests/support/fake_port.cpp.
+struct build_names {
+  const char *record;        // the run's record's "build": "hardware", "virtual"
+  const char *version_note;  // after --version's number, or nullptr: "virtual programmer"
+};
+extern const struct build_names linked_build;
 
 // Reaches nothing: the port layer's state before a port is acquired and after it is let go.
 extern const struct port_interface no_port;

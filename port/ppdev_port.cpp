@@ -146,5 +146,6 @@ const struct port_interface ppdev_port = {
     .read = ppdev_read,
     .write = ppdev_write,
     .finish = ppdev_release,
+    .signal_safe = true,
     .waits = waits_in_real_time,
 };

@@ -337,8 +337,9 @@ void programmer_model::transfer_started() {
 
 void programmer_model::increment_decoded() {
   unsigned long increments = tally_.commands[index_of(device_command::increment_address)];
-  // A run ended as a power cut or kill -9 would end it, at a point a test can name.
-  if (increments == settings_.kill_increment) kill(getpid(), SIGKILL);
+  // A run ended as a power cut or kill -9 would end it, or signalled as another process
+  // would, at a point a test can name.
+  if (increments == settings_.kill_increment) kill(getpid(), settings_.kill_signal);
   const auto &keys = settings_.key_increments;
   if (next_key_ < keys.size() && keys[next_key_] == tally_.commands[index_of(device_command::increment_address)]) {
     next_key_++;

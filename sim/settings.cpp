@@ -1,5 +1,7 @@
 #include "sim/settings.h"
 
+#include <csignal>
+
 #include <algorithm>
 #include <set>
 
@@ -147,8 +149,14 @@ std::string parse_settings(const std::string &text, sim_settings &out) {
         return bad_value(item, "expected a number from 1 up");
       add_sorted(name == "fail" ? out.fail_transfers : out.key_increments, n);
     } else if (name == "kill") {
-      if (!parse_number(value, 0xFFFFFFFFul, n) || n == 0) return bad_value(item, "expected a number from 1 up");
+      size_t colon = value.find(':');
+      unsigned long sig = static_cast<unsigned long>(out.kill_signal);
+      if (colon != std::string::npos && (!parse_number(value.substr(colon + 1), SIGRTMAX, sig) || sig == 0))
+        return bad_value(item, "expected kill=N:SIG, SIG a signal number from 1 to " + std::to_string(SIGRTMAX));
+      if (!parse_number(value.substr(0, colon), 0xFFFFFFFFul, n) || n == 0)
+        return bad_value(item, "expected a number from 1 up");
       out.kill_increment = n;
+      out.kill_signal = static_cast<int>(sig);
     } else if (name == "hard") {
       size_t colon = value.find(':');
       unsigned long address = 0;

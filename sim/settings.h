@@ -2,6 +2,7 @@
 #ifndef SIM_SETTINGS_H
 #define SIM_SETTINGS_H
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ struct sim_settings {
   std::vector<uint16_t> weak_words;
   std::vector<unsigned long> key_increments;  // ascending, no repeats
   unsigned long kill_increment = 0;           // 0: never
+  int kill_signal = SIGKILL;                  // what kill= sends, unless it names another
   std::string log_path;
   std::string vcd_path;  // "" writes no waveform
   unsigned long vcd_max_mb = 256;  // the dump stops growing past this many MiB

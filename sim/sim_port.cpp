@@ -118,8 +118,8 @@ const struct port_interface virtual_programmer_port = {
     .read = sim_read,
     .write = sim_write,
     .finish = sim_finish,
+    .signal_safe = false,
     .waits = sim_waits,
 };
 
 const struct port_interface *const linked_ports[] = {&virtual_programmer_port, nullptr};
-const char *const linked_ports_build = "virtual";

@@ -9,6 +9,7 @@
 #include "common/memory_read.h"
 #include "common/messages.h"
 #include "common/start_up.h"
+#include "device/device_types.h"
 #include "link/port_lines.h"
 #include "console/run_start.h"
 #include "platform/text_file.h"
@@ -64,9 +65,11 @@ int main(int argc, char *argv[]) {
     return end_siphor_run(&record, {.end = SIPHOR_FILE_NOT_CREATED});
   }
   int reason = 0;
-  enum file_result written = write_image_file(fp, &image, write_blanks, &reason);
+  int memory_words = program_words_of_id(device_id);
+  enum file_result written = write_image_file(fp, &image, memory_words, write_blanks, &reason);
   if (written == FILE_OK) {
     printf("File written correctly.\n");
+    note_words_left_out(device_id);
     record.file_summed = record.device_summed;
     record.file_checksum = record.device_checksum;
   } else {
@@ -75,7 +78,7 @@ int main(int argc, char *argv[]) {
     if (reason != 0) fprintf(stderr, "Cannot write data file : %s\n", strerror(reason));
   }
   warn_if_read_back_scrambled(image.config_data[0], argv[1]);
-  if (written == FILE_OK && device_is_blank(&image, USER_WORDS)) {
+  if (written == FILE_OK && device_is_blank(&image, memory_words)) {
     fflush(stdout);
     fprintf(stderr, "the device is blank: every program word and the configuration word are erased\n");
   }

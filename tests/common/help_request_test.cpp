@@ -32,7 +32,8 @@ tool_result ask(const std::string &path, const std::string &flag) {
 
 TEST(HelpRequest, EveryToolAnswersAtOnceInBothBuilds) {
   for (const auto &c : help_cases) {
-    for (const std::string &path : {hardware_tool(c.tool), sim_tool(c.tool)}) {
+    for (bool sim : {false, true}) {
+      std::string path = sim ? sim_tool(c.tool) : hardware_tool(c.tool);
       SCOPED_TRACE(path);
       for (const char *flag : {"--help", "-h"}) {
         tool_result r = ask(path, flag);
@@ -44,7 +45,7 @@ TEST(HelpRequest, EveryToolAnswersAtOnceInBothBuilds) {
       }
       tool_result v = ask(path, "--version");
       EXPECT_EQ(v.status, 0);
-      EXPECT_EQ(v.out, std::string(c.tool) + " version 1.1\n");
+      EXPECT_EQ(v.out, std::string(c.tool) + " version 1.1" + (sim ? " (virtual programmer)" : "") + "\n");
       EXPECT_EQ(v.err, "");
     }
   }

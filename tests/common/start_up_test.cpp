@@ -66,6 +66,11 @@ TEST(StartUp, RefusedCommandLinesTouchNoRegister) {
       {&etchor_command_line, {"etchor", "f", "9", "100", "CONFIGX"}, 0x378,
        "Argument 5 must be either the string 'CONFIG' or must be absent\n", 2},
       {&siphor_command_line, {"siphor", "f", "9", "-1"}, 0x378, "Error - delay must be a number from 0 to 32767\n", 1},
+      {&siphor_command_line, {"siphor", "f", "1", "70000"}, 0x378, "Error - delay must be a number from 0 to 32767\n",
+       1},
+      {&etchor_command_line, {"etchor", "f", "1x", "0"}, 0x378,
+       "Error - usage is 'etchor filename lpt_number delay [CONFIG]'\n", 1},
+      {&metror_command_line, {"metror", "1", "1 2"}, 0x378, "Error - usage is 'metror lpt_number delay [AUTO]'\n", 1},
       {&metror_command_line, {"metror", "4", "100"}, 0x378, "Error - LPT port must be a number from 1 to 3\n", 1},
       {&siphor_command_line, {"siphor", "f", "1", "100"}, 0x00FF, "Er, Don't think you *have* a port 1\n", 3},
   };
@@ -105,9 +110,9 @@ TEST(StartUp, AcceptedCommandLinesSetTheStateAndOnlyMakeThePortSafe) {
   } rows[] = {
       {&siphor_command_line, {"siphor", "f", "1", "1000", "all"}, {0x378, 0, 0}, 1000, true,
        "Using LPT1 ( base address 0x0378 )\n"},
-      {&etchor_command_line, {"etchor", "f", "1", "70000", "Config"}, {0x3BC, 0x378, 0x278}, 4464, true,
+      {&etchor_command_line, {"etchor", "f", "1", "0070", "Config"}, {0x3BC, 0x378, 0x278}, 70, true,
        "Using LPT1 ( base address 0x03bc )\n"},
-      {&metror_command_line, {"metror", "65537", "abc", "aUtO"}, {0x0100, 0, 0}, 0, true,
+      {&metror_command_line, {"metror", "001", "", "aUtO"}, {0x0100, 0, 0}, 0, true,
        "Using LPT1 ( base address 0x0100 )\n"},
       {&etchor_command_line, {"etchor", "f", "  +2", "32767"}, {0x378, 0x278, 0}, 32767, false,
        "Using LPT2 ( base address 0x0278 )\n"},
@@ -121,23 +126,37 @@ TEST(StartUp, AcceptedCommandLinesSetTheStateAndOnlyMakeThePortSafe) {
     EXPECT_EQ(o.out, std::string(banner) + r.port_line);
     EXPECT_EQ(test_link.delay_constant, r.delay_constant);
     EXPECT_EQ(o.keyword_given, r.keyword_given);
-    EXPECT_EQ(fake::acquired_base(), r.lpt[decimal_argument(r.words[r.tool->lpt_word].c_str()) - 1]);
+    int32_t lpt = 0;
+    ASSERT_TRUE(decimal_argument(r.words[r.tool->lpt_word].c_str(), &lpt));
+    EXPECT_EQ(fake::acquired_base(), r.lpt[lpt - 1]);
     EXPECT_EQ(fake::trace(), SAFE_START_TRACE);
     EXPECT_EQ(fake::acquire_calls(), 1);
   }
 }
 
-TEST(StartUp, DecimalArgumentsKeepTheLowSixteenBitsAsSigned) {
+// Nothing may follow the digits; a value too large for 32 bits stays out of every range
+// instead of wrapping into one.
+TEST(StartUp, DecimalArgumentsAreWholeWords) {
   struct row {
     const char *word;
-    int16_t value;
+    bool number;
+    int32_t value;
   } rows[] = {
-      {"1000", 1000},   {"  +2", 2},      {" \t\n\v\f\r7", 7}, {"-1", -1},       {"0x1", 0},
-      {"abc", 0},       {"", 0},          {"12abc", 12},       {"+-1", 0},       {"- 1", 0},
-      {"65537", 1},     {"70000", 4464},  {"40000", -25536},   {"32767", 32767}, {"32768", -32768},
-      {"-32768", -32768}, {"-65535", 1},  {"4294967297", 1},   {"007", 7},
+      {"1000", true, 1000},     {"  +2", true, 2},       {" \t\n\v\f\r7", true, 7}, {"-1", true, -1},
+      {"007", true, 7},         {"", true, 0},           {"+", true, 0},           {"65537", true, 65537},
+      {"70000", true, 70000},   {"-32768", true, -32768}, {"4294967297", true, INT32_MAX},
+      {"99999999999999999999", true, INT32_MAX},        {"-4294967297", true, -INT32_MAX},
+      {"0x1", false, 0},        {"abc", false, 0},       {"12abc", false, 0},     {"1 2", false, 0},
+      {"1 ", false, 0},         {"+-1", false, 0},       {"- 1", false, 0},       {"1.0", false, 0},
   };
-  for (const auto &r : rows) EXPECT_EQ(decimal_argument(r.word), r.value) << '"' << r.word << '"';
+  for (const auto &r : rows) {
+    int32_t value = -5;
+    SCOPED_TRACE(std::string("\"") + r.word + '"');
+    EXPECT_EQ(decimal_argument(r.word, &value), r.number);
+    if (r.number) {
+      EXPECT_EQ(value, r.value);
+    }
+  }
 }
 
 // Whatever a killed tool or a driver's probe left in the data register: the supply goes off

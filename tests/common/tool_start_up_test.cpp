@@ -15,6 +15,8 @@ namespace {
 
 const std::string no_port = "Error - LPT port must be a number from 1 to 3\n";
 const std::string bad_delay = "Error - delay must be a number from 0 to 32767\n";
+// Stands for the tool's own usage text in a table of expected lines.
+const std::string usage = "(the tool's usage)\n";
 
 const int accepted = -1;
 
@@ -24,6 +26,7 @@ struct tool_layout {
   const char *keyword;
   std::string usage;
   std::string keyword_message;
+  const char *subcommand = nullptr;  // the word before the port number, if any
 };
 
 const tool_layout tools[] = {
@@ -34,6 +37,12 @@ const tool_layout tools[] = {
     {"metror", false, "AUTO", "Error - usage is 'metror lpt_number delay [AUTO]'\n",
      "Argument 3 must be either the string 'AUTO' or must be absent\n"},
 };
+
+// probor reads its numbers with the same start-up, after its subcommand.
+const tool_layout probor_id = {"probor", false, nullptr,
+                               "Error - usage is 'probor id lpt_number delay', 'probor blank lpt_number delay',\n"
+                               "'probor verify filename lpt_number delay [CONFIG]' or 'probor lines lpt_number'\n",
+                               "", "id"};
 
 // siphor writes its file once it gets that far: into a directory of this test's own.
 struct scratch_dir {
@@ -46,6 +55,7 @@ std::vector<std::string> words(const tool_layout &tool, const std::string &port,
                                std::vector<std::string> more = {}) {
   static scratch_dir dir;
   std::vector<std::string> out;
+  if (tool.subcommand != nullptr) out.push_back(tool.subcommand);
   if (tool.has_file) out.push_back(dir.path + "/out.hex");
   out.push_back(port);
   out.push_back(delay);
@@ -111,15 +121,21 @@ TEST(ToolStartUp, DelayAndPortWords) {
       {"0", "100", "0x378,0,0", no_port, 1},
       {"4", "100", "0x378,0x278,0x3BC", no_port, 1},
       {"-1", "100", "0x378,0,0", no_port, 1},
-      {"0x1", "100", "0x378,0,0", no_port, 1},  // reads as 0
+      {"0x1", "100", "0x378,0,0", usage, 1},  // no number: not read up to the x
       {"", "100", "0x378,0,0", no_port, 1},
-      {"65537", "100", "0x378,0,0", "Using LPT1 ( base address 0x0378 )\n", accepted},
+      {"65537", "100", "0x378,0,0", no_port, 1},  // not cut to its low 16 bits
       {"  +2", "100", "0x378,0x278,0", "Using LPT2 ( base address 0x0278 )\n", accepted},
       {"3", "100", "0,0,0x3BC", "Using LPT3 ( base address 0x03bc )\n", accepted},
-      // Only the low 16 bits of the delay count, as a signed number.
-      {"1", "70000", "0x378,0,0", "Using LPT1 ( base address 0x0378 )\n", accepted},
+      {"1x", "100", "0x378,0,0", usage, 1},
+      {"1 2", "100", "0x378,0x278,0", usage, 1},
+      {"02", "0100", "0x378,0x278,0", "Using LPT2 ( base address 0x0278 )\n", accepted},
+      // Every delay outside 0 to 32767 alike, none cut to its low 16 bits.
+      {"1", "70000", "0x378,0,0", bad_delay, 1},
       {"1", "32767", "0x378,0,0", "Using LPT1 ( base address 0x0378 )\n", accepted},
-      {"1", "abc", "0x378,0,0", "Using LPT1 ( base address 0x0378 )\n", accepted},
+      {"1", "abc", "0x378,0,0", usage, 1},
+      {"1", "1x", "0x378,0,0", usage, 1},
+      {"1", "0x1", "0x378,0,0", usage, 1},
+      {"9", "abc", "0,0,0", usage, 1},  // before the port check
       {"1", "40000", "0x378,0,0", bad_delay, 1},
       {"1", "-1", "0x378,0,0", bad_delay, 1},
       {"9", "-1", "0,0,0", bad_delay, 1},  // before the port check
@@ -134,8 +150,11 @@ TEST(ToolStartUp, DelayAndPortWords) {
       {"1", "100", "0,0x378,0x278", "Er, Don't think you *have* a port 1\n", 3},
       {"2", "100", "0x378,0,0", "Er, Don't think you *have* a port 2\n", 3},
   };
-  for (const auto &tool : tools)
-    for (const auto &r : rows) check(tool, words(tool, r.port, r.delay), r.ports, r.expected, r.status);
+  std::vector<tool_layout> all(std::begin(tools), std::end(tools));
+  all.push_back(probor_id);
+  for (const auto &tool : all)
+    for (const auto &r : rows)
+      check(tool, words(tool, r.port, r.delay), r.ports, r.expected == usage ? tool.usage : r.expected, r.status);
 }
 
 // A tool started with standard descriptors closed must not let the files it opens take
@@ -177,6 +196,8 @@ TEST(ToolStartUp, SupplyFoundOnIsSwitchedOffWithAWarning) {
     std::string log = read_file(dir.path + "/sim.log");
     EXPECT_NE(log.find("PIC17SIM summary: supply off, "), std::string::npos) << log;
     EXPECT_NE(log.find(" 0 violations"), std::string::npos) << log;
+    // The runs differ in their directory alone.
+    for (size_t at; (at = r.err.find(dir.path)) != std::string::npos;) r.err.replace(at, dir.path.size(), "DIR");
     return r;
   };
   for (const auto &tool : tools) {

@@ -62,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         pipe_case{"drain_takes_what_waits", "xyz\n", {"get", "drain", "get"}, "key=120 drained=3 key=-1"},
         // Endless input (yes |) must not hold the tool in a drain: the rest stays waiting. The
         // first get waits for the input, which is written in one piece, so all of it is there.
-        pipe_case{"drain_stops_after_256_keys", "x" + std::string(256, 'a') + "bc", {"get", "drain", "get", "drain"},
-                  "key=120 drained=256 key=98 drained=1"},
+        pipe_case{"drain_stops_after_16384_keys", "x" + std::string(16384, 'a') + "bc", {"get", "drain", "get", "drain"},
+                  "key=120 drained=16384 key=98 drained=1"},
         pipe_case{"byte_values_0_and_255_are_keys", std::string("\0\xff\r", 3), {"get", "get", "get"},
                   "key=0 key=255 key=13"},
         pipe_case{"injected_keys_come_first", "a",

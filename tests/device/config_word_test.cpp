@@ -33,9 +33,18 @@ const config_case cases[] = {
     {0x0040, INVALID_EXPANDED, {0, 1, 2, 3, 4, 14, 15}},
     {0x0050, INVALID_EXPANDED, {0, 1, 2, 3, 14, 15}},
     {0xFFAF, INVALID_EXPANDED, {4, 6}},
-    {0x7FFF, INVALID_UNCHANGED, {}},
+    // The reserved bits set and PM2 clear, as the assemblers' headers write the protected
+    // mode (_XT_OSC & _WDT_OFF & _PMC_MODE & _BODEN_OFF): the group all clear.
+    {0x3FA2, VALID, {0, 2, 3, 4, 6, 14, 15}},
+    {0x7FAF, VALID, {4, 6, 15}},
+    {0x7FFF, INVALID_EXPANDED, {15}},  // PM0 and PM1 set do not fit the protected mode
+    {0x3FB2, INVALID_EXPANDED, {0, 2, 3, 6, 14, 15}},
+    // Every other mixed group.
+    {0x3E00, INVALID_UNCHANGED, {}},
+    {0x1FA2, INVALID_UNCHANGED, {}},
     {0xFEFF, INVALID_UNCHANGED, {}},
     {0x8000, INVALID_UNCHANGED, {}},
+    {0xBE00, INVALID_UNCHANGED, {}},
 };
 
 void PrintTo(const config_case &c, std::ostream *os) { *os << std::hex << c.word; }
@@ -54,7 +63,7 @@ TEST_P(ConfigWord, ValidityExpansionAndCodeProtection) {
     EXPECT_EQ(config_data[n], want) << "location " << n;
   }
   if (c.expected == VALID) {
-    EXPECT_EQ(config_data[15] != ERASED, (c.word & 0xBF00) == 0);
+    EXPECT_EQ(config_data[15] != ERASED, (c.word & 0xBF00) == 0 || (c.word & 0xBF00) == 0x3F00);
   }
 }
 
@@ -95,10 +104,10 @@ TEST(ConfigWordCodeProtection, PredicateAgreesWithTheExpansionOnEveryValidWord) 
     ASSERT_EQ(implies_code_protection(static_cast<uint16_t>(word)), group_programmed) << std::hex << word;
     if (group_programmed) protecting++;
   }
-  // Bits 0 to 3, 5, 7 and 14 free: 128 protecting words, three times as many with the group
-  // set (PM0 and PM1 not both clear).
-  EXPECT_EQ(protecting, 128);
-  EXPECT_EQ(valid, 128 + 3 * 128);
+  // Bits 0 to 3, 5, 7 and 14 free: 128 protecting words with the group clear and 128 with the
+  // reserved bits alone set, three times 128 with the group set (PM0 and PM1 not both clear).
+  EXPECT_EQ(protecting, 2 * 128);
+  EXPECT_EQ(valid, 2 * 128 + 3 * 128);
 }
 
 // A word read back from a device: the reserved bits as the device has them, only the mode

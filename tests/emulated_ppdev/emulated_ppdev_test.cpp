@@ -138,7 +138,7 @@ const same_case same_cases[] = {
     {"second_port", {"etchor", {"@/in.hex", "2", "0"}, "ports=0x3bc,0x378,0", "", ""}, three_words_with_config(), ""},
     {"full_read_all", {"siphor", {"@/out.hex", "1", "0", "ALL"}, "type=756,rev=3", "", ""}, "", PROGRAMMED_756},
     // Transfers 1 to 3 are the identification read, a fault due at 4 goes with its power cycle:
-    // 5 is the first word's load.
+    // 5 is the check's read of the first word.
     {"transmission_error", {"etchor", {"@/in.hex", "1", "0"}, "fail=5", "", ""}, three_words_with_config(), ""},
     {"verify_against_a_file", {"probor", {"verify", "@/in.hex", "1", "0", "CONFIG"}, "", "", ""},
      three_words_with_config(), ""},
@@ -283,7 +283,8 @@ TEST(emulated_ppdev, failed_ioctl_ends_the_run_with_the_supply_off) {
   } cases[] = {
       // 1 PPEXCL, 2 PPCLAIM, 3 PPRDATA, 4 the safe start's first PPWDATA, with Vpp alone on.
       {"in_the_safe_start", "data=0x01", "4", "Error - parallel port access failed: PPWDATA: Input/output error\n"},
-      {"while_programming", "", "700", "Error - parallel port access failed: PP"},
+      // Past the identification read and the check's read of the device.
+      {"while_programming", "", "3300", NEW_DEVICE_ID_REPORT + "Error - parallel port access failed: PP"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -323,7 +324,8 @@ TEST(emulated_ppdev, failed_ioctl_ends_the_run_with_the_supply_off) {
 TEST(emulated_ppdev, supply_left_on_by_a_killed_run_is_switched_off_by_the_next) {
   scratch_dir dir;
   write_file_bytes(dir.path + "/in.hex", three_words_with_config());
-  tool_result killed = run_in({"etchor", {"@/in.hex", "1", "0"}, "", "kill=700", ""}, true, dir.path);
+  // Past the identification read and the check's read of the device, in the programming pass.
+  tool_result killed = run_in({"etchor", {"@/in.hex", "1", "0"}, "", "kill=3300", ""}, true, dir.path);
   EXPECT_EQ(killed.signal, SIGKILL);
   std::string latch = read_file(dir.path + "/latch");
   ASSERT_EQ(latch.size(), 1u);

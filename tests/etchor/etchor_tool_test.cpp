@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,71 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/etchor/etchor_run.h"
 #include "tests/support/checksum_lines.h"
-#include "tests/support/hex_reader_cases.h"
-#include "tests/support/hex_records.h"
 #include "tests/support/case_name.h"
-#include "tests/support/sim_log.h"
-#include "tests/support/start_up_text.h"
+#include "tests/support/hex_reader_cases.h"
 #include "tests/support/terminal_progress.h"
-#include "tests/support/tool_process.h"
 
 namespace {
 
-const std::string PROGRAMMING = "To abort printing, hit any key.\nProgramming user data area...\n";
-const std::string VERIFYING = "Verifying user data area...\n";
-const std::string CONFIGURING = "Programming config data...\n";
-const std::string FIRST_QUESTION =
-    "WARNING - config data implies code protected!\n"
-    "Which is a tad extreme, me thinks\n"
-    "If you really want to do this, type 'P' in upper case\n"
-    "Anything else will abort\n";
-const std::string SECOND_QUESTION =
-    "Last chance - To proceed, type 'r' in lower case\n"
-    "Anything else to abort\n";
-const std::string NO_ANSWER =
-    "No key could be read (end of input): the run was not confirmed and nothing was programmed\n";
-
-std::string programming_to(unsigned last) {
-  char line[64];
-  snprintf(line, sizeof line, "File read, programming to address 0x%4.4x\n", last);
-  return line;
-}
-
-// Three user words; with a configuration word when one is given.
-std::string three_words(int config = -1) {
-  std::string file = word_record(0, {0x1234, 0x5A5A, 0x0F0F});
-  if (config >= 0) file += config_word_records(static_cast<unsigned>(config));
-  return file + HEX_EOF;
-}
-
-// One run's files: the HEX file, the chip file and the log of the virtual programmer.
-struct bench {
-  std::string dir = make_temp_dir();
-  std::string hex = dir + "/in.hex";
-  std::string chip = dir + "/chip.hex";
-  std::string log = dir + "/sim.log";
-  std::string delay = "0";
-
-  std::vector<std::string> env(const std::string &settings) const {
-    std::string value = "PIC17SIM=chip=" + chip + ",log=" + log;
-    if (!settings.empty()) value += "," + settings;
-    return {value};
-  }
-  tool_result run(const std::string &file, const std::string &settings, bool config,
-                  const std::string &input = "") const {
-    write_file_bytes(hex, file);
-    std::vector<std::string> args = {hex, "1", delay};
-    if (config) args.push_back("CONFIG");
-    tool_options options;
-    options.env = env(settings);
-    options.input = input;
-    return run_tool(sim_tool("etchor"), args, options);
-  }
-  std::string summary() const { return read_file(log); }
-};
-
-void expect_clean_log(const bench &b) { expect_clean_sim_log(b.summary()); }
+// PM2, PM1 and PM0 all programmed: the protected microcontroller mode.
+bool implies_protection(unsigned config_word) { return (config_word & 0x8050) == 0; }
 
 struct driver_row {
   const char *name;
@@ -83,63 +29,83 @@ struct driver_row {
   std::string settings;
   std::string out;  // after the start-up lines
   int status;
+  std::string err;
 };
 
-// Transfer numbers (fail=): the identification read takes the first three (load address
-// and its word, read data); then, when every word takes one trial pulse, the reset and 11
-// per word.
-const int ID_READ = 3;
-int verify_reset(int words) { return ID_READ + 2 + 11 * words; }
 
 const driver_row rows[] = {
     {"success without CONFIG", three_words(0xBFE2), false, "",
      "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING +
          "Device programmed correctly\n",
-     0},
+     0, ID},
     {"success with CONFIG", three_words(0xBFE2), true, "",
      "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING + CONFIGURING +
          "Device programmed correctly\n",
-     0},
+     0, ID},
     {"nothing to program although a configuration word is given",
      word_record(0, {0xFFFF}) + config_word_records(0xFFFE) + HEX_EOF, true, "",
-     "Reading input file...\nFile read but nothing to program - data file is empty!\n", 3},
+     "Reading input file...\nFile read but nothing to program - data file is empty!\n", 3, ""},
     {"word 0 alone is programmed", word_record(0, {0x00FF}) + HEX_EOF, false, "",
      "Reading input file...\n" + programming_to(0) + PROGRAMMING + VERIFYING +
          "Device programmed correctly\n",
-     0},
+     0, ID},
     {"configuration refused", three_words(0x7FFF), true, "",
-     "Reading input file...\nWarning - Configuration values NOT VALID !\nDevice will not be programmed\n", 4},
-    // Unread, the identification checks nothing: the run goes on as without it.
+     "Reading input file...\nWarning - Configuration values NOT VALID !\nDevice will not be programmed\n", 4, ""},
+    // Unread, the identification checks nothing and names no part: the run goes on as
+    // without it.
     {"identification read lost", three_words(), false, "fail=" + std::to_string(ID_READ),
-     "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING + "Device programmed correctly\n", 0},
-    // The programming pass's reset, transfer ID_READ + 1, cannot be lost: the virtual
-    // programmer drops a fault due at the first transfer of a later power cycle.
-    {"transmission error loading the first word", three_words(), false, "fail=" + std::to_string(ID_READ + 2),
+     "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING + "Device programmed correctly\n", 0,
+     ""},
+    // A reset that starts a power cycle, as the check's read's (transfer ID_READ + 1) and the
+    // programming pass's, cannot be lost: the virtual programmer drops a fault due at the
+    // first transfer of a later power cycle.
+    {"check read of word 1 lost", three_words(), false, "fail=" + std::to_string(ID_READ + 4),
+     "Reading input file...\n" + programming_to(2) +
+         "Program error at address 0x0001\nData value 0x5a5a, PIC17C766 data value 0xffff\n"
+         "Command or data transmission error\n",
+     6, ID + "The device could not be read to check it against the file: nothing was programmed\n"},
+    {"check read of the configuration word lost", three_words(), false,
+     "fail=" + std::to_string(ID_READ + 1 + 2 * 3 + 3),
+     "Reading input file...\n" + programming_to(2) +
+         "Configuration data error at address 0x0000\nData value 0xffff, PIC17C766 data value 0xffff\n"
+         "Command or data transmission error\n",
+     6, ID + "The device could not be read to check it against the file: nothing was programmed\n"},
+    {"transmission error loading the first word", three_words(), false,
+     "fail=" + std::to_string(programming_reset(3) + 1),
      "Reading input file...\n" + programming_to(2) + PROGRAMMING +
          "Program error at address 0x0000\nData value 0x1234, PIC17C766 data value 0x0000\n"
          "Command or data transmission error\n",
-     6},
+     6, ID},
+    // Words 0 to 0x3FFE are erased in the file and on the device: the pointer goes to 0x3FFF
+    // with one load address, and the word takes its load, pulses and increment.
     {"verify reset fails after the last user word", word_record(0x3FFF, {0xABCD}) + HEX_EOF, false,
-     "fail=" + std::to_string(verify_reset(0x4000)),
+     "fail=" + std::to_string(programming_reset(0x4000) + 2 + 11 + 1),
      "Reading input file...\n" + programming_to(0x3FFF) + PROGRAMMING + VERIFYING +
          "Program error at address 0x4000\nData value 0xffff, PIC17C766 data value 0xabcd\n"
          "Command or data transmission error\n",
-     6},
-    {"key stops the programming pass", three_words(), false, "key=2",
+     6, ID},
+    {"key stops the programming pass", three_words(), false, "key=" + std::to_string(check_increments(3) + 2),
      "Reading input file...\n" + programming_to(2) + PROGRAMMING +
          "Program error at address 0x0001\nData value 0x5a5a, PIC17C766 data value 0x5a5a\nUser abort\n",
-     5},
-    {"key stops the configuration pass after location 2", three_words(0xBFE2), true, "key=9",
+     5, ID},
+    // The check's read does not look at the keyboard: a key during it stops the programming
+    // pass after its first word.
+    {"key during the check's read", three_words(), false, "key=" + std::to_string(check_increments(3)),
+     "Reading input file...\n" + programming_to(2) + PROGRAMMING +
+         "Program error at address 0x0000\nData value 0x1234, PIC17C766 data value 0x1234\nUser abort\n",
+     5, ID},
+    {"key stops the configuration pass after location 2", three_words(0xBFE2), true,
+     "key=" + std::to_string(check_increments(3) + 9),
      "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING + CONFIGURING +
          "Configuration data error at address 0x0002\nData value 0x0000, PIC17C766 data value 0x0f0f\n"
          "User abort\n",
-     5},
+     5, ID},
     {"transmission error loading the configuration address", three_words(0xBFE2), true,
      "fail=" + std::to_string(verify_reset(3) + 2 * 3 + 1),
      "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING + CONFIGURING +
          "Configuration data error at address 0x0000\nData value 0x0000, PIC17C766 data value 0x0f0f\n"
          "Command or data transmission error\n",
-     6},
+     6, ID},
 };
 
 void PrintTo(const driver_row &row, std::ostream *os) { *os << row.name; }
@@ -151,7 +117,7 @@ TEST_P(EtchorDriverRow, OutputAndStatus) {
   bench b;
   tool_result r = b.run(row.file, row.settings, row.config);
   EXPECT_EQ(r.out, STARTUP + row.out);
-  EXPECT_EQ(without_checksum_lines(r.err), "");
+  EXPECT_EQ(without_checksum_lines(r.err), row.err);
   EXPECT_EQ(r.status, row.status);
   expect_clean_log(b);
   // A refusal before the programming sequence leaves the port as the safe start left it.
@@ -195,7 +161,7 @@ TEST_P(EtchorFileError, LineAndStatusBeforeTheDeviceIsTouched) {
   bench b;
   tool_result r = b.run(file->file, "", false);
   EXPECT_EQ(r.out, STARTUP + "Reading input file...\nFile input error : " + row.text + "\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err.rfind(b.hex + ":", 0), 0u) << r.err;  // where it is (tests/hex has what it says)
   EXPECT_EQ(r.status, row.code);
   expect_clean_log(b);
   EXPECT_NE(b.summary().find(ONLY_SAFE_START), std::string::npos) << b.summary();
@@ -218,7 +184,8 @@ TEST(EtchorDriver, MissingFileIsReportedOnStandardError) {
   options.env = b.env("");
   tool_result r = run_tool(sim_tool("etchor"), {b.dir + "/none.hex", "1", "0"}, options);
   EXPECT_EQ(r.out, STARTUP);
-  EXPECT_EQ(r.err, "Cannot access data file : No such file or directory\n");
+  EXPECT_EQ(r.err, "Cannot access data file : No such file or directory\n" + b.dir +
+                       "/none.hex: cannot open: No such file or directory\n");
   EXPECT_EQ(r.status, 2);
 }
 
@@ -247,15 +214,27 @@ TEST(EtchorDriver, RealTimeRunPassesTheStrictChecks) {
   expect_clean_log(b);
 }
 
-// The chip already holds word 0x0123 with a bit programmed that the file wants erased.
-TEST(EtchorDriver, WordThatNeverReadsBackRight) {
+// The chip already holds word 0x0123 with a bit programmed that the file wants erased: the
+// check refuses it untouched; forced, the word takes every trial pulse and fails.
+TEST(EtchorDriver, WordThatCannotBecomeTheFiles) {
+  const std::string chip = linear_base(0) + word_record(0x0123, {0x5A4A}) + linear_base(1) +
+                           word_record(0xFDFF, {0x0120}) + word_record(0xFE00, {0xFFFF}) + HEX_EOF;
   bench b;
-  write_file_bytes(b.chip, linear_base(0) + word_record(0x0123, {0x5A4A}) + linear_base(1) +
-                               word_record(0xFDFF, {0x0120}) + word_record(0xFE00, {0xFFFF}) + HEX_EOF);
+  write_file_bytes(b.chip, chip);
   tool_result r = b.run(word_record(0x0123, {0x5A5A}) + HEX_EOF, "", false);
+  EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(0x123));
+  EXPECT_EQ(r.err, ID + "Conflict at address 0x0123: device 0x5a4a, file 0x5a5a\n"
+                        "The device holds 1 word the file cannot be programmed over (a programmed bit stays "
+                        "programmed): nothing was programmed\n");
+  EXPECT_EQ(r.status, 21);
+  EXPECT_EQ(read_file(b.chip), chip);
+  expect_clean_log(b);
+
+  r = b.run(word_record(0x0123, {0x5A5A}) + HEX_EOF, "", false, "", {"--force"});
   EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(0x123) + PROGRAMMING +
                        "Program error at address 0x0123\nData value 0x5a5a, PIC17C766 data value 0x5a4a\n"
                        "Reprogram count loop exceeded ( > 25 goes )\n");
+  EXPECT_EQ(r.err, ID);
   EXPECT_EQ(r.status, 2);
   expect_clean_log(b);
 }
@@ -293,19 +272,22 @@ TEST(EtchorDriver, FileBeyondTheIdentifiedDeviceProgramsNothing) {
     unsigned last;
     bool refused;
     const char *device;
+    unsigned id;
   } cases[] = {
-      {"752", 0x2000, true, "PIC17C752"},
-      {"762", 0x3FFF, true, "PIC17C762"},
-      {"752", 0x1FFF, false, "PIC17C752"},
+      {"752", 0x2000, true, "PIC17C752", 0x02A0},
+      {"762", 0x3FFF, true, "PIC17C762", 0x01A0},
+      {"752", 0x1FFF, false, "PIC17C752", 0x02A0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.last));
     bench b;
     tool_result r = b.run(word_record(0, {0x1234}) + word_record(c.last, {0x0F0F}) + HEX_EOF, std::string("type=") + c.type,
                           false);
+    char id_report[96];
+    snprintf(id_report, sizeof id_report, "Device ID = 0x%4.4x\nDevice is a %s, Revision code 0x000\n", c.id, c.device);
     if (!c.refused) {
       EXPECT_EQ(r.status, 0) << r.out;
-      EXPECT_EQ(without_checksum_lines(r.err), "");
+      EXPECT_EQ(without_checksum_lines(r.err), id_report);
       EXPECT_EQ(hex_words(read_file(b.chip))[c.last], 0x0F0Fu);
       continue;
     }
@@ -313,12 +295,23 @@ TEST(EtchorDriver, FileBeyondTheIdentifiedDeviceProgramsNothing) {
     char line[128];
     snprintf(line, sizeof line, "Error - the device is a %s, whose last word address is 0x1fff; the file's is 0x%4.4x\n",
              c.device, c.last);
-    EXPECT_EQ(r.err, line);
+    EXPECT_EQ(r.err, id_report + std::string(line));
     EXPECT_EQ(r.status, 9);
     // A device that never changed is never written: the chip is as new.
     EXPECT_FALSE(file_exists(b.chip));
     expect_clean_log(b);
   }
+}
+
+// The failure lines name the part the identification found.
+TEST(EtchorDriver, FailureNamesThePartFound) {
+  bench b;
+  tool_result r = b.run(three_words(), "type=756a,rev=5,hard=1:30", false);
+  EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(2) + PROGRAMMING +
+                       "Program error at address 0x0001\nData value 0x5a5a, PIC17C756A data value 0xffff\n"
+                       "Reprogram count loop exceeded ( > 25 goes )\n");
+  EXPECT_EQ(r.err, "Device ID = 0x0225\nDevice is a PIC17C756A, Revision code 0x005\n");
+  EXPECT_EQ(r.status, 2);
 }
 
 // ---- The code-protect dialogue ----
@@ -345,17 +338,17 @@ struct dialogue_row {
 
 TEST(EtchorDialogue, Answers) {
   const dialogue_row table[] = {
-      {"p declines", "p", "", FIRST_QUESTION, 4, ""},
-      {"P then R declines", "P", "R", FIRST_QUESTION + SECOND_QUESTION, 4, ""},
+      {"p declines", "p", "", FIRST_QUESTION, 4, DECLINED},
+      {"P then R declines", "P", "R", FIRST_QUESTION + SECOND_QUESTION, 4, DECLINED},
       {"P then the end of input", "P", "", FIRST_QUESTION + SECOND_QUESTION, 4, NO_ANSWER},
       {"P then r programs", "P", "r",
        FIRST_QUESTION + SECOND_QUESTION + programming_to(2) + PROGRAMMING + VERIFYING + CONFIGURING +
            "Device programmed correctly\n",
-       0, ""},
+       0, ID},
       {"a key after the r stays and aborts", "P", "rk",
        FIRST_QUESTION + SECOND_QUESTION + programming_to(2) + PROGRAMMING +
            "Program error at address 0x0000\nData value 0x1234, PIC17C766 data value 0x1234\nUser abort\n",
-       5, ""},
+       5, ID},
   };
   for (const auto &row : table) {
     bench b;
@@ -401,13 +394,142 @@ tool_result run_with_keys_typed_during_the_read(const bench &b, const std::strin
   return s.finish();
 }
 
+// Keys queued before each question, the answers among them, and what the drain can take: each
+// is thrown away, and the keys pressed once a question is out answer it.
+std::string queued(int before_p, int between) {
+  return std::string(static_cast<size_t>(before_p), 'x') + "P" + std::string(static_cast<size_t>(between), 'x') + "r";
+}
+
+const std::string ANSWERED = FIRST_QUESTION + SECOND_QUESTION + programming_to(2) + PROGRAMMING + VERIFYING +
+                             "Device programmed correctly\n";
+
 TEST(EtchorDialogue, KeysTypedAheadOfTheQuestionsAreThrownAway) {
+  const struct {
+    std::string typed_ahead;
+  } cases[] = {{"xr"}, {queued(256, 256)}, {queued(4999, 4999)}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed_ahead.size());
+    bench b;
+    tool_result r = run_with_keys_typed_during_the_read(b, PROTECTED, c.typed_ahead, true);
+    EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + ANSWERED);
+    EXPECT_EQ(r.err, ID);
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+// More keys than a drain takes: input that does not end, which no key of answers.
+TEST(EtchorDialogue, InputBeyondWhatADrainTakesAnswersNothing) {
   bench b;
-  tool_result r = run_with_keys_typed_during_the_read(b, PROTECTED, "xr", true);
-  EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + FIRST_QUESTION + SECOND_QUESTION + programming_to(2) +
-                       PROGRAMMING + VERIFYING + "Device programmed correctly\n");
+  tool_result r = run_with_keys_typed_during_the_read(b, PROTECTED, queued(10000, 10000), false);
+  EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + FIRST_QUESTION);
+  EXPECT_EQ(r.err,
+            "More than 16384 keys were waiting before the question: input that never ends cannot confirm code "
+            "protection, and nothing was programmed\n");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_FALSE(file_exists(b.chip));
+  EXPECT_NE(b.summary().find(ONLY_SAFE_START), std::string::npos) << b.summary();
+}
+
+// Types 'P' and 'r' on the terminal once each question is out: the run programs, and the
+// terminal shows the report of standard error among the lines of standard output.
+void expect_answered_on_terminal(tool_session &s) {
+  ASSERT_TRUE(s.wait_for_output("Anything else will abort"));
+  s.send("P");
+  ASSERT_TRUE(s.wait_for_output("Anything else to abort"));
+  s.send("r");
+  tool_result r = s.finish();
+  EXPECT_EQ(without_checksum_lines(without_carriage_returns(without_progress(r.out))),
+            STARTUP + "Reading input file...\n" + FIRST_QUESTION + SECOND_QUESTION + ID + programming_to(2) +
+                PROGRAMMING + VERIFYING + "Device programmed correctly\n");
   EXPECT_EQ(r.status, 0);
 }
+
+// On a terminal, which holds fewer keys than that: the rest goes in as the tool takes them,
+// while it drains, and the answers typed once each question is out still count.
+TEST(EtchorDialogue, KeysQueuedOnATerminalAreThrownAway) {
+  bench b;
+  unlink(b.hex.c_str());
+  ASSERT_EQ(mkfifo(b.hex.c_str(), 0600), 0);
+  tool_session s(sim_tool("etchor"), {b.hex, "1", "0"}, b.env(""), true);
+  // The tool's modes are set before its banner: nothing typed is echoed.
+  ASSERT_TRUE(s.wait_for_output("Using LPT1"));
+  const std::string keys = queued(4999, 4999);
+  int terminal = s.pty_fd();
+  int flags = fcntl(terminal, F_GETFL);
+  fcntl(terminal, F_SETFL, flags | O_NONBLOCK);
+  size_t sent = 0;
+  auto send_what_it_takes = [&] {
+    ssize_t n = write(terminal, keys.data() + sent, keys.size() - sent);
+    if (n > 0) sent += static_cast<size_t>(n);
+  };
+  send_what_it_takes();
+  int fd = open(b.hex.c_str(), O_WRONLY);  // waits until the tool opens the file
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, PROTECTED.data(), PROTECTED.size()), static_cast<ssize_t>(PROTECTED.size()));
+  close(fd);
+  for (int tries = 0; sent < keys.size() && tries < 30000; tries++) {
+    struct pollfd ready = {terminal, POLLOUT, 0};
+    if (poll(&ready, 1, 1) > 0) send_what_it_takes();
+  }
+  fcntl(terminal, F_SETFL, flags);
+  ASSERT_EQ(sent, keys.size());
+  expect_answered_on_terminal(s);
+}
+
+// --protect=WORD in place of the dialogue: for the file's own protecting word alone, given
+// in either base; every other use is refused before the device is touched.
+struct protect_row {
+  const char *name;
+  std::string file;
+  std::string option;
+  int status;
+  std::string err;  // after nothing, or (programmed) before the identification report
+};
+
+void PrintTo(const protect_row &row, std::ostream *os) { *os << row.name; }
+
+const protect_row protect_rows[] = {
+    {"the file's word", PROTECTED, "--protect=0x0000", 0, "Code protection confirmed by --protect=0x0000\n"},
+    {"the file's word in decimal", three_words(0x00A0), "--protect=160", 0,
+     "Code protection confirmed by --protect=0x00a0\n"},
+    {"another protecting word", PROTECTED, "--protect=0x00a0", 20,
+     "--protect=0x00a0 refused: the file's configuration word is 0x0000; nothing was programmed\n"},
+    {"a file whose word does not protect", three_words(0xBFE2), "--protect=0xBFE2", 20,
+     "--protect=0xbfe2 refused: the file's configuration word 0xbfe2 implies no code protection; nothing was "
+     "programmed\n"},
+    {"a file without a configuration word", three_words(), "--protect=0x0000", 20,
+     "--protect=0x0000 refused: the file's configuration word 0xffff implies no code protection; nothing was "
+     "programmed\n"},
+    {"not a number", PROTECTED, "--protect=0x1g", 1,
+     "--protect=0x1g: WORD must be a 16-bit number, 0x hexadecimal or decimal\n"},
+    {"more than 16 bits", PROTECTED, "--protect=65536", 1,
+     "--protect=65536: WORD must be a 16-bit number, 0x hexadecimal or decimal\n"},
+    {"no word", PROTECTED, "--protect=", 1, "--protect=: WORD must be a 16-bit number, 0x hexadecimal or decimal\n"},
+};
+
+class EtchorProtectOption : public ::testing::TestWithParam<protect_row> {};
+
+TEST_P(EtchorProtectOption, ConfirmsOnlyTheFilesProtectingWord) {
+  const protect_row &row = GetParam();
+  bench b;
+  tool_result r = b.run(row.file, "", true, "", {row.option});
+  EXPECT_EQ(r.status, row.status);
+  expect_clean_log(b);
+  if (row.status == 0) {
+    EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING +
+                         CONFIGURING + "Device programmed correctly\n");
+    EXPECT_EQ(r.err, row.err + ID);
+    EXPECT_TRUE(implies_protection(hex_words(read_file(b.chip))[0xFE00]));
+    return;
+  }
+  // A bad WORD is refused before the file is read.
+  EXPECT_EQ(r.out, STARTUP + (row.status == 1 ? "" : "Reading input file...\n"));
+  EXPECT_EQ(r.err, row.err);
+  EXPECT_FALSE(file_exists(b.chip));
+  EXPECT_NE(b.summary().find(ONLY_SAFE_START), std::string::npos) << b.summary();
+}
+
+INSTANTIATE_TEST_SUITE_P(etchor, EtchorProtectOption, ::testing::ValuesIn(protect_rows), case_name<protect_row>);
 
 TEST(EtchorDialogue, WithoutQuestionsKeysTypedDuringTheReadAbort) {
   bench b;
@@ -424,15 +546,7 @@ TEST(EtchorDialogue, OnATerminal) {
   bench b;
   write_file_bytes(b.hex, PROTECTED);
   tool_session s(sim_tool("etchor"), {b.hex, "1", "0"}, b.env(""), true);
-  ASSERT_TRUE(s.wait_for_output("Anything else will abort"));
-  s.send("P");
-  ASSERT_TRUE(s.wait_for_output("Anything else to abort"));
-  s.send("r");
-  tool_result r = s.finish();
-  EXPECT_EQ(without_checksum_lines(without_carriage_returns(without_progress(r.out))),
-            STARTUP + "Reading input file...\n" + FIRST_QUESTION + SECOND_QUESTION + programming_to(2) +
-                PROGRAMMING + VERIFYING + "Device programmed correctly\n");
-  EXPECT_EQ(r.status, 0);
+  expect_answered_on_terminal(s);
 }
 
 }  // namespace

@@ -239,3 +239,91 @@ TEST(EtchorSequenceKeys, KeyDuringVerifyWithoutConfig) {
 }
 
 }  // namespace
+
+// ---- Words erased in the image and on the device ----
+
+// Words 0, 5, 9 and 10: a gap of 4 words, crossed with one load address, and one of 3,
+// crossed with increments, which hold no more waits.
+struct sparse_word {
+  int address;
+  uint16_t word;
+};
+const sparse_word SPARSE[] = {{0, 0x1111}, {5, 0x2222}, {9, 0x3333}, {10, 0x4444}};
+const int SPARSE_LAST = 10;
+struct device_image blank_device;
+
+void start_sparse(const std::string &settings) {
+  start(settings);
+  erase_image(&image);
+  for (const sparse_word &w : SPARSE) image.user_data[w.address] = w.word;
+  image.last_address = SPARSE_LAST;
+  erase_image(&blank_device);
+}
+
+bool in_sparse(int address) {
+  for (const sparse_word &w : SPARSE)
+    if (w.address == address) return true;
+  return false;
+}
+
+TEST(EtchorSequenceSparse, WordsErasedOnBothSidesAreNeitherLoadedPulsedNorRead) {
+  start_sparse("");
+  struct sequence_result r = program(&test_link, &image, false, &blank_device);
+  EXPECT_EQ(r.error, SEQUENCE_OK);
+  EXPECT_EQ(r.address, SPARSE_LAST + 1);
+  EXPECT_EQ(r.data_read, 0x4444);
+  for (int a = 0; a <= SPARSE_LAST + 1; a++) {
+    EXPECT_EQ(vp::stored_word(static_cast<uint16_t>(a)), image.user_data[a]) << a;
+    EXPECT_EQ(vp::pulses_at(static_cast<uint16_t>(a)), in_sparse(a) ? 4u : 0u) << a;
+  }
+  const vp::counts &n = vp::get_counts();
+  EXPECT_EQ(n.commands[CMD_LOAD_DATA], 4u);
+  // Per pass: one load address for the gap of 4; an increment after each word and 3 for the
+  // gap of 3.
+  EXPECT_EQ(n.commands[CMD_LOAD_ADDRESS], 2u);
+  EXPECT_EQ(n.commands[CMD_INCREMENT_ADDRESS], 2u * (4 + 3));
+  EXPECT_EQ(n.commands[CMD_READ_DATA], 2u * 4);
+  EXPECT_TRUE(vp::supply_off());
+  EXPECT_TRUE(vp::violations().empty());
+}
+
+// A move past a gap that fails stops at the word it was moving to.
+TEST(EtchorSequenceSparse, FailedMoveStopsAtTheWordItWasMovingTo) {
+  // Transfers: the reset, 11 for word 0, the load address (code, word) to 5, 11 for word 5,
+  // then the gap's three increments.
+  const struct {
+    int fail;
+    int address;
+  } cases[] = {{13, 5}, {14, 5}, {1 + 11 + 2 + 11 + 2, 9}};
+  for (const auto &c : cases) {
+    start_sparse("fail=" + std::to_string(c.fail));
+    struct sequence_result r = program(&test_link, &image, false, &blank_device);
+    EXPECT_EQ(r.error, TRANSMISSION_ERROR) << c.fail;
+    EXPECT_EQ(r.address, c.address) << c.fail;
+    EXPECT_EQ(vp::pulses_at(static_cast<uint16_t>(c.address)), 0u) << c.fail;
+    EXPECT_TRUE(vp::supply_off());
+  }
+}
+
+// The verify pass alone: no load, no pulse, the same words read; a word that reads back
+// wrong fails it as in a programming run.
+TEST(EtchorSequenceSparse, VerifyOnly) {
+  start_sparse("");
+  ASSERT_EQ(program(&test_link, &image, false, &blank_device).error, SEQUENCE_OK);
+  const vp::counts before = vp::get_counts();
+  testing::internal::CaptureStdout();
+  struct sequence_result r = verify_only(&test_link, &image, &blank_device);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Verifying user data area...\n");
+  EXPECT_EQ(r.error, SEQUENCE_OK);
+  const vp::counts &after = vp::get_counts();
+  EXPECT_EQ(after.commands[CMD_BEGIN_PROGRAMMING], before.commands[CMD_BEGIN_PROGRAMMING]);
+  EXPECT_EQ(after.commands[CMD_LOAD_DATA], before.commands[CMD_LOAD_DATA]);
+  EXPECT_EQ(after.commands[CMD_READ_DATA], before.commands[CMD_READ_DATA] + 4);
+  EXPECT_TRUE(vp::supply_off());
+
+  vp::set_stored_word(9, 0x3330);
+  r = verify_only(&test_link, &image, &blank_device);
+  EXPECT_EQ(r.error, VERIFY_FAILED);
+  EXPECT_EQ(r.address, 9);
+  EXPECT_EQ(r.data_read, 0x3330);
+}

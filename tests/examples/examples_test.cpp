@@ -90,11 +90,12 @@ void PrintTo(const recipe_case &c, std::ostream *os) { *os << c.name; }
 const recipe_case recipe_cases[] = {
     // The whole program memory of an 8K device and the configuration word.
     {"new_device", "pattern_762", "", "type=762", true, 0, "The device holds FILE\n"},
-    // The configuration locations are not read back by etchor: the verify shows the bit that
-    // cannot return to 1, and without CONFIG the configuration is neither written nor compared,
+    // With CONFIG, etchor's check before programming finds the bit that cannot return to 1
+    // and programs nothing; without CONFIG the configuration is neither written nor compared,
     // which the verify says with both words.
-    {"configuration_bit_already_programmed", "walk_752", brown_out_off_752, "", true, 1,
-     "The device does not hold FILE\n", "Difference at the configuration word: file 0xffe2, device 0xbfe2\n"},
+    {"configuration_bit_already_programmed", "walk_752", brown_out_off_752, "", true, 21,
+     "The device holds 1 word the file cannot be programmed over (a programmed bit stays programmed): nothing was "
+     "programmed\n"},
     {"configuration_left_alone", "walk_752", brown_out_off_752, "", false, 0, "The device holds FILE\n",
      "Configuration word not compared (no CONFIG): file 0xffe2, device 0xbfff\n"},
     // etchor's status comes through, and the device is not read.
@@ -125,7 +126,8 @@ TEST_P(program_and_compare, says_whether_the_device_holds_the_file) {
   if (file_at != std::string::npos) last_line.replace(file_at, 4, hex);
   const std::string &stream = c.status == 0 ? r.out : r.err;
   EXPECT_EQ(stream.substr(stream.size() - std::min(stream.size(), last_line.size())), last_line) << stream;
-  EXPECT_EQ(r.out.find("Reading device...") != std::string::npos, c.status != 6) << r.out;
+  // probor reads the device only after etchor succeeded: its statuses are 0 and 1.
+  EXPECT_EQ(r.out.find("Reading device...") != std::string::npos, c.status <= 1) << r.out;
   if (!c.shown.empty()) {
     EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
   }

@@ -167,6 +167,7 @@ struct reader_run {
   int last_address = 0;  // as load_file left it
   image_words image;
   std::string rest;  // what the stream still held after load_file
+  struct hex_fault_place place = {};
 };
 
 // The image as erase_image leaves it, taken once: erasing costs more than copying.
@@ -185,7 +186,7 @@ bool run_reader(const std::string &file, const image_words &before, int16_t last
   if (fp == nullptr) return false;
   set_image(before);
   image.last_address = last_before;
-  run->result = load_file(fp, &image);
+  run->result = load_file(fp, &image, &run->place);
   run->last_address = image.last_address;
   run->image = image_now();
   return read_to_end(fp, &run->rest, fault);
@@ -299,6 +300,17 @@ std::string check_reference(const reader_run &fresh, const std::string &text,
   reader_run reference{expected.result, expected.last_address, expected.image, ""};
   std::string fault = compare_runs(reference, fresh, "against the reference reader");
   if (!fault.empty()) return fault;
+  if (fresh.result != 0) {
+    if (fresh.place.line != expected.line)
+      return "the fault is said to be in line " + number(static_cast<long>(fresh.place.line)) +
+             ", the reference reader stopped in line " + number(static_cast<long>(expected.line));
+    std::string found = fresh.place.found;
+    std::string column = " in column " + number(expected.column);
+    if (fresh.result == 10 && (found.size() < column.size() ||
+                               found.compare(found.size() - column.size(), std::string::npos, column) != 0))
+      return "\"" + found + "\" does not name column " + number(expected.column);
+    if (found.empty()) return "nothing said of what was found";
+  }
   if (consumed.size() != expected.consumed)
     return "load_file read " + number(static_cast<long>(consumed.size())) +
            " characters, the reference reader " + number(static_cast<long>(expected.consumed));

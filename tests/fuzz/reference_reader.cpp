@@ -38,7 +38,10 @@ int read_record(reading &r, const std::string &line) {
   if (len < 12) return 3;
   if (line[0] != ':') return 2;
   for (size_t p = 1; p + 2 <= len; p++)
-    if (!is_digit(line[p])) return 10;
+    if (!is_digit(line[p])) {
+      r.out.column = static_cast<long>(p) + 1;
+      return 10;
+    }
   int count = value_at(line, 1);
   unsigned offset = static_cast<unsigned>(value_at(line, 3) << 8 | value_at(line, 5));
   int type = value_at(line, 7);
@@ -110,8 +113,11 @@ reference_outcome reference_read(const std::string &text) {
   for (;;) {
     if (at == text.size()) {
       r.out.result = 1;
+      // A last line without its newline is the one the read stopped in.
+      if (text.empty() || text.back() == '\n') r.out.line++;
       return r.out;
     }
+    r.out.line++;
     size_t end = at;
     while (end < text.size() && text[end++] != '\n') {
     }

@@ -17,6 +17,9 @@ struct reference_outcome {
   size_t consumed = 0;          // characters the reader takes from the text
   std::vector<uint16_t> image;  // the user area, then the configuration area
   int last_address = 0;         // datalength
+  unsigned long line = 0;       // of the fault, from 1: where the file ended is a line after
+                                // its last newline
+  long column = 0;              // of the character a result 10 is for, from 1
 };
 
 // `text` is the file as the reader sees it (no CRs, nothing from a Ctrl-Z on), read over an

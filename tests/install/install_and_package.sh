@@ -17,6 +17,12 @@ for f in bin/etchor bin/siphor bin/metror bin/probor bin/metror-calibrate bin/et
          bin/metror-sim bin/probor-sim bin/metror-calibrate-sim bin/vcd-to-png bin/gangor bin/gangor-sim bin/numeror; do
   [ -x "$prefix/$f" ] || fail "$f not installed"
 done
+# Each installed name says which build it is.
+for name in etchor siphor metror probor metror-calibrate; do
+  [ "$("$prefix/bin/$name" --version)" = "$name version 1.1" ] || fail "$name --version: $("$prefix/bin/$name" --version)"
+  [ "$("$prefix/bin/$name-sim" --version)" = "$name version 1.1 (virtual programmer)" ] ||
+    fail "$name-sim --version: $("$prefix/bin/$name-sim" --version)"
+done
 
 out="$(cd "$work" && PIC17SIM=chip="$work/chip.hex",vcd="$work/run.vcd" "$prefix/bin/etchor-sim" "$source/examples/blink.hex" 1 0 CONFIG)"
 grep -qx "Device programmed correctly" <<<"$out" || fail "installed etchor-sim: $out"

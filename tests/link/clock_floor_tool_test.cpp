@@ -10,6 +10,7 @@
 #include "tests/support/checksum_lines.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/sim_log.h"
+#include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 
 namespace {
@@ -79,7 +80,7 @@ TEST_P(whole_device_strict, every_wait_holds_only_with_the_clock) {
   if (c.floor) {
     EXPECT_EQ(p.status, 0) << p.out << p.err;
     EXPECT_NE(p.out.find("Device programmed correctly"), std::string::npos) << p.out;
-    EXPECT_EQ(without_checksum_lines(p.err), "");
+    EXPECT_EQ(without_checksum_lines(p.err), NEW_DEVICE_ID_REPORT);
     expect_clean_sim_log(program_log);
     expect_clean_sim_log(read_log);
     std::map<unsigned, unsigned> back = hex_words(read_file(dir + "/back.hex"));

@@ -1,8 +1,10 @@
 // Real set-ID copies, run as an unprivileged user: what a tool keeps of the caller's groups
-// after it gives up root, and the virtual programmer refusing to run set-ID at all.
+// after it gives up root, where its standard output may go, and the virtual programmer
+// refusing to run set-ID at all.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -37,9 +39,11 @@ std::string set_id_copy(const std::string &program, const std::string &dir, mode
 }
 
 // Runs `path` as NOBODY with exactly `groups` as its supplementary groups; its standard
-// output and error together. A set-ID process cannot be traced, so the leak checker is off.
+// output and error together, or, with `read_only_output`, that file opened read-only by
+// NOBODY in their place. A set-ID process cannot be traced, so the leak checker is off.
 tool_result run_as_nobody(const std::string &path, const std::vector<gid_t> &groups,
-                          const std::vector<std::string> &args = {}, const std::vector<std::string> &env = {}) {
+                          const std::vector<std::string> &args = {}, const std::vector<std::string> &env = {},
+                          const std::string &read_only_output = "") {
   int out[2];
   if (pipe(out) != 0) return {};
   pid_t pid = fork();
@@ -53,6 +57,13 @@ tool_result run_as_nobody(const std::string &path, const std::vector<gid_t> &gro
     if (setgroups(groups.size(), groups.data()) != 0 || setresgid(NOBODY, NOBODY, NOBODY) != 0 ||
         setresuid(NOBODY, NOBODY, NOBODY) != 0)
       _exit(126);
+    if (!read_only_output.empty()) {
+      int output = open(read_only_output.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+      if (output < 0) _exit(125);
+      dup2(output, 1);
+      dup2(output, 2);
+      close(output);
+    }
     std::vector<std::string> env_s = tool_environment(env);
     bool asan = false;
     for (auto &e : env_s)
@@ -133,6 +144,87 @@ TEST(SetIdCopy, VirtualProgrammerRefusesToRunSetId) {
     EXPECT_EQ(read_file(vcd), "root's own\n");
     EXPECT_FALSE(file_exists(chip + ".lock"));
     unlink(tool.c_str());
+  }
+}
+
+// What a FIFO or a terminal was sent, read back by the test, which made it.
+struct readable_output {
+  std::string path;
+  int read_end = -1;
+  int kept_open = -1;  // a terminal's own side, open until the test ends
+  ~readable_output() {
+    close(read_end);
+    if (kept_open >= 0) close(kept_open);
+  }
+  std::string taken() const {
+    std::string bytes;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(read_end, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+    return bytes;
+  }
+};
+
+void make_fifo(readable_output &o, const std::string &path, uid_t owner) {
+  o.path = path;
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  ASSERT_EQ(chown(path.c_str(), owner, owner), 0);
+  o.read_end = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(o.read_end, 0);
+}
+
+void make_root_terminal(readable_output &o) {
+  o.read_end = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(o.read_end, 0);
+  ASSERT_EQ(grantpt(o.read_end), 0);
+  ASSERT_EQ(unlockpt(o.read_end), 0);
+  o.path = ptsname(o.read_end);
+  ASSERT_EQ(chown(o.path.c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(o.path.c_str(), 0644), 0);
+  o.kept_open = open(o.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(o.kept_open, 0);
+  fcntl(o.read_end, F_SETFL, O_NONBLOCK);
+}
+
+// A read-only descriptor of root's 0644 FIFO or terminal on standard output and error: the
+// caller may read there, not write, and neither may a set-user-ID root copy in its name,
+// before or after it gives up root, nor one that never does (probor finding no port, or
+// refusing its command line). On a FIFO of the caller's own the lines still go out, in order,
+// once the copy runs with the caller's rights.
+TEST(SetIdCopy, NeverWritesWithRootsRightsWhereTheCallerCouldNot) {
+  std::string dir = reachable_dir();
+  std::string why = cannot_run_set_id(dir);
+  if (!why.empty()) GTEST_SKIP() << why;
+  std::string probe = set_id_copy(CONSOLE_PROBE, dir, 04755);
+  std::string probor = set_id_copy(hardware_tool("probor"), dir, 04755);
+  enum place { ROOTS_FIFO, ROOTS_TERMINAL, CALLERS_FIFO };
+  const struct {
+    const char *name;
+    place where;
+    std::string tool;
+    std::vector<std::string> args;
+    std::string expected;
+  } cases[] = {
+      {"probe, root's FIFO", ROOTS_FIFO, probe, {}, ""},
+      {"probe, root's terminal", ROOTS_TERMINAL, probe, {}, ""},
+      {"probor, root's FIFO", ROOTS_FIFO, probor, {"id", "1", "0"}, ""},
+      {"probor refusing its command line, root's terminal", ROOTS_TERMINAL, probor, {"--no-such-option", "id", "1", "0"}, ""},
+      {"probe, the caller's FIFO", CALLERS_FIFO, probe, {},
+       "out before the drop\nerr before the drop\nout after the drop\nerr after the drop\n"},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    readable_output output;
+    if (c.where == ROOTS_TERMINAL) make_root_terminal(output);
+    else make_fifo(output, dir + "/fifo" + std::to_string(n++), c.where == ROOTS_FIFO ? 0 : NOBODY);
+    if (HasFatalFailure()) return;
+    tool_result r = run_as_nobody(c.tool, {}, c.args, {}, output.path);
+    EXPECT_NE(r.status, 125) << "the caller could not open " << output.path;
+    if (c.tool == probe) {
+      EXPECT_EQ(r.status, 0);
+    }
+    EXPECT_EQ(output.taken(), c.expected);
   }
 }
 

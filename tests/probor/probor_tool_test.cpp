@@ -8,6 +8,7 @@
 
 #include "tests/support/checksum_lines.h"
 #include "tests/support/hex_records.h"
+#include "tests/support/host_programs.h"
 #include "tests/support/sim_log.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
@@ -245,7 +246,7 @@ const verify_row verify_rows[] = {
     {"empty_file", USED, word_record(0, {0xFFFF}) + HEX_EOF, false,
      "File read but nothing to compare - data file is empty!\n", "", 3},
     {"file_error", USED, ":020000003412B9\n" + HEX_EOF, false, "File input error : A data record checksum is wrong\n",
-     "", 6},
+     "FILE:1: checksum 0xB9, the record's bytes call for 0xB8\n", 6},
 };
 
 void PrintTo(const verify_row &row, std::ostream *os) { *os << row.name; }
@@ -262,7 +263,7 @@ TEST_P(verify, output_and_status) {
   if (row.config) args.push_back("config");
   tool_result r = s.probor(args);
   EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + replaced(row.out, "FILE", hex));
-  EXPECT_EQ(without_checksum_lines(r.err), row.err);
+  EXPECT_EQ(without_checksum_lines(r.err), replaced(row.err, "FILE", hex));
   EXPECT_EQ(r.status, row.status);
   expect_clean_sim_log(read_file(s.log));
   EXPECT_EQ(file_exists(s.chip) ? read_file(s.chip) : "", before);
@@ -271,11 +272,41 @@ TEST_P(verify, output_and_status) {
 INSTANTIATE_TEST_SUITE_P(probor, verify, testing::ValuesIn(verify_rows),
                          [](const testing::TestParamInfo<verify_row> &info) { return info.param.name; });
 
+// Protection as the assemblers write it (gpasm's p17c756.inc: the reserved bits set, PM2
+// clear): etchor asks twice and programs it, and the part then reads as protected, its
+// configuration word as the file's.
+TEST(ProborVerify, AssemblersProtectionProgramsAndReadsProtected) {
+  std::string missing = missing_programs({"gpasm"});
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  socket s;
+  s.settings = "type=756";
+  tool_options in_dir;
+  in_dir.cwd = s.dir;  // gpasm leaves its listing beside the output
+  std::string hex = s.dir + "/protected.hex";
+  tool_result assembled = run_tool(find_program("gpasm"), {"-o", hex, PROTECTION_SOURCE}, in_dir);
+  ASSERT_EQ(assembled.status, 0) << assembled.out << assembled.err;
+  ASSERT_EQ(hex_words(read_file(hex))[0xFE00], 0x3FA2u) << read_file(hex);
+
+  s.program(read_file(hex), true);
+  EXPECT_EQ(hex_words(read_file(s.chip))[0xFE00], 0x3FA2u);
+  const std::string id_756 = "Device ID = 0x0020\nDevice is a PIC17C756, Revision code 0x000\n";
+  tool_result r = s.probor({"verify", hex, "1", "0", "CONFIG"});
+  EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + READING + id_756 +
+                       "Comparing addresses 0x0000 to 0x0001 with " + hex +
+                       "...\nThe device is code protected (configuration word 0x3fa2): its program memory reads "
+                       "back scrambled and cannot be compared with " + hex + "\n");
+  EXPECT_EQ(r.status, 12);
+  r = s.probor({"id", "1", "0"});
+  EXPECT_NE(r.out.find("Configuration word 0x3fa2: code protected\n"), std::string::npos) << r.out;
+  expect_clean_sim_log(read_file(s.log));
+}
+
 TEST(ProborVerify, MissingFileIsReportedOnStandardError) {
   socket s;
   tool_result r = s.probor({"verify", s.dir + "/none.hex", "1", "0"});
   EXPECT_EQ(r.out, STARTUP);
-  EXPECT_EQ(r.err, "Cannot access data file : No such file or directory\n");
+  EXPECT_EQ(r.err, "Cannot access data file : No such file or directory\n" + s.dir +
+                       "/none.hex: cannot open: No such file or directory\n");
   EXPECT_EQ(r.status, 2);
 }
 

@@ -17,26 +17,18 @@
 #include "tests/support/checksum_lines.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/start_up_text.h"
+#include "tests/support/stop_line.h"
 #include "tests/support/terminal_progress.h"
 #include "tests/support/tool_process.h"
 
 namespace {
 
-// Distinct and never erased.
-unsigned word_at(unsigned address) { return 0xA000 | address; }
-
-std::string program_file(unsigned words) {
-  std::string file;
-  for (unsigned first = 0; first < words; first += 8) {
-    std::vector<unsigned> row;
-    for (unsigned a = first; a < first + 8 && a < words; a++) row.push_back(word_at(a));
-    file += word_record(first, row);
-  }
-  return file + HEX_EOF;
-}
-
-const std::string ETCHOR_START = STARTUP + "Reading input file...\nFile read, programming to address 0x00ff\n" +
-                                 "To abort printing, hit any key.\nProgramming user data area...\n";
+const std::string ETCHOR_READ = STARTUP + "Reading input file...\n";
+const std::string ETCHOR_PROGRAMMING =
+    "File read, programming to address 0x00ff\nTo abort printing, hit any key.\nProgramming user data area...\n";
+const std::string ETCHOR_START = ETCHOR_READ + ETCHOR_PROGRAMMING;
+// On a terminal etchor's identification report, on standard error, comes in between.
+const std::string ETCHOR_START_ON_TERMINAL = ETCHOR_READ + NEW_DEVICE_ID_REPORT + ETCHOR_PROGRAMMING;
 const std::string SIPHOR_START = STARTUP + "Reading device...\n";
 
 struct run_case {
@@ -47,6 +39,8 @@ struct run_case {
   int status;
   std::vector<std::string> drawn;  // each starts a draw of the run
   std::string err = "";            // standard error besides the indicator, after the output
+  // etchor's identification report: standard error, after the file's read on a terminal.
+  std::string id_err = "";
 };
 
 void PrintTo(const run_case &c, std::ostream *os) { *os << c.name; }
@@ -54,16 +48,18 @@ void PrintTo(const run_case &c, std::ostream *os) { *os << c.name; }
 const run_case run_cases[] = {
     {"programs_and_verifies", "etchor", "",
      ETCHOR_START + "Verifying user data area...\nDevice programmed correctly\n", 0,
-     {"programming: 1 of 256 words, 0%, ", "verifying: 1 of 256 words, 0%, "}},
+     {"checking: 1 of 256 words, 0%, ", "programming: 1 of 256 words, 0%, ", "verifying: 1 of 256 words, 0%, "}, "",
+     NEW_DEVICE_ID_REPORT},
     {"verify_fails", "etchor", "weak=1",
      ETCHOR_START + "Verifying user data area...\nProgram error at address 0x0001\n"
                     "Data value 0xa001, PIC17C766 data value 0xffff\nProgram data verification failed\n",
-     3, {"verifying: 1 of 256 words, 0%, "}},
-    // The key comes with the second word's increment, after the first word's draw.
-    {"key_aborts", "etchor", "key=2",
+     3, {"verifying: 1 of 256 words, 0%, "}, "", NEW_DEVICE_ID_REPORT},
+    // The key comes with the second word's increment, after the first word's draw: the
+    // check's read before took 256 increments for the words and 16 for the configuration.
+    {"key_aborts", "etchor", "key=274",
      ETCHOR_START + "Program error at address 0x0001\nData value 0xa001, PIC17C766 data value 0xa001\n"
                     "User abort\n",
-     5, {"programming: 1 of 256 words, 0%, "}},
+     5, {"programming: 1 of 256 words, 0%, "}, "", NEW_DEVICE_ID_REPORT},
     {"reads", "siphor", "",
      SIPHOR_START + "Device ID = 0x0120\nDevice is a PIC17C766, Revision code 0x000\n"
                     "Device Read correctly, writing file...\nFile written correctly.\n",
@@ -100,7 +96,7 @@ void expect_well_formed(const std::vector<std::string> &draws) {
       ADD_FAILURE() << "draw \"" << draw << "\"";
       continue;
     }
-    EXPECT_TRUE(pass == "programming" || pass == "verifying" || pass == "reading") << draw;
+    EXPECT_TRUE(pass == "checking" || pass == "programming" || pass == "verifying" || pass == "reading") << draw;
     EXPECT_EQ(percent, done * 100 / total) << draw;
     EXPECT_LE(done, total) << draw;
     EXPECT_GT(done, last_done[pass]) << draw;
@@ -116,7 +112,7 @@ TEST_P(progress_run, shows_only_on_a_terminal_and_leaves_standard_output_alone) 
   std::string dir = make_temp_dir();
   std::vector<std::string> args;
   if (std::string(c.tool) == "etchor") {
-    write_file_bytes(dir + "/in.hex", program_file(256));
+    write_file_bytes(dir + "/in.hex", numbered_program(256));
     args = {dir + "/in.hex", "1", "0"};
   } else {
     args = {dir + "/out.hex", "1", "0"};
@@ -130,11 +126,13 @@ TEST_P(progress_run, shows_only_on_a_terminal_and_leaves_standard_output_alone) 
   EXPECT_EQ(r.status, c.status) << r.out;
   if (!on_pty) {
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(without_checksum_lines(r.err), c.err);
+    EXPECT_EQ(without_checksum_lines(r.err), c.id_err + c.err);
     return;
   }
   terminal_progress p = split_progress(r.out);
-  EXPECT_EQ(without_checksum_lines(without_carriage_returns(p.rest)), c.out + c.err);
+  std::string terminal = c.out;
+  if (!c.id_err.empty()) terminal.insert(ETCHOR_READ.size(), c.id_err);
+  EXPECT_EQ(without_checksum_lines(without_carriage_returns(p.rest)), terminal + c.err);
   EXPECT_TRUE(p.always_erased) << r.out;
   expect_well_formed(p.draws);
   for (const auto &start : c.drawn) {
@@ -155,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(progress, progress_run,
 // 8192 words at delay 2000 take seconds; the signal goes as soon as the first draw is out.
 TEST(progress, erased_when_a_signal_ends_the_run) {
   std::string dir = make_temp_dir();
-  write_file_bytes(dir + "/in.hex", program_file(0x2000));
+  write_file_bytes(dir + "/in.hex", numbered_program(0x2000));
   tool_session session(sim_tool("etchor"), {dir + "/in.hex", "1", "2000"}, {"PIC17SIM=log=" + dir + "/sim.log"},
                        true);
   ASSERT_TRUE(session.wait_for_output("programming: 1 of 8192 words, 0%, ")) << session.output();
@@ -164,9 +162,11 @@ TEST(progress, erased_when_a_signal_ends_the_run) {
   EXPECT_EQ(r.signal, SIGTERM) << "status " << r.status;
   terminal_progress p = split_progress(r.out);
   EXPECT_TRUE(p.always_erased) << r.out;
-  EXPECT_EQ(without_checksum_lines(without_carriage_returns(p.rest)),
-            STARTUP + "Reading input file...\nFile read, programming to address 0x1fff\n"
-                      "To abort printing, hit any key.\nProgramming user data area...\n");
+  std::string rest = without_checksum_lines(without_carriage_returns(p.rest));
+  std::string stopped = take_last_line(rest);
+  EXPECT_EQ(rest, STARTUP + "Reading input file...\n" + NEW_DEVICE_ID_REPORT + "File read, programming to address 0x1fff\n"
+                            "To abort printing, hit any key.\nProgramming user data area...\n");
+  EXPECT_TRUE(is_stop_line_in_pass(stopped, "etchor", "SIGTERM", "programming", 0x2000)) << stopped;
 }
 
 // On a terminal of a known width: never into the last column, the percentage always there,
@@ -193,7 +193,7 @@ class progress_on_terminal : public testing::TestWithParam<terminal_case> {};
 TEST_P(progress_on_terminal, fits_and_leaves_only_the_lines) {
   const terminal_case &c = GetParam();
   std::string dir = make_temp_dir();
-  write_file_bytes(dir + "/in.hex", program_file(256));
+  write_file_bytes(dir + "/in.hex", numbered_program(256));
   std::vector<std::string> env = {"PIC17SIM=log=" + dir + "/sim.log"};
   if (!c.term.empty()) env.push_back(c.term);
   tool_session session(RUN_ON_COLUMNS, {std::to_string(c.columns), sim_tool("etchor"), dir + "/in.hex", "1", "0"},
@@ -202,11 +202,14 @@ TEST_P(progress_on_terminal, fits_and_leaves_only_the_lines) {
   EXPECT_EQ(r.status, 0) << r.out;
   screen shown = render(r.out);
   EXPECT_FALSE(shown.other_escapes) << r.out;
-  EXPECT_EQ(without_checksum_lines(screen_text(shown)), ETCHOR_START + "Verifying user data area...\nDevice programmed correctly\n") << r.out;
+  EXPECT_EQ(without_checksum_lines(screen_text(shown)),
+            ETCHOR_START_ON_TERMINAL + "Verifying user data area...\nDevice programmed correctly\n")
+      << r.out;
   // Each draw and erase goes from one carriage return to the next, on one line.
   for (size_t at = r.out.find('\r'); c.columns > 0 && at != std::string::npos; at = r.out.find('\r', at + 1)) {
     size_t end = r.out.find_first_of("\r\n", at + 1);
-    if (end == std::string::npos || r.out[end] != '\r') continue;
+    // A line of output ends CR LF: it is no draw.
+    if (end == std::string::npos || r.out[end] != '\r' || r.out.compare(end, 2, "\r\n") == 0) continue;
     std::string drawn = r.out.substr(at + 1, end - at - 1);
     if (drawn.rfind("\033[K", 0) == 0 || drawn.size() < 5) continue;
     EXPECT_LT(drawn.size(), static_cast<size_t>(c.columns) + (c.term.empty() ? 3 : 0)) << drawn;
@@ -220,7 +223,10 @@ TEST_P(progress_on_terminal, fits_and_leaves_only_the_lines) {
   ASSERT_FALSE(p.draws.empty()) << r.out;
   for (const auto &draw : p.draws) {
     EXPECT_NE(draw.find('%'), std::string::npos) << draw;
-    EXPECT_EQ(draw.rfind("programming |", 0) == 0 || draw.rfind("verifying |", 0) == 0, c.bar) << draw;
+    EXPECT_EQ(draw.rfind("checking |", 0) == 0 || draw.rfind("programming |", 0) == 0 ||
+                  draw.rfind("verifying |", 0) == 0,
+              c.bar)
+        << draw;
   }
 }
 
@@ -243,7 +249,7 @@ void PrintTo(const stopped_case &c, std::ostream *os) { *os << c.name; }
 
 const stopped_case stopped_cases[] = {
     {"etchor", "etchor", "3000", "programming: 1 of 1024 words, 0%, ",
-     STARTUP + "Reading input file...\nFile read, programming to address 0x03ff\n"
+     STARTUP + "Reading input file...\n" + NEW_DEVICE_ID_REPORT + "File read, programming to address 0x03ff\n"
                "To abort printing, hit any key.\nProgramming user data area...\n"
                "Verifying user data area...\nDevice programmed correctly\n"},
     // On the terminal standard error comes in between: the chip is blank.
@@ -258,7 +264,7 @@ class stopped_terminal_progress : public testing::TestWithParam<stopped_case> {}
 TEST_P(stopped_terminal_progress, line_is_erased_when_the_terminal_takes_output_again) {
   const stopped_case &c = GetParam();
   std::string dir = make_temp_dir();
-  write_file_bytes(dir + "/in.hex", program_file(0x400));
+  write_file_bytes(dir + "/in.hex", numbered_program(0x400));
   std::string file = std::string(c.tool) == "etchor" ? dir + "/in.hex" : dir + "/out.hex";
   std::string log = dir + "/sim.log";
   tool_session session(sim_tool(c.tool), {file, "1", c.delay}, {"PIC17SIM=log=" + log}, true);

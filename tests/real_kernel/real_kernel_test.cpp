@@ -16,6 +16,8 @@
 
 #include "tests/real_kernel/guest_machine.h"
 #include "tests/support/checksum_lines.h"
+#include "tests/support/start_up_text.h"
+#include "tests/support/stop_line.h"
 #include "tests/support/tool_process.h"
 
 namespace {
@@ -241,12 +243,19 @@ TEST_P(real_kernel, same_as_on_the_host) {
     EXPECT_EQ(guest->status, 128 + c.signal);
     const std::string pass = "Programming user data area...\n";
     EXPECT_EQ(guest->out, host.out.substr(0, host.out.find(pass) + pass.size()));
-    // The only line on standard error but the checksum lines: how long the delay makes a
-    // microsecond, as measured.
+    // On standard error: how long the delay makes a microsecond, as measured, the device the
+    // identification found and, after the power-down, where the signal stopped the run; the
+    // checksum lines aside.
     const std::string slow = "Warning - delay constant 5000 makes 1 us last ";
     EXPECT_EQ(guest->err.substr(0, slow.size()), slow);
-    const std::string rest = without_checksum_lines(guest->err);
-    EXPECT_EQ(rest.find('\n'), rest.size() - 1) << guest->err;
+    std::string err = without_checksum_lines(guest->err);
+    std::string stopped = c.signal == SIGKILL ? "" : take_last_line(err);
+    EXPECT_EQ(err.substr(err.find('\n') + 1), NEW_DEVICE_ID_REPORT) << guest->err;
+    if (c.signal != SIGKILL) {
+      const char *name = c.signal == SIGINT ? "SIGINT" : "SIGTERM";
+      // blink.hex programs 15 of the 43 words of its span: the rest are erased on both sides.
+      EXPECT_TRUE(is_stop_line_in_sparse_pass(stopped, "etchor", name, "programming", 15, 0x2a)) << guest->err;
+    }
     std::string summary = read_file(s.hw + "/" + c.name + ".log");
     EXPECT_NE(summary.find(c.signal == SIGKILL ? "summary: supply ON" : "summary: supply off"), std::string::npos)
         << summary;

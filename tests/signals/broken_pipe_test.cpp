@@ -11,6 +11,7 @@
 
 #include "tests/support/checksum_lines.h"
 #include "tests/support/hex_records.h"
+#include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 
 namespace {
@@ -70,11 +71,13 @@ TEST_P(output_closed, device_work_finishes_with_its_own_status) {
                                          c.stderr_closed_too);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, c.status);
-  // siphor reads a blank device, and says so after its report.
+  // siphor reads a blank device, and says so after its report; etchor names the device.
   std::string note = std::string(c.tool) == "siphor"
                          ? "the device is blank: every program word and the configuration word are erased\n"
-                         : "";
-  EXPECT_EQ(without_checksum_lines(r.err), c.stderr_closed_too ? "" : note + c.tool + ": standard output: Broken pipe\n");
+                     : std::string(c.tool) == "etchor" ? NEW_DEVICE_ID_REPORT
+                                                       : "";
+  EXPECT_EQ(without_checksum_lines(r.err),
+            c.stderr_closed_too ? "" : note + c.tool + ": standard output: Broken pipe\n");
   std::string summary = read_file(log);
   EXPECT_NE(summary.find("PIC17SIM summary: supply off, "), std::string::npos) << summary;
   if (std::string(c.tool) == "etchor") {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -17,25 +16,13 @@
 #include "sim/device_memory.h"
 #include "tests/support/checksum_lines.h"
 #include "tests/support/hex_records.h"
+#include "tests/signals/no_core_files.h"
 #include "tests/signals/terminal_run.h"
 #include "tests/support/start_up_text.h"
+#include "tests/support/stop_line.h"
 #include "tests/support/terminal_progress.h"
 
 namespace {
-
-// Distinct and never erased, so a word stored at the wrong place or not at all shows.
-uint16_t word_at(unsigned address) { return static_cast<uint16_t>(0xA000 | address); }
-
-std::string program_file(unsigned words, int config_word) {
-  std::string file;
-  for (unsigned first = 0; first < words; first += 8) {
-    std::vector<unsigned> row;
-    for (unsigned a = first; a < first + 8 && a < words; a++) row.push_back(word_at(a));
-    file += word_record(first, row);
-  }
-  if (config_word >= 0) file += config_word_records(static_cast<unsigned>(config_word));
-  return file + HEX_EOF;
-}
 
 // Where the signal falls. Each pass takes seconds at its delay, against the few milliseconds
 // the test needs to send the signal once the pass's line is out.
@@ -47,15 +34,19 @@ struct phase {
   // The configuration word after each location the pass programs, in its order.
   std::vector<uint16_t> config_steps;
   std::string output;  // everything printed up to the signal
+  const char *pass;    // what the progress line calls the pass, or nullptr: none shows
+  const char *activity = nullptr;  // without a pass, what the stop line says the run was doing
 };
 
-const std::string start = STARTUP + "Reading input file...\n";
+// The identification report goes to the terminal too, from standard error.
+const std::string start = STARTUP + "Reading input file...\n" + NEW_DEVICE_ID_REPORT;
 
 // 8192 words, a few milliseconds each at delay 2000: half a minute of programming.
 const phase programming_pass = {
     "Programming user data area...", 0x2000, "2000", -1, {0xFFFF},
     start + "File read, programming to address 0x1fff\n"
-            "To abort printing, hit any key.\nProgramming user data area...\n"};
+            "To abort printing, hit any key.\nProgramming user data area...\n",
+    "programming"};
 
 // 0xBF40: no code protection; locations 0 to 4 and 14 get 100 pulses each, about half a
 // second apiece at delay 20000.
@@ -64,25 +55,27 @@ const phase config_pass = {
     {0xFFFF, 0xFFFE, 0xFFFC, 0xFFF8, 0xFFF0, 0xFFE0, 0xBFE0},
     start + "File read, programming to address 0x0003\n"
             "To abort printing, hit any key.\nProgramming user data area...\n"
-            "Verifying user data area...\nProgramming config data...\n"};
+            "Verifying user data area...\nProgramming config data...\n",
+    nullptr, "programming the configuration locations"};
 
 struct signal_case {
   const char *name;
   const phase *when;
   int sig;
+  const char *signal_name;
   const char *typed;  // the key that raises it through the terminal, or nullptr to send it
 };
 
 void PrintTo(const signal_case &c, std::ostream *os) { *os << c.name; }
 
 const signal_case signal_cases[] = {
-    {"ctrl_c_while_programming", &programming_pass, SIGINT, "\x03"},
-    {"sigint_while_programming", &programming_pass, SIGINT, nullptr},
-    {"sigterm_while_programming", &programming_pass, SIGTERM, nullptr},
-    {"sighup_while_programming", &programming_pass, SIGHUP, nullptr},
-    {"ctrl_backslash_while_programming", &programming_pass, SIGQUIT, "\x1c"},
-    {"sigterm_while_configuring", &config_pass, SIGTERM, nullptr},
-    {"ctrl_c_while_configuring", &config_pass, SIGINT, "\x03"},
+    {"ctrl_c_while_programming", &programming_pass, SIGINT, "SIGINT", "\x03"},
+    {"sigint_while_programming", &programming_pass, SIGINT, "SIGINT", nullptr},
+    {"sigterm_while_programming", &programming_pass, SIGTERM, "SIGTERM", nullptr},
+    {"sighup_while_programming", &programming_pass, SIGHUP, "SIGHUP", nullptr},
+    {"ctrl_backslash_while_programming", &programming_pass, SIGQUIT, "SIGQUIT", "\x1c"},
+    {"sigterm_while_configuring", &config_pass, SIGTERM, "SIGTERM", nullptr},
+    {"ctrl_c_while_configuring", &config_pass, SIGINT, "SIGINT", "\x03"},
 };
 
 // The user words as the chip file holds them: a run of the program's words from 0, then
@@ -91,7 +84,7 @@ void expect_chip_holds_what_was_programmed(const std::string &chip, const phase 
   vp::device_memory memory;
   ASSERT_EQ(vp::load_chip_file(chip, vp::default_device_type(), 0, memory), "") << "chip file " << chip;
   unsigned stored = 0;
-  while (stored < when.words && memory.stored(static_cast<uint16_t>(stored)) == word_at(stored)) stored++;
+  while (stored < when.words && memory.stored(static_cast<uint16_t>(stored)) == numbered_word(stored)) stored++;
   for (unsigned a = stored; a < 0x4000; a++) {
     if (memory.stored(static_cast<uint16_t>(a)) != vp::erased_word) {
       ADD_FAILURE() << "word " << a << " holds " << memory.stored(static_cast<uint16_t>(a)) << " after "
@@ -107,21 +100,15 @@ void expect_chip_holds_what_was_programmed(const std::string &chip, const phase 
   EXPECT_TRUE(config_as_programmed) << "configuration word " << std::hex << memory.config();
 }
 
-class signal_table : public testing::TestWithParam<signal_case> {
- protected:
-  // SIGQUIT's default action dumps core; the test wants its status, not the file.
-  static void SetUpTestSuite() {
-    struct rlimit no_core = {0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-  }
-};
+// SIGQUIT's default action dumps core.
+class signal_table : public no_core_files, public testing::WithParamInterface<signal_case> {};
 
 TEST_P(signal_table, ends_by_it_with_supply_off_chip_written_and_terminal_restored) {
   const signal_case &c = GetParam();
   const phase &when = *c.when;
   std::string dir = make_temp_dir();
   std::string hex = dir + "/program.hex", chip = dir + "/chip.hex", log = dir + "/sim.log";
-  write_file_bytes(hex, program_file(when.words, when.config_word));
+  write_file_bytes(hex, numbered_program(when.words, when.config_word));
   std::vector<std::string> args = {hex, "1", when.delay};
   if (when.config_word >= 0) args.push_back("CONFIG");
 
@@ -134,7 +121,15 @@ TEST_P(signal_table, ends_by_it_with_supply_off_chip_written_and_terminal_restor
 
   tool_result r = run.session().finish(60);
   EXPECT_EQ(r.signal, c.sig) << "status " << r.status;
-  EXPECT_EQ(without_checksum_lines(without_carriage_returns(without_progress(r.out))), when.output);
+  std::string out = without_checksum_lines(without_carriage_returns(without_progress(r.out)));
+  std::string stopped = take_last_line(out);
+  EXPECT_EQ(out, when.output);
+  if (when.pass != nullptr) {
+    EXPECT_TRUE(is_stop_line_in_pass(stopped, "etchor", c.signal_name, when.pass, when.words)) << stopped;
+  } else {
+    std::string doing = when.activity != nullptr ? std::string(" while ") + when.activity : "";
+    EXPECT_EQ(stopped, std::string("etchor: stopped by ") + c.signal_name + doing + "; the supply is off\n");
+  }
   expect_supply_off_and_no_violation(log);
   expect_chip_holds_what_was_programmed(chip, when);
   EXPECT_EQ(run.modes(), modes_before_the_tool());

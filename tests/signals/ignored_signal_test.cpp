@@ -1,6 +1,6 @@
 // A signal that is ignored when the tool starts (SIGHUP under nohup, SIGINT and SIGQUIT in a
-// background job of a shell without job control) stays ignored; the others still end the
-// run. build/sim/metror waits at its start question, where any of them would be acted on.
+// background job of a shell without job control, or any other) stays ignored; the others still
+// end the run. build/sim/metror waits at its start question, where any of them would be acted on.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -26,6 +26,9 @@ const ignored_case ignored_cases[] = {
     {"sigint_in_a_background_job", std::to_string(SIGINT) + "," + std::to_string(SIGQUIT), SIGINT, 0},
     {"sigquit_in_a_background_job", std::to_string(SIGINT) + "," + std::to_string(SIGQUIT), SIGQUIT, 0},
     {"sigterm_still_ends_it_under_nohup", std::to_string(SIGHUP), SIGTERM, SIGTERM},
+    {"sigusr1_ignored", std::to_string(SIGUSR1), SIGUSR1, 0},
+    {"a_real_time_signal_ignored", std::to_string(SIGRTMIN + 2), SIGRTMIN + 2, 0},
+    {"sigusr2_still_ends_it_with_sigusr1_ignored", std::to_string(SIGUSR1), SIGUSR2, SIGUSR2},
 };
 
 class ignored_at_start : public testing::TestWithParam<ignored_case> {};

@@ -39,7 +39,8 @@ const endless_case endless_cases[] = {
     // A key is seen after word 0; the drain of the rest must end.
     {"etchor_aborts_on_yes", "etchor", {"PROGRAM", "1", "0"}, piped_from("yes"),
      "Program error at address 0x0000\nData value 0x1234, PIC17C766 data value 0x1234\nUser abort\n", 5},
-    // The drain before the code-protect question, then a NUL as the answer.
+    // The drain before the code-protect question reaches its limit: no key of that input
+    // answers.
     {"etchor_code_protect_question_on_dev_zero", "etchor", {"PROTECTED", "1", "0"}, from_dev_zero,
      "type 'P' in upper case\nAnything else will abort\n", 4},
     {"metror_auto_on_yes_space", "metror", {"1", "0", "AUTO"}, piped_from("yes ' '"), " usec\n", 32},

@@ -34,7 +34,8 @@ TEST_P(trigger_loop_interrupted, ends_by_sigint_with_supply_off_and_terminal_res
 
   tool_result r = run.session().finish(60);
   EXPECT_EQ(r.signal, SIGINT) << "status " << r.status;
-  EXPECT_EQ(without_carriage_returns(r.out), trigger_loop_output);
+  EXPECT_EQ(without_carriage_returns(r.out),
+            trigger_loop_output + "metror: stopped by SIGINT while switching the supply as a trigger; the supply is off\n");
   expect_supply_off_and_no_violation(dir + "/sim.log");
   EXPECT_EQ(run.modes(), modes_before_the_tool());
 }

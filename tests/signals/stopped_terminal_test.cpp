@@ -21,17 +21,6 @@
 
 namespace {
 
-std::string program_file(unsigned words, int config_word) {
-  std::string file;
-  for (unsigned first = 0; first < words; first += 8) {
-    std::vector<unsigned> row;
-    for (unsigned a = first; a < first + 8 && a < words; a++) row.push_back(0xA000 | a);
-    file += word_record(first, row);
-  }
-  if (config_word >= 0) file += config_word_records(static_cast<unsigned>(config_word));
-  return file + HEX_EOF;
-}
-
 // Waits until the file holds `text`, looking every 10 ms.
 bool wait_for_file_text(const std::string &path, const std::string &text, double seconds) {
   for (int looks = static_cast<int>(seconds * 100); looks > 0; looks--) {
@@ -45,8 +34,9 @@ const std::string QUESTIONS =
     "WARNING - config data implies code protected!\nWhich is a tad extreme, me thinks\n"
     "If you really want to do this, type 'P' in upper case\nAnything else will abort\n"
     "Last chance - To proceed, type 'r' in lower case\nAnything else to abort\n";
+// The identification report comes first, from standard error.
 const std::string AFTER_THE_ANSWER =
-    "File read, programming to address 0x00ff\nTo abort printing, hit any key.\n"
+    NEW_DEVICE_ID_REPORT + "File read, programming to address 0x00ff\nTo abort printing, hit any key.\n"
     "Programming user data area...\nVerifying user data area...\nDevice programmed correctly\n";
 
 // The code-protection questions make the tool wait for a key just before the supply goes
@@ -54,7 +44,7 @@ const std::string AFTER_THE_ANSWER =
 // a stopped terminal.
 class stopped_terminal : public testing::Test {
  protected:
-  void SetUp() override { write_file_bytes(hex, program_file(256, 0x0000)); }
+  void SetUp() override { write_file_bytes(hex, numbered_program(256, 0x0000)); }
 
   // Returns once the virtual programmer has ended with the supply off, the terminal still
   // stopped.
@@ -123,15 +113,15 @@ int job_of(int shell) {
   return atoi(children.c_str());
 }
 
-// SIGTTOU (and SIGTSTP) while the supply is on: refused, the run goes on to its end. In a
+// SIGTTOU, SIGTTIN and SIGTSTP while the supply is on: refused, the run goes on to its end. In a
 // job of a job-control shell, where a stop is not discarded as in an orphaned process group;
 // the shell kills a job that stops. 1024 words at delay 3000 take seconds; the signal goes
 // within milliseconds of the pass's line.
 TEST(stop_signal_while_powered, is_held_off_and_the_run_ends_as_usual) {
-  for (int sig : {SIGTTOU, SIGTSTP}) {
+  for (int sig : {SIGTTOU, SIGTTIN, SIGTSTP}) {
     SCOPED_TRACE(sig);
     std::string dir = make_temp_dir();
-    write_file_bytes(dir + "/program.hex", program_file(0x400, -1));
+    write_file_bytes(dir + "/program.hex", numbered_program(0x400));
     tool_session shell(BACKGROUND_JOB, {sim_tool("etchor"), dir + "/program.hex", "1", "3000"},
                        {"PIC17SIM=chip=" + dir + "/chip.hex,log=" + dir + "/sim.log"}, true);
     shell.send("\n");

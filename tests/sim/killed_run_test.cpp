@@ -19,8 +19,9 @@ tool_result run_sim(const std::string &tool, const std::vector<std::string> &arg
   return run_tool(sim_tool(tool), args, options);
 }
 
-// kill=3 ends etchor with SIGKILL at the device's third increment, right after word 2 was
-// programmed: the chip file was never written. Whatever the next run is (here a read),
+// kill=25 ends etchor with SIGKILL at the device's 25th increment, the third of the
+// programming pass (its check's read took 22: 6 words and 16 configuration locations), right
+// after word 2 was programmed: the chip file was never written. Whatever the next run is (here a read),
 // it finds words 0 to 2 and what the chip held before, and writes them to the chip file.
 TEST(SimKilledRun, NextRunFindsTheWordsProgrammedBeforeTheKill) {
   const struct {
@@ -39,7 +40,7 @@ TEST(SimKilledRun, NextRunFindsTheWordsProgrammedBeforeTheKill) {
     if (!c.chip_before.empty()) write_file_bytes(chip, c.chip_before);
     write_file_bytes(hex, word_record(0, {0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666}) + HEX_EOF);
 
-    tool_result killed = run_sim("etchor", {hex, "1", "0"}, "chip=" + chip + c.type + ",kill=3");
+    tool_result killed = run_sim("etchor", {hex, "1", "0"}, "chip=" + chip + c.type + ",kill=25");
     EXPECT_EQ(killed.signal, SIGKILL) << killed.out;
     EXPECT_TRUE(file_exists(chip + ".journal"));
 
@@ -113,7 +114,7 @@ TEST(SimKilledRun, JournalOfAnotherChipFileIsSetAside) {
     std::string chip = dir + "/dev.hex", hex = dir + "/program.hex", journal = chip + ".journal";
     write_file_bytes(chip, word_record(0x20, {0x0F0F}) + HEX_EOF);
     write_file_bytes(hex, word_record(0, {0x1111, 0x2222, 0x3333, 0x4444}) + HEX_EOF);
-    ASSERT_EQ(run_sim("etchor", {hex, "1", "0"}, "chip=" + chip + ",kill=3").signal, SIGKILL);
+    ASSERT_EQ(run_sim("etchor", {hex, "1", "0"}, "chip=" + chip + ",kill=23").signal, SIGKILL);
     if (c.deleted) unlink(chip.c_str());
     if (!c.replacement.empty()) write_file_bytes(chip, c.replacement);
     if (c.earlier_format) write_file_bytes(journal, earlier_format_journal(0x09 << 5, 0, 0x1111));
@@ -139,7 +140,7 @@ TEST(SimKilledRun, JournalCutShortKeepsItsWholeRecords) {
   std::string dir = make_temp_dir();
   std::string chip = dir + "/dev.hex", hex = dir + "/program.hex", journal = chip + ".journal";
   write_file_bytes(hex, word_record(0, {0x1111, 0x2222, 0x3333, 0x4444}) + HEX_EOF);
-  ASSERT_EQ(run_sim("etchor", {hex, "1", "0"}, "chip=" + chip + ",kill=3").signal, SIGKILL);
+  ASSERT_EQ(run_sim("etchor", {hex, "1", "0"}, "chip=" + chip + ",kill=23").signal, SIGKILL);
   std::string left = read_file(journal);
   ASSERT_GT(left.size(), 3u);
   write_file_bytes(journal, left.substr(0, left.size() - 3));

@@ -232,7 +232,8 @@ TEST(WaveformTools, EtchorDumpAndTheScriptAgree) {
   unsigned long loads = 0;
   for (const std::string &v : command_values(dump))
     if (v.rfind("load_data=0x", 0) == 0) loads++;
-  EXPECT_GE(loads, 0x2Bu) << "a word loaded at least once for each address up to 0x002a";
+  // Its erased words, which a blank device holds already, are not loaded.
+  EXPECT_GE(loads, 15u) << "a word loaded at least once for each of the 15 words the example gives";
 
   if (!python_with("sys")) GTEST_SKIP() << "/usr/bin/python3 not found: tools/vcd-to-png not tried";
   tool_result list = run_tool(script(), {dir + "/run.vcd", "--list"});

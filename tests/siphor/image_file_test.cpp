@@ -26,7 +26,7 @@ bool checksum_holds(const std::string &line) {
 TEST(image_file, erased_device_without_blanks_is_three_lines) {
   erase_image(&image);
   captured_stream capture;
-  EXPECT_EQ(write_image_file(open_captured(&capture), &image, false), 0);
+  EXPECT_EQ(write_image_file(open_captured(&capture), &image, USER_WORDS, false), 0);
   EXPECT_TRUE(capture.closed);
   EXPECT_EQ(capture.received, user_upper + config_upper + end_line);
 }
@@ -34,7 +34,7 @@ TEST(image_file, erased_device_without_blanks_is_three_lines) {
 TEST(image_file, erased_device_with_blanks_is_2053_lines) {
   erase_image(&image);
   captured_stream capture;
-  EXPECT_EQ(write_image_file(open_captured(&capture), &image, true), 0);
+  EXPECT_EQ(write_image_file(open_captured(&capture), &image, USER_WORDS, true), 0);
   std::vector<std::string> lines = capture.lines();
   ASSERT_EQ(lines.size(), 2053u);
   EXPECT_EQ(lines[0], user_upper);
@@ -45,6 +45,26 @@ TEST(image_file, erased_device_with_blanks_is_2053_lines) {
   for (size_t i = 1; i <= 0x800; i++) {
     EXPECT_EQ(lines[i].size(), 44u) << "line " << i;
     EXPECT_TRUE(checksum_holds(lines[i])) << lines[i];
+  }
+}
+
+// An 8K part answers the words above its memory with whatever it holds there: none of them
+// reaches the file, blanks or not, and the configuration area still does.
+TEST(image_file, nothing_above_the_program_memory_it_is_given) {
+  erase_image(&image);
+  for (int w = 0x1FF8; w < USER_WORDS; w++) image.user_data[w] = static_cast<uint16_t>(w);
+  image.config_data[0] = 0xFFFE;
+  for (bool blanks : {false, true}) {
+    SCOPED_TRACE(blanks ? "blanks" : "no blanks");
+    captured_stream capture;
+    EXPECT_EQ(write_image_file(open_captured(&capture), &image, 0x2000, blanks), 0);
+    std::vector<std::string> lines = capture.lines();
+    ASSERT_EQ(lines.size(), blanks ? 0x400u + 5 : 5u);
+    size_t config = lines.size() - (blanks ? 4 : 3);
+    EXPECT_EQ(lines[config], config_upper);
+    EXPECT_EQ(lines[config - 1].substr(0, 41), ":103FF000F81FF91FFA1FFB1FFC1FFD1FFE1FFF1F");
+    EXPECT_TRUE(checksum_holds(lines[config - 1])) << lines[config - 1];
+    EXPECT_EQ(lines[config + 1], blanks ? ":10FC0000FEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF05\n" : config_record);
   }
 }
 
@@ -81,7 +101,7 @@ TEST_P(file_table, result_and_lines_kept) {
   capture.failing_writes = c.failing_writes;
   capture.fail_all = c.fail_at_close;
   FILE *fp = open_captured(&capture, c.fail_at_close);
-  EXPECT_EQ(write_image_file(fp, &image, false), c.result);
+  EXPECT_EQ(write_image_file(fp, &image, USER_WORDS, false), c.result);
   EXPECT_TRUE(capture.closed);
   EXPECT_EQ(capture.received, c.kept);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,54 @@ TEST(siphor, says_when_the_device_is_blank) {
               c.blank ? "the device is blank: every program word and the configuration word are erased\n" : "")
         << c.name;
     EXPECT_EQ(r.result.status, 0) << c.name;
+  }
+}
+
+// A known type's copy ends with its program memory, ALL or not: a real 8K part answers the
+// words above 0x1FFF with undefined data, which would not program back. etchor then takes the
+// copy for the same part.
+TEST(siphor, writes_no_word_beyond_the_types_memory) {
+  const struct {
+    const char *type;
+    unsigned last_word;
+    std::string id;
+    std::string note;
+  } cases[] = {
+      {"752", 0x1FFF, "Device ID = 0x02a0\nDevice is a PIC17C752, Revision code 0x000\n",
+       "the words above 0x1fff are not memory on a PIC17C752: left out of the file\n"},
+      {"766", 0x3FFF, "Device ID = 0x0120\nDevice is a PIC17C766, Revision code 0x000\n", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.type);
+    std::string dir = make_temp_dir();
+    tool_options options;
+    options.env = {"PIC17SIM=type=" + std::string(c.type) + ",chip=" + dir + "/chip.hex,log=" + dir + "/sim.log"};
+    write_file_bytes(dir + "/program.hex",
+                     word_record(0, {0x1234}) + word_record(c.last_word, {0x5678}) + config_word_records(0xBFE2) +
+                         HEX_EOF);
+    tool_result r = run_tool(sim_tool("etchor"), {dir + "/program.hex", "1", "0", "CONFIG"}, options);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (const char *all : {"", "ALL"}) {
+      SCOPED_TRACE(all);
+      std::vector<std::string> args = {dir + "/copy.hex", "1", "0"};
+      if (*all != '\0') args.push_back(all);
+      r = run_tool(sim_tool("siphor"), args, options);
+      EXPECT_EQ(r.out, STARTUP + reading + c.id + read_correctly + "File written correctly.\n");
+      EXPECT_EQ(r.err, c.note);
+      EXPECT_EQ(r.status, 0);
+      std::map<unsigned, unsigned> words = hex_words(read_file(dir + "/copy.hex"));
+      EXPECT_EQ(words.lower_bound(0x4000)->first, 0xFE00u) << "nothing between the memory and the configuration";
+      EXPECT_EQ(std::prev(words.lower_bound(0x4000))->first, c.last_word);
+      // ALL: every word of the memory, erased ones too.
+      if (*all != '\0') {
+        EXPECT_EQ(std::distance(words.begin(), words.lower_bound(0x4000)), static_cast<long>(c.last_word) + 1);
+      }
+      EXPECT_EQ(words[c.last_word], 0x5678u);
+
+      r = run_tool(sim_tool("etchor"), {dir + "/copy.hex", "1", "0", "CONFIG"}, options);
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+    }
+    expect_clean_log(read_file(dir + "/sim.log"));
   }
 }
 

@@ -304,9 +304,10 @@ const struct port_interface fake::recording_port = {
     .read = fake_read,
     .write = fake_write,
     .finish = fake_finish,
+    .signal_safe = false,
     .waits = fake_waits,
 };
 
 // Programs built with add_fake_test reach this fake and nothing else.
 const struct port_interface *const linked_ports[] = {&fake::recording_port, nullptr};
-const char *const linked_ports_build = "fake";
+const struct build_names linked_build = {.record = "fake", .version_note = "recording fake"};

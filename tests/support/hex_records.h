@@ -47,6 +47,22 @@ inline std::string config_word_records(unsigned word) {
 
 const std::string HEX_EOF = ":00000001FF\n";
 
+// Distinct and never erased, so a word stored at the wrong place or not at all shows.
+inline unsigned numbered_word(unsigned address) { return 0xA000 | address; }
+
+// Words 0 to `words` - 1, each its numbered_word, eight to a record; then the configuration
+// word unless `config_word` is -1.
+inline std::string numbered_program(unsigned words, int config_word = -1) {
+  std::string file;
+  for (unsigned first = 0; first < words; first += 8) {
+    std::vector<unsigned> row;
+    for (unsigned a = first; a < first + 8 && a < words; a++) row.push_back(numbered_word(a));
+    file += word_record(first, row);
+  }
+  if (config_word >= 0) file += config_word_records(static_cast<unsigned>(config_word));
+  return file + HEX_EOF;
+}
+
 // The words of a HEX file of data and 04 records (the virtual programmer's chip file), by
 // word address; a word with only one byte given has 0xFF in the other.
 inline std::map<unsigned, unsigned> hex_words(const std::string &text) {

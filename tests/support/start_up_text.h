@@ -8,5 +8,8 @@
 
 inline const std::string BANNER = "Program version 1.1\n";
 inline const std::string STARTUP = BANNER + "Using LPT1 ( base address 0x0378 )\n";
+// The identification report of a new virtual device, a PIC17C766 of revision 0: siphor's and
+// probor's on standard output, etchor's on standard error.
+inline const std::string NEW_DEVICE_ID_REPORT = "Device ID = 0x0120\nDevice is a PIC17C766, Revision code 0x000\n";
 
 #endif

@@ -124,7 +124,8 @@ void check_console(checker &c, const tool_result &r, const expected_run &e) {
   c.expect(r.signal == 0, "ended by signal " + std::to_string(r.signal));
   c.expect(r.status == e.status, "status " + std::to_string(r.status) + ", expected " + std::to_string(e.status));
   c.expect(r.out == STARTUP + e.out, "output " + quoted(r.out) + "\n    expected " + quoted(STARTUP + e.out));
-  c.expect(without_checksum_lines(r.err).empty(), "standard error " + quoted(r.err));
+  c.expect(without_checksum_lines(r.err) == e.err,
+           "standard error " + quoted(r.err) + "\n    expected " + quoted(e.err));
 }
 
 // One summary, supply off, and no violation but the 0xff commands of a lost read.

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -82,15 +84,18 @@ std::map<std::string, std::string> snapshot(const std::string &dir) {
   return entries;
 }
 
+// A scene that could not be set up would make its row pass for the wrong reason.
+void set_up(int result, const char *what) { EXPECT_EQ(result, 0) << what << ": " << strerror(errno); }
+
 void write_at(const std::string &path, const std::string &bytes, mode_t mode, uid_t owner = 0) {
   write_file_bytes(path, bytes);
   chmod(path.c_str(), mode);
-  if (owner != 0) chown(path.c_str(), owner, owner);
+  if (owner != 0) set_up(chown(path.c_str(), owner, owner), "chown");
 }
 
 void plant_link(const std::string &target, const std::string &link) {
-  symlink(target.c_str(), link.c_str());
-  lchown(link.c_str(), OTHER, OTHER);
+  set_up(symlink(target.c_str(), link.c_str()), "symlink");
+  set_up(lchown(link.c_str(), OTHER, OTHER), "lchown");
 }
 
 const std::string EARLIER = ":020000040000FA\r\nan earlier read\r\n";
@@ -162,7 +167,7 @@ const refusal_row rows[] = {
     {"another_users_fifo_in_a_sticky_directory", true, false,
      [](const scene &s) {
        mkfifo((s.shared + "/out.hex").c_str(), 0666);
-       chown((s.shared + "/out.hex").c_str(), OTHER, OTHER);
+       set_up(chown((s.shared + "/out.hex").c_str(), OTHER, OTHER), "chown");
      },
      "", "SHARED/out.hex", PORT_LINE,
      CANNOT_CREATE + "Permission denied\nthe file SHARED/out.hex is another user's, in sticky directory SHARED: not "
@@ -175,7 +180,7 @@ const refusal_row rows[] = {
     {"a_second_name_of_the_chip_file", false, false,
      [](const scene &s) {
        write_at(s.dir + "/chip.hex", CHIP, 0644);
-       link((s.dir + "/chip.hex").c_str(), (s.dir + "/hard.hex").c_str());
+       set_up(link((s.dir + "/chip.hex").c_str(), (s.dir + "/hard.hex").c_str()), "link");
      },
      "chip=DIR/chip.hex", "DIR/hard.hex", PORT_LINE,
      CANNOT_CREATE + "Device or resource busy\nPIC17SIM: DIR/hard.hex is the chip file\n", 2, "/chip.hex.lock"},
@@ -202,12 +207,14 @@ const refusal_row rows[] = {
     {"second_name_of_a_dump_in_a_sticky_directory", false, false,
      [](const scene &s) {
        write_at(s.dir + "/elsewhere", "a file of its own\n", 0644);
-       link((s.dir + "/elsewhere").c_str(), (s.shared + "/run.vcd").c_str());
+       set_up(link((s.dir + "/elsewhere").c_str(), (s.shared + "/run.vcd").c_str()), "link");
      },
      "vcd=SHARED/run.vcd", "DIR/out.hex",
      CANNOT_USE + "vcd file SHARED/run.vcd: the file has another name, in a sticky directory\n", "", 3},
     {"lock_file_a_link", false, false,
-     [](const scene &s) { symlink((s.dir + "/elsewhere").c_str(), (s.dir + "/chip.hex.lock").c_str()); },
+     [](const scene &s) {
+       set_up(symlink((s.dir + "/elsewhere").c_str(), (s.dir + "/chip.hex.lock").c_str()), "symlink");
+     },
      "chip=DIR/chip.hex", "DIR/out.hex",
      CANNOT_USE + "cannot lock chip file DIR/chip.hex: DIR/chip.hex.lock: not a regular file\n", "", 3},
     {"journal_a_fifo", false, false, [](const scene &s) { mkfifo((s.dir + "/chip.hex.journal").c_str(), 0600); },
@@ -224,7 +231,7 @@ const refusal_row rows[] = {
     {"journal_a_link", false, false,
      [](const scene &s) {
        write_at(s.dir + "/elsewhere", "", 0644);
-       symlink("elsewhere", (s.dir + "/chip.hex.journal").c_str());
+       set_up(symlink("elsewhere", (s.dir + "/chip.hex.journal").c_str()), "symlink");
      },
      "chip=DIR/chip.hex", "DIR/out.hex", CANNOT_USE + "chip journal DIR/chip.hex.journal is not a regular file\n", "",
      3, "/chip.hex.lock"},
@@ -237,10 +244,11 @@ const refusal_row rows[] = {
      "", 3, "/chip.hex.lock"},
     {"journal_damaged", false, false,
      [](const scene &s) {
-       // A killed run's journal of three words, its first record changed.
+       // A killed run's journal of three words (after the check's read of 4 words and 16
+       // configuration locations), its first record changed.
        write_at(s.dir + "/program.hex", word_record(0, {0x1111, 0x2222, 0x3333, 0x4444}) + HEX_EOF, 0644);
        tool_options options;
-       options.env = {"PIC17SIM=chip=" + s.dir + "/chip.hex,kill=3"};
+       options.env = {"PIC17SIM=chip=" + s.dir + "/chip.hex,kill=23"};
        run_tool(sim_tool("etchor"), {s.dir + "/program.hex", "1", "0"}, options);
        std::string journal = read_file(s.dir + "/chip.hex.journal");
        if (journal.size() > 28) journal[28] ^= 0x01;

@@ -11,6 +11,11 @@ const unsigned CONFIG_BASE = 0xFE00;
 const unsigned ID_LOCATION = 0xFDFF;
 
 const char *const TRANSMISSION_ERROR = "Command or data transmission error";
+const char *const NEW_DEVICE_ID_REPORT = "Device ID = 0x0120\nDevice is a PIC17C766, Revision code 0x000\n";
+const char *const CHECK_READ_FAILED = "The device could not be read to check it against the file: nothing was programmed\n";
+// A gap of more erased words than this is crossed with one load address, of fewer with
+// increments: 3 increments hold the waits of one load address.
+const unsigned MOST_INCREMENTS_FOR_A_GAP = 3;
 
 std::string format(const char *pattern, unsigned a, unsigned b = 0) {
   char text[96];
@@ -82,8 +87,10 @@ class lossy_link {
     }
     return device_.word_at(device_.pointer);
   }
-  // Read data whose echo is looked at.
+  // Read data whose echo is looked at: false, and no answer, when it was lost.
   bool checked_read() { return send(); }
+  uint16_t word_read() const { return device_.word_at(device_.pointer); }
+  uint16_t pointer() const { return device_.pointer; }
   // Supply off, and on again for the next sequence.
   void power_cycle() {
     if (lost_ == sent_ + 1) lost_ = 0;
@@ -125,8 +132,9 @@ class etchor_run {
   expected_run result() {
     const int last = static_cast<int>(image_.user.size()) - 1;
     expected_run r;
-    r.out = "Reading input file...\n" + format("File read, programming to address 0x%4.4x\n", last);
+    r.out = "Reading input file...\n";
     out_ = &r.out;
+    err_ = &r.err;
     int code = program(last);
     r.completed = code == 0;
     r.unknown_command_codes = link_.unknown_command_codes();
@@ -153,20 +161,71 @@ class etchor_run {
   }
 
  private:
+  // The words the passes take: on the blank device of the sweep, those the image does not
+  // hold erased.
+  bool planned(unsigned address) const { return image_.user[address] != ERASED; }
+
+  // Moves the pointer from the word after the last one taken to `address`.
+  bool move_to(unsigned address) {
+    unsigned gap = address - link_.pointer();
+    if (gap > MOST_INCREMENTS_FOR_A_GAP) return link_.load_address(static_cast<uint16_t>(address));
+    for (; gap > 0; gap--)
+      if (!link_.increment_address()) return false;
+    return true;
+  }
+
+  // The check's read of words 0 to `last` and the 16 configuration locations, every echo
+  // looked at: 0, or the failure code as the programming's would be.
+  int check_read(int last) {
+    data_read_ = 0;
+    link_.at(transfer_place::start, 0);
+    address_ = 0;
+    if (!link_.reset_address_pointer()) return 6;
+    for (address_ = 0; address_ <= static_cast<unsigned>(last); address_++) {
+      link_.at(transfer_place::check, address_);
+      if (!link_.checked_read()) return 6;
+      data_read_ = link_.word_read();
+      if (!link_.increment_address()) return 6;
+    }
+    address_ = 0;
+    link_.at(transfer_place::check, CONFIG_BASE);
+    if (!link_.load_address(CONFIG_BASE)) return -6;
+    for (address_ = 0; address_ < 16; address_++) {
+      link_.at(transfer_place::check, CONFIG_BASE + address_);
+      if (!link_.checked_read()) return -6;
+      data_read_ = link_.word_read();
+      if (!link_.increment_address()) return -6;
+    }
+    return 0;
+  }
+
   // 0, or the failure code with its sign: positive in the user area, negative in the
   // configuration area.
   int program(int last) {
     // The identification read, in a power cycle of its own. The device of the sweep is of the
-    // largest type, so whatever it reads lets the run go on.
+    // largest type, so whatever it reads lets the run go on; read, it is named.
     link_.at(transfer_place::identification, 0);
-    if (link_.load_address(ID_LOCATION)) link_.checked_read();
+    if (link_.load_address(ID_LOCATION) && link_.checked_read()) *err_ += NEW_DEVICE_ID_REPORT;
     link_.power_cycle();
+    *out_ += format("File read, programming to address 0x%4.4x\n", last);
+
+    // The check, in a power cycle of its own: a blank device takes any file.
+    int check = check_read(last);
+    link_.power_cycle();
+    if (check != 0) {
+      *err_ += CHECK_READ_FAILED;
+      return check;
+    }
 
     *out_ += "To abort printing, hit any key.\nProgramming user data area...\n";
     link_.at(transfer_place::start, 0);
+    data_read_ = 0;
+    address_ = 0;
     if (!link_.reset_address_pointer()) return 6;
     for (address_ = 0; address_ <= static_cast<unsigned>(last); address_++) {
+      if (!planned(address_)) continue;
       link_.at(transfer_place::programming, address_);
+      if (!move_to(address_)) return 6;
       uint16_t word = image_.user[address_];
       if (!link_.load_data(word)) return 6;
       int trials = 0;
@@ -186,7 +245,9 @@ class etchor_run {
     link_.at(transfer_place::verify, address_);
     if (!link_.reset_address_pointer()) return 6;
     for (address_ = 0; address_ <= static_cast<unsigned>(last); address_++) {
+      if (!planned(address_)) continue;
       link_.at(transfer_place::verify, address_);
+      if (!move_to(address_)) return 6;
       data_read_ = link_.read_cycle();
       if (data_read_ != image_.user[address_]) return 3;
       if (!link_.increment_address()) return 6;
@@ -211,6 +272,7 @@ class etchor_run {
   const etchor_image &image_;
   lossy_link link_;
   std::string *out_ = nullptr;
+  std::string *err_ = nullptr;
   unsigned address_ = 0;
   uint16_t data_read_ = 0;
 };

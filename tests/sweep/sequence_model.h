@@ -10,23 +10,25 @@
 #include <string>
 #include <vector>
 
-// What etchor works from once the file is read and the configuration word expanded.
+// What etchor works from once the file is read and the configuration word expanded. The
+// device it programs is a new one, so its check before programming finds it blank.
 struct etchor_image {
   std::vector<uint16_t> user;  // words 0 to the last address
   uint16_t config[16];         // 0x0000 (to program) or 0xFFFF per location
   bool do_config;
 };
 
-// Where a transfer of a clean run falls: the first reset, a pass of etchor's, or an area of
-// siphor's read.
+// Where a transfer of a clean run falls: the first reset, etchor's check of the device or
+// one of its passes, or an area of siphor's read.
 struct transfer_place {
-  enum area_kind { start, programming, verify, configuration, user_read, config_read, identification } area;
+  enum area_kind { start, check, programming, verify, configuration, user_read, config_read, identification } area;
   unsigned index;  // user word address or configuration location; 0 elsewhere
 };
 
 struct expected_run {
   int status = 0;                 // as the shell sees it (low 8 bits)
   std::string out;                // standard output after the port line
+  std::string err;                // standard error
   int unknown_command_codes = 0;  // 0xff commands the device received
   bool completed = false;         // the device sequence ran to its end
   // etchor: the device words afterwards by word address (0xFE00: the configuration word),

@@ -193,7 +193,7 @@ TEST_P(etchor_cannot_open, reports_the_reason_with_status_2) {
 
   tool_result r = run_tool(sim_tool("etchor"), {file, "1", "0", "CONFIG"}, options);
   EXPECT_EQ(r.out, STARTUP);
-  EXPECT_EQ(r.err, "Cannot access data file : " + c.reason + "\n");
+  EXPECT_EQ(r.err, "Cannot access data file : " + c.reason + "\n" + file + ": cannot open: " + c.reason + "\n");
   EXPECT_EQ(r.status, 2);
   s.expect_supply_off("program");
 }
@@ -213,7 +213,8 @@ void PrintTo(const chip_full_case &c, std::ostream *os) { *os << c.name; }
 
 const chip_full_case chip_full_cases[] = {
     {"programmed", "", "Device programmed correctly\n"},
-    {"user_abort", "key=300,", "User abort\n"},
+    // Past the check's read of the 512 words and 16 configuration locations.
+    {"user_abort", "key=828,", "User abort\n"},
 };
 
 class etchor_chip_full : public testing::TestWithParam<chip_full_case> {};
@@ -238,7 +239,8 @@ TEST_P(etchor_chip_full, reports_it_once_and_ends_with_status_3) {
   char *real_dir = realpath(s.dir.c_str(), nullptr);
   std::string temporary = std::string(real_dir) + "/chip.hex.tmp";
   free(real_dir);
-  EXPECT_EQ(without_checksum_lines(r.err), "PIC17SIM: cannot write chip file " + temporary + ": File too large\n");
+  EXPECT_EQ(without_checksum_lines(r.err), "Device ID = 0x0023\nDevice is a PIC17C756, Revision code 0x003\n"
+                                          "PIC17SIM: cannot write chip file " + temporary + ": File too large\n");
   ASSERT_GE(r.out.size(), c.report.size());
   EXPECT_EQ(r.out.substr(r.out.size() - c.report.size()), c.report);
   EXPECT_EQ(r.status, 3);

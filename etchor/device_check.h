@@ -1,0 +1,45 @@
+// The device checked against the file before the first pulse. An EPROM bit only goes from 1
+// to 0, so a word can be programmed to the file's only when every bit the file leaves set is
+// still set: a used or wrong part is refused before a pulse could change it for good.
+#ifndef ETCHOR_DEVICE_CHECK_H
+#define ETCHOR_DEVICE_CHECK_H
+
+#include <cstdint>
+
+#include "common/sequence_result.h"
+#include "hex/device_image.h"
+#include "link/programmer_link.h"
+
+enum device_verdict {
+  DEVICE_TAKES_THE_FILE,  // every word can become the file's by clearing bits: program it
+  DEVICE_HOLDS_THE_FILE,  // every word already is the file's: nothing to program
+  DEVICE_CONFLICTS,       // some word has a bit clear that the file wants set
+  DEVICE_PROTECTED,       // its configuration word protects it: every word read is scrambled
+};
+
+// What the file asks of the device: its words 0 to its last address, and with CONFIG the
+// configuration word as the file gives it (ERASED when it gives none).
+struct file_demand {
+  const struct device_image *image;
+  uint16_t config_word;
+  bool with_config;
+};
+
+// The verdict on what a read found. The configuration word is compared with CONFIG alone,
+// over the bits its locations program; without CONFIG it only tells whether the device is
+// protected.
+enum device_verdict judge_device(const struct file_demand *file, const struct device_image *found);
+
+// Reads the device's words 0 to the file's last address and its configuration locations into
+// `found`, every echo checked, in a power cycle of its own that leaves the lines idle. The
+// result is the read's; SEQUENCE_OK when `found` may be judged.
+struct sequence_result read_device_for_check(const struct programmer_link *link, const struct file_demand *file,
+                                             struct device_image *found);
+
+// What a verdict other than DEVICE_TAKES_THE_FILE means, on standard error: the conflicting
+// words (the first few of them and their count), the protection, or that the device holds the
+// file already.
+void report_device_verdict(enum device_verdict verdict, const struct file_demand *file,
+                           const struct device_image *found);
+
+#endif

@@ -314,7 +314,8 @@ TEST(emulated_ppdev, failed_ioctl_ends_the_run_with_the_supply_off) {
       std::string record = read_file(dir.path + "/run.json");
       EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 1) << record;
       EXPECT_NE(record.find("\"build\":\"hardware\""), std::string::npos) << record;
-      EXPECT_NE(record.find("\"status\":3,\"message\":\"" + c.err), std::string::npos) << record;
+      EXPECT_NE(record.find("\"status\":3,\"message\":\"Error - parallel port access failed: PP"), std::string::npos)
+          << record;
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "tests/etchor/etchor_run.h"
 #include "tests/sim/vcd_reader.h"
 #include "tests/support/case_name.h"
+#include "tests/support/checksum_lines.h"
 #include "tests/support/terminal_progress.h"
 
 namespace {
@@ -108,7 +109,7 @@ TEST_P(EtchorCheck, OnAChipEtchorMade) {
   if (!row.out.empty()) {
     EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + row.out);
   }
-  EXPECT_EQ(r.err, row.err);
+  EXPECT_EQ(without_checksum_lines(r.err), row.err);
   if (row.chip_unchanged) {
     EXPECT_EQ(read_file(b.chip), chip_before);
   }
@@ -131,8 +132,8 @@ TEST(EtchorCheck, WordsErasedOnBothSidesAreLeftOut) {
   tool_result r = s.finish();
   EXPECT_EQ(r.status, 0) << r.out;
   terminal_progress p = split_progress(r.out);
-  EXPECT_EQ(without_carriage_returns(p.rest), STARTUP + "Reading input file...\n" + ID + programming_to(0x40) +
-                                                  PROGRAMMING + VERIFYING + "Device programmed correctly\n");
+  EXPECT_EQ(without_checksum_lines(without_carriage_returns(p.rest)), STARTUP + "Reading input file...\n" + ID +
+                                                                           programming_to(0x40) + PROGRAMMING + VERIFYING + "Device programmed correctly\n");
   const std::vector<std::string> totals = {"checking: 1 of 65 words", "programming: 1 of 2 words",
                                            "verifying: 1 of 2 words"};
   for (const std::string &total : totals) {

@@ -223,7 +223,7 @@ TEST(EtchorDriver, WordThatCannotBecomeTheFiles) {
   write_file_bytes(b.chip, chip);
   tool_result r = b.run(word_record(0x0123, {0x5A5A}) + HEX_EOF, "", false);
   EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(0x123));
-  EXPECT_EQ(r.err, ID + "Conflict at address 0x0123: device 0x5a4a, file 0x5a5a\n"
+  EXPECT_EQ(without_checksum_lines(r.err), ID + "Conflict at address 0x0123: device 0x5a4a, file 0x5a5a\n"
                         "The device holds 1 word the file cannot be programmed over (a programmed bit stays "
                         "programmed): nothing was programmed\n");
   EXPECT_EQ(r.status, 21);
@@ -234,7 +234,7 @@ TEST(EtchorDriver, WordThatCannotBecomeTheFiles) {
   EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(0x123) + PROGRAMMING +
                        "Program error at address 0x0123\nData value 0x5a5a, PIC17C766 data value 0x5a4a\n"
                        "Reprogram count loop exceeded ( > 25 goes )\n");
-  EXPECT_EQ(r.err, ID);
+  EXPECT_EQ(without_checksum_lines(r.err), ID);
   EXPECT_EQ(r.status, 2);
   expect_clean_log(b);
 }
@@ -310,7 +310,7 @@ TEST(EtchorDriver, FailureNamesThePartFound) {
   EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(2) + PROGRAMMING +
                        "Program error at address 0x0001\nData value 0x5a5a, PIC17C756A data value 0xffff\n"
                        "Reprogram count loop exceeded ( > 25 goes )\n");
-  EXPECT_EQ(r.err, "Device ID = 0x0225\nDevice is a PIC17C756A, Revision code 0x005\n");
+  EXPECT_EQ(without_checksum_lines(r.err), "Device ID = 0x0225\nDevice is a PIC17C756A, Revision code 0x005\n");
   EXPECT_EQ(r.status, 2);
 }
 
@@ -412,7 +412,7 @@ TEST(EtchorDialogue, KeysTypedAheadOfTheQuestionsAreThrownAway) {
     bench b;
     tool_result r = run_with_keys_typed_during_the_read(b, PROTECTED, c.typed_ahead, true);
     EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + ANSWERED);
-    EXPECT_EQ(r.err, ID);
+    EXPECT_EQ(without_checksum_lines(r.err), ID);
     EXPECT_EQ(r.status, 0);
   }
 }
@@ -518,7 +518,7 @@ TEST_P(EtchorProtectOption, ConfirmsOnlyTheFilesProtectingWord) {
   if (row.status == 0) {
     EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING +
                          CONFIGURING + "Device programmed correctly\n");
-    EXPECT_EQ(r.err, row.err + ID);
+    EXPECT_EQ(without_checksum_lines(r.err), row.err + ID);
     EXPECT_TRUE(implies_protection(hex_words(read_file(b.chip))[0xFE00]));
     return;
   }

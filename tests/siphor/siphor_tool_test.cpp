@@ -209,7 +209,7 @@ TEST(siphor, writes_no_word_beyond_the_types_memory) {
       if (*all != '\0') args.push_back(all);
       r = run_tool(sim_tool("siphor"), args, options);
       EXPECT_EQ(r.out, STARTUP + reading + c.id + read_correctly + "File written correctly.\n");
-      EXPECT_EQ(r.err, c.note);
+      EXPECT_EQ(without_checksum_lines(r.err), c.note);
       EXPECT_EQ(r.status, 0);
       std::map<unsigned, unsigned> words = hex_words(read_file(dir + "/copy.hex"));
       EXPECT_EQ(words.lower_bound(0x4000)->first, 0xFE00u) << "nothing between the memory and the configuration";

@@ -287,7 +287,8 @@ refusal_row serial_refused(const char *name, std::function<void(const scene &)> 
             write_at(s.dir + "/program.hex", PROGRAM, 0644);
             set_up(s);
           },
-          "", "DIR/program.hex", PORT_LINE + READ_FOR_SERIAL, PROGRAM_CHECKSUM + NO_SERIAL + why + "\n", status,
+          "", "DIR/program.hex", PORT_LINE + READ_FOR_SERIAL, NEW_DEVICE_ID_REPORT + PROGRAM_CHECKSUM + NO_SERIAL + why + "\n",
+          status,
           "", "etchor", "--serial=DIR/parts.num"};
 }
 

@@ -102,6 +102,37 @@ TEST(Gangor, ThreePortsUnderStrictOneFailingShareTheSerialNumbers) {
   EXPECT_EQ(std::count(numbers.begin(), numbers.end(), ';'), 3) << numbers;
 }
 
+// The code-protect confirmation reaches every run: the word the file protects with programs
+// both parts; any other word is each port's refusal, before its supply goes on.
+TEST(Gangor, ProtectGoesToEveryPort) {
+  const std::string protecting = word_record(0, {0x1234, 0x5678}) + config_word_records(0x00a0) + HEX_EOF;
+  gang_bench b(protecting);
+  tool_options options;
+  options.env = b.env(PORTS);
+  tool_result r = run_tool(sim_tool("gangor"), {"--protect=0x00a0", b.program, "1,3", "0", "CONFIG"}, options);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  for (int lpt : {1, 3}) {
+    std::string line = line_of_port(r.out, lpt);
+    EXPECT_EQ(line.substr(line.size() - 12), ": programmed") << line;
+    EXPECT_NE(r.err.find("LPT" + std::to_string(lpt) + ": Code protection confirmed by --protect=0x00a0\n"),
+              std::string::npos)
+        << r.err;
+    expect_clean_sim_log(read_file(b.log(lpt)));
+    EXPECT_TRUE(file_exists(b.chip(lpt)));
+  }
+  EXPECT_EQ(lines_of(r.out).back(), "2 ports: 2 programmed, 0 failed");
+
+  gang_bench refused(protecting);
+  options.env = refused.env(PORTS);
+  r = run_tool(sim_tool("gangor"), {"--protect=0x00a1", refused.program, "1,3", "0", "CONFIG"}, options);
+  EXPECT_EQ(r.status, 2) << "two ports failed: " << r.out << r.err;
+  for (int lpt : {1, 3}) {
+    std::string line = line_of_port(r.out, lpt);
+    EXPECT_NE(line.find("FAILED (status 20)"), std::string::npos) << line;
+    EXPECT_FALSE(file_exists(refused.chip(lpt))) << "no chip made: the supply never went on";
+  }
+}
+
 TEST(Gangor, APortThatIsNotThereStopsNoOther) {
   gang_bench b;
   tool_options options;

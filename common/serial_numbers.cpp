@@ -125,7 +125,15 @@ enum serial_take_result take_serial_number(const char *path, struct serial_numbe
   serial->state = SERIAL_NOT_TAKEN;
   serial->path = path;
   serial->fd = open_in_place(path, IN_PLACE_UPDATE, why, why_size);
-  if (serial->fd < 0) return SERIAL_FILE_REFUSED;
+  if (serial->fd < 0) {
+    // A bare reason ("No such file or directory") is given the file it is about.
+    if (strncmp(why, path, strlen(path)) != 0) {
+      char reason[256];
+      snprintf(reason, sizeof reason, "%s", why);
+      snprintf(why, why_size, "%s: %s", path, reason);
+    }
+    return SERIAL_FILE_REFUSED;
+  }
   line_reader reader;
   reader.fd = serial->fd;
   char line[LINE_ROOM];

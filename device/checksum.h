@@ -1,6 +1,6 @@
 // The checksum users compare a device with its file by: the 16-bit sum of every program word
-// of the device's memory plus the configuration word's programmable bits, the form that the
-// older PIC17 programming specifications define for parts without code protection. The mask
+// of the device's memory plus the configuration word's programmable bits, as Microchip's
+// programming documents for the older PIC17 parts sum it when unprotected. The mask
 // for the PIC17C7xx is what users report their programming software shows, not a figure from
 // a data sheet we have.
 #ifndef DEVICE_CHECKSUM_H

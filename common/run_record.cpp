@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "common/help_request.h"
-#include "common/start_up.h"
 #include "common/json_text.h"
 #include "common/long_options.h"
 #include "common/serial_numbers.h"
@@ -255,22 +254,6 @@ bool record_write(struct run_record *record, int status, const char *message) {
   fflush(stdout);
   fprintf(stderr, "Error - the record could not be written to %s: %s\n", record->path, strerror(error));
   return false;
-}
-
-const char *record_start_up_message(struct run_record *record, int start_up_status) {
-  int lpt = 0;
-  struct port_location where {};
-  switch (start_up_status) {
-    case START_UP_BAD_ARGUMENTS: return "Error - the command line was refused";
-    case START_UP_BAD_KEYWORD: return "Error - the keyword was refused";
-    default: break;
-  }
-  if (!port_asked(&lpt, &where)) return "Error - the port could not be used";
-  if (where.text[0] == '\0')
-    snprintf(record->message, sizeof record->message, "Er, Don't think you *have* a port %d", lpt);
-  else
-    snprintf(record->message, sizeof record->message, "Error - cannot use LPT%d ( %s )", lpt, where.text);
-  return record->message;
 }
 
 void record_last_report(void *context, int status, int signal_number, const char *message) {

@@ -65,9 +65,6 @@ void record_device(struct run_record *record, uint16_t id);
 // error when the write failed.
 bool record_write(struct run_record *record, int status, const char *message);
 
-// The message of a run the start-up refused: its refusal in a line, for record_write.
-const char *record_start_up_message(struct run_record *record, int start_up_status);
-
 // For run_guard_set_last_report, with the record as its context: the record of a run the run
 // guard ends. Async-signal-safe.
 void record_last_report(void *record, int status, int signal_number, const char *message);

@@ -68,8 +68,19 @@ enum start_up_status read_port_number(const char *word, const struct tool_comman
   return START_UP_BAD_ARGUMENTS;
 }
 
+// The refusals of the port, each in one place: printed here, and the record's message.
+void port_not_found_text(char *buffer, size_t size, int lpt_number) {
+  snprintf(buffer, size, "Er, Don't think you *have* a port %d", lpt_number);
+}
+
+void port_not_taken_text(char *buffer, size_t size, int lpt_number, const struct port_location *where) {
+  snprintf(buffer, size, "Error - cannot use LPT%d ( %s )", lpt_number, where->text);
+}
+
 enum start_up_status report_port_not_found(int lpt_number) {
-  printf("Er, Don't think you *have* a port %d\n", lpt_number);
+  char line[64];
+  port_not_found_text(line, sizeof line, lpt_number);
+  printf("%s\n", line);
   const char *hint = port_absent_hint();
   if (hint != nullptr) {
     fflush(stdout);
@@ -96,7 +107,9 @@ enum start_up_status take_port(int lpt_number, const struct tool_command_line *t
   enum port_acquire_result taken = port_acquire(lpt_number, &where, reason, sizeof reason);
   if (taken == PORT_NOT_FOUND) return report_port_not_found(lpt_number);
   if (taken != PORT_TAKEN) {
-    printf("Error - cannot use LPT%d ( %s ): %s\n", lpt_number, where.text, reason);
+    char line[128];
+    port_not_taken_text(line, sizeof line, lpt_number, &where);
+    printf("%s: %s\n", line, reason);
     return START_UP_NO_PORT;
   }
   // What the port's waits need is known only now. The safe start is the start-up's, not the
@@ -116,6 +129,20 @@ enum start_up_status take_port(int lpt_number, const struct tool_command_line *t
 }
 
 }  // namespace
+
+const char *start_up_refusal_text(enum start_up_status status, char *buffer, size_t size) {
+  switch (status) {
+    case START_UP_BAD_ARGUMENTS: return "Error - the command line was refused";
+    case START_UP_BAD_KEYWORD: return "Error - the keyword was refused";
+    default: break;
+  }
+  int lpt = 0;
+  struct port_location where {};
+  if (!port_asked(&lpt, &where)) return "Error - the port could not be used";
+  if (where.text[0] == '\0') port_not_found_text(buffer, size, lpt);
+  else port_not_taken_text(buffer, size, lpt, &where);
+  return buffer;
+}
 
 void print_banner(void) { printf("Program version " TOOLS_VERSION "\n"); }
 

@@ -3,6 +3,8 @@
 #ifndef COMMON_START_UP_H
 #define COMMON_START_UP_H
 
+#include <cstddef>
+
 #include "common/long_options.h"
 #include "link/programmer_link.h"
 
@@ -39,5 +41,9 @@ void print_banner(void);
 enum start_up_status start_up(int argc, char *argv[], const struct tool_command_line *tool,
                               struct programmer_link *link, bool *keyword_given,
                               struct given_options *options = nullptr);
+
+// The refusal of a run the start-up stopped with `status`, in one line for the run's record:
+// a fixed text, or the port's refusal (without its reason) written into `buffer`.
+const char *start_up_refusal_text(enum start_up_status status, char *buffer, size_t size);
 
 #endif

@@ -74,7 +74,7 @@ void report_programmed_checksum(struct etchor_production *run, const struct devi
 const char *end_message(struct etchor_production *run, const struct etchor_result &result) {
   switch (result.end) {
     case ETCHOR_HELP_ANSWERED: return nullptr;
-    case ETCHOR_START_UP_REFUSED: return record_start_up_message(&run->record, result.start_up);
+    case ETCHOR_START_UP_REFUSED: return start_up_refusal_text(result.start_up, run->record.message, sizeof run->record.message);
     case ETCHOR_FILE_NOT_OPENED: return "Cannot access data file";
     case ETCHOR_FILE_FAULT: return file_result_text(result.file);
     case ETCHOR_NOTHING_TO_PROGRAM: return "File read but nothing to program - data file is empty!";

@@ -28,7 +28,7 @@ const char *end_message(struct run_record *record, const struct probor_subcomman
   switch (result.end) {
     case PROBOR_HELP_ANSWERED: return nullptr;
     case PROBOR_NO_SUBCOMMAND: return "Error - no subcommand";
-    case PROBOR_START_UP_REFUSED: return record_start_up_message(record, result.start_up);
+    case PROBOR_START_UP_REFUSED: return start_up_refusal_text(result.start_up, record->message, sizeof record->message);
     case PROBOR_RECORD_REFUSED: return "Error - cannot use the record file";
     case PROBOR_CHECKED: return checked_message(record, subcommand->action, false);
     case PROBOR_DIFFERS: return checked_message(record, subcommand->action, true);

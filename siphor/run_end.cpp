@@ -7,7 +7,7 @@ namespace {
 const char *end_message(struct run_record *record, const struct siphor_result &result) {
   switch (result.end) {
     case SIPHOR_HELP_ANSWERED: return nullptr;
-    case SIPHOR_START_UP_REFUSED: return record_start_up_message(record, result.start_up);
+    case SIPHOR_START_UP_REFUSED: return start_up_refusal_text(result.start_up, record->message, sizeof record->message);
     case SIPHOR_RECORD_REFUSED: return "Error - cannot use the record file";
     case SIPHOR_READ_FAILED: return sequence_error_text(result.read_error);
     case SIPHOR_FILE_NOT_CREATED: return "Cannot create data file";

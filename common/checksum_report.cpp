@@ -12,6 +12,13 @@ uint16_t image_checksum(const struct device_image *image, const uint16_t *id, ui
   return memory_checksum(image->user_data, checksum_words(id), config_word);
 }
 
+bool unprotected_checksum(const struct device_image *image, const uint16_t *id, uint16_t config_word,
+                          uint16_t *checksum) {
+  if (implies_code_protection(config_word)) return false;
+  *checksum = image_checksum(image, id, config_word);
+  return true;
+}
+
 void describe_checksum_memory(const uint16_t *id, char *text, unsigned long size) {
   const struct device_type *type = id != nullptr ? device_type_of_id(*id) : nullptr;
   unsigned words = static_cast<unsigned>(checksum_words(id));
@@ -40,14 +47,13 @@ uint16_t print_file_checksum(const char *file_name, const struct device_image *i
 bool print_device_checksum(const struct device_image *image, uint16_t id, uint16_t *checksum) {
   uint16_t config_word = image->config_data[0];
   fflush(stdout);
-  if (implies_code_protection(config_word)) {
+  if (!unprotected_checksum(image, &id, config_word, checksum)) {
     fprintf(stderr,
             "Checksum of the device not shown: it is code protected (configuration word 0x%4.4x), so its program "
             "memory reads back scrambled\n",
             static_cast<unsigned>(config_word));
     return false;
   }
-  *checksum = image_checksum(image, &id, config_word);
   char memory[128];
   describe_checksum_memory(&id, memory, sizeof memory);
   fprintf(stderr, "Checksum of the device: 0x%4.4x (%s, configuration word 0x%4.4x)\n",

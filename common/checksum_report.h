@@ -15,6 +15,11 @@ int checksum_words(const uint16_t *id);
 // gives it, ERASED when it gives none).
 uint16_t image_checksum(const struct device_image *image, const uint16_t *id, uint16_t config_word);
 
+// False when `config_word` implies code protection (the memory reads back scrambled: no sum
+// means anything); else true with image_checksum into `checksum`. Prints nothing.
+bool unprotected_checksum(const struct device_image *image, const uint16_t *id, uint16_t config_word,
+                          uint16_t *checksum);
+
 // "Checksum of FILE: 0x1234 (0x4000 program words of a PIC17C766, configuration word
 // 0xffff)"; for a configuration word that implies code protection a note that a protected
 // device reads back scrambled, so that no device checksum will match. Returns the checksum.

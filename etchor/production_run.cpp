@@ -59,9 +59,8 @@ bool take_serial(struct etchor_production *run, struct device_image *image, enum
 void report_programmed_checksum(struct etchor_production *run, const struct device_image *image,
                                 uint16_t config_word, bool do_config) {
   uint16_t programmed_config = do_config ? config_word : static_cast<uint16_t>(ERASED);
-  if (implies_code_protection(programmed_config)) return;
   const uint16_t *id = run->record.device_read ? &run->record.device_id : nullptr;
-  run->record.programmed_checksum = image_checksum(image, id, programmed_config);
+  if (!unprotected_checksum(image, id, programmed_config, &run->record.programmed_checksum)) return;
   run->record.programmed_summed = true;
   bool serial = run->serial.state == SERIAL_TAKEN;
   if (!serial && programmed_config == config_word) return;

@@ -66,8 +66,7 @@ struct probor_result blank_check_device(const struct programmer_link *link, stru
   int words = 0;
   if (!read_identified(link, image, &id, &words, record)) return {.end = PROBOR_READ_FAILED};
   // Into the record only: blank's report lists words, its checksum is id's to show.
-  record->device_summed = !implies_code_protection(image->config_data[0]);
-  if (record->device_summed) record->device_checksum = image_checksum(image, &id, image->config_data[0]);
+  record->device_summed = unprotected_checksum(image, &id, image->config_data[0], &record->device_checksum);
 
   if (device_is_blank(image, words)) {
     printf("The device is blank: every program word and the configuration word are erased\n");

@@ -6,6 +6,18 @@
 #include "device/config_word.h"
 #include "device/device_types.h"
 
+namespace {
+
+// "Checksum of WHAT: 0x1234 (MEMORY, configuration word 0xffff)", the file's and the device's alike.
+void print_checksum_line(const char *what, uint16_t checksum, const uint16_t *id, uint16_t config_word) {
+  char memory[128];
+  describe_checksum_memory(id, memory, sizeof memory);
+  fprintf(stderr, "Checksum of %s: 0x%4.4x (%s, configuration word 0x%4.4x)\n", what, static_cast<unsigned>(checksum),
+          memory, static_cast<unsigned>(config_word));
+}
+
+}  // namespace
+
 int checksum_words(const uint16_t *id) { return id != nullptr ? program_words_of_id(*id) : USER_WORDS; }
 
 uint16_t image_checksum(const struct device_image *image, const uint16_t *id, uint16_t config_word) {
@@ -32,11 +44,8 @@ void describe_checksum_memory(const uint16_t *id, char *text, unsigned long size
 uint16_t print_file_checksum(const char *file_name, const struct device_image *image, const uint16_t *id,
                              uint16_t config_word) {
   uint16_t checksum = image_checksum(image, id, config_word);
-  char memory[128];
-  describe_checksum_memory(id, memory, sizeof memory);
   fflush(stdout);
-  fprintf(stderr, "Checksum of %s: 0x%4.4x (%s, configuration word 0x%4.4x)\n", file_name,
-          static_cast<unsigned>(checksum), memory, static_cast<unsigned>(config_word));
+  print_checksum_line(file_name, checksum, id, config_word);
   if (implies_code_protection(config_word))
     fprintf(stderr,
             "Note - its configuration word code-protects the device, whose program memory then reads back "
@@ -54,9 +63,6 @@ bool print_device_checksum(const struct device_image *image, uint16_t id, uint16
             static_cast<unsigned>(config_word));
     return false;
   }
-  char memory[128];
-  describe_checksum_memory(&id, memory, sizeof memory);
-  fprintf(stderr, "Checksum of the device: 0x%4.4x (%s, configuration word 0x%4.4x)\n",
-          static_cast<unsigned>(*checksum), memory, static_cast<unsigned>(config_word));
+  print_checksum_line("the device", *checksum, &id, config_word);
   return true;
 }

@@ -13,6 +13,7 @@
 #include "common/long_options.h"
 #include "common/serial_numbers.h"
 #include "device/device_types.h"
+#include "platform/clock.h"
 #include "platform/in_place_file.h"
 #include "platform/privileges.h"
 #include "platform/run_guard.h"
@@ -35,12 +36,6 @@ int64_t clock_ms(clockid_t clock) {
   struct timespec now {};
   clock_gettime(clock, &now);
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-int64_t monotonic_ns(void) {
-  struct timespec now {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 void put_digits(char *out, int64_t value, int digits) {
@@ -190,7 +185,7 @@ void build_line(struct run_record *record, int status, const char *message, bool
   json_unsigned(json, static_cast<uint64_t>(status & 0xFF));
   optional_string(json, "message", message);
   json_key(json, "duration_ms");
-  int64_t elapsed = (monotonic_ns() - record->started_ns) / 1000000;
+  int64_t elapsed = (monotonic_nanoseconds() - record->started_ns) / 1000000;
   json_unsigned(json, static_cast<uint64_t>(elapsed < 0 ? 0 : elapsed));
   json_close(json, '}');
 }
@@ -215,7 +210,7 @@ void record_begin(struct run_record *record, const char *tool) {
   record->tool = tool;
   record->subcommand = nullptr;
   record->started_ms = clock_ms(CLOCK_REALTIME);
-  record->started_ns = monotonic_ns();
+  record->started_ns = monotonic_nanoseconds();
   record->device_read = record->file_summed = record->programmed_summed = record->device_summed = false;
   record->file_name = nullptr;
   record->serial = nullptr;

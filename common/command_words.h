@@ -10,6 +10,11 @@
 // every range the tools take, so it is refused as out of range rather than wrapped.
 bool decimal_argument(const char *word, int32_t *value);
 
+// A command-line number from 0 to `most`: decimal, or hexadecimal (either case) after 0x or
+// 0X, and nothing before or after it. False for anything else, `value` untouched: "", "0x",
+// a sign or a blank, a digit past the base, a number beyond `most`.
+bool unsigned_argument(const char *word, uint64_t most, uint64_t *value);
+
 // Whether `word` is `keyword` (upper case) in any mix of upper and lower case, and nothing
 // before or after it.
 bool keyword_matches(const char *word, const char *keyword);

@@ -2,40 +2,15 @@
 
 #include <cstdio>
 
+#include "common/command_words.h"
 #include "device/config_word.h"
 
-namespace {
-
-int digit_value(char c, int base) {
-  int v = -1;
-  if (c >= '0' && c <= '9') v = c - '0';
-  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-  return v < base ? v : -1;
-}
-
-bool read_word_option(const char *text, uint16_t *word) {
-  int base = 10;
-  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    text += 2;
-  }
-  if (*text == '\0') return false;
-  unsigned long value = 0;
-  for (; *text != '\0'; text++) {
-    int digit = digit_value(*text, base);
-    if (digit < 0) return false;
-    value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
-    if (value > 0xFFFF) return false;
-  }
-  *word = static_cast<uint16_t>(value);
-  return true;
-}
-
-}  // namespace
-
 bool take_protect_word(const char *text, uint16_t *word) {
-  if (read_word_option(text, word)) return true;
+  uint64_t value = 0;
+  if (unsigned_argument(text, UINT16_MAX, &value)) {
+    *word = static_cast<uint16_t>(value);
+    return true;
+  }
   fflush(stdout);
   fprintf(stderr, "--protect=%s: WORD must be a 16-bit number, 0x hexadecimal or decimal\n", text);
   return false;

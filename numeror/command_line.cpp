@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "common/command_words.h"
 #include "common/serial_numbers.h"
 #include "device/family.h"
 
@@ -13,27 +14,6 @@
 #define MOST_RECORDS 10000000ull
 
 namespace {
-
-// Decimal, or hexadecimal after 0x; nothing else, and at most `most`.
-bool read_number(const char *word, uint64_t most, uint64_t *value) {
-  unsigned base = 10;
-  if (word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
-    base = 16;
-    word += 2;
-  }
-  if (*word == '\0') return false;
-  uint64_t n = 0;
-  for (; *word != '\0'; word++) {
-    int digit = -1;
-    if (*word >= '0' && *word <= '9') digit = *word - '0';
-    else if (base == 16 && (*word | 0x20) >= 'a' && (*word | 0x20) <= 'f') digit = (*word | 0x20) - 'a' + 10;
-    if (digit < 0) return false;
-    if (n > (most - static_cast<uint64_t>(digit)) / base) return false;
-    n = n * base + static_cast<uint64_t>(digit);
-  }
-  *value = n;
-  return true;
-}
 
 bool refuse(const char *line) {
   printf("Error - %s\n", line);
@@ -70,11 +50,11 @@ bool read_numeror_command_line(int argc, char *argv[], struct numeror_request *r
   request->file_name = argv[1];
   request->raw = argc == 7;
   uint64_t address = 0, words = 0;
-  if (!read_number(argv[2], UINT64_MAX, &request->start)) return refuse("start must be a number");
-  if (!read_number(argv[3], MOST_RECORDS, &request->count) || request->count == 0)
+  if (!unsigned_argument(argv[2], UINT64_MAX, &request->start)) return refuse("start must be a number");
+  if (!unsigned_argument(argv[3], MOST_RECORDS, &request->count) || request->count == 0)
     return refuse("count must be a number from 1 to 10000000");
-  if (!read_number(argv[4], USER_WORDS - 1, &address)) return refuse("address must be a word address from 0 to 0x3fff");
-  if (!read_number(argv[5], SERIAL_MAX_WORDS, &words) || words == 0)
+  if (!unsigned_argument(argv[4], USER_WORDS - 1, &address)) return refuse("address must be a word address from 0 to 0x3fff");
+  if (!unsigned_argument(argv[5], SERIAL_MAX_WORDS, &words) || words == 0)
     return refuse("words must be a number from 1 to 127");
   if (address + words > USER_WORDS) return refuse("the words go past word 0x3fff");
   request->address = static_cast<uint16_t>(address);

@@ -25,3 +25,7 @@ bool interpret_config_data(uint16_t config_data[CONFIG_WORDS]) {
 }
 
 bool implies_code_protection(uint16_t config_word) { return (config_word & CONFIG_PROCESSOR_MODE) == 0; }
+
+bool config_words_agree(uint16_t a, uint16_t b) {
+  return (a & CONFIG_PROGRAMMED_BITS) == (b & CONFIG_PROGRAMMED_BITS);
+}

@@ -19,4 +19,8 @@ bool interpret_config_data(uint16_t config_data[CONFIG_WORDS]);
 // interpret_config_data accepts, the same as its expansion programming the group's location.
 bool implies_code_protection(uint16_t config_word);
 
+// Whether two configuration words program the same: equal in the bits a device takes
+// (CONFIG_PROGRAMMED_BITS), whatever the others hold.
+bool config_words_agree(uint16_t a, uint16_t b);
+
 #endif

@@ -51,8 +51,7 @@ void report_conflicts(const struct file_demand *file, const struct device_image 
 
 enum device_verdict judge_device(const struct file_demand *file, const struct device_image *found) {
   if (implies_code_protection(found_config(found))) return DEVICE_PROTECTED;
-  bool holds = !file->with_config ||
-               (found_config(found) & CONFIG_PROGRAMMED_BITS) == (file->config_word & CONFIG_PROGRAMMED_BITS);
+  bool holds = !file->with_config || config_words_agree(found_config(found), file->config_word);
   if (config_conflicts(file, found)) return DEVICE_CONFLICTS;
   for (int address = 0; address <= file->image->last_address; address++) {
     if (word_conflicts(file, found, address)) return DEVICE_CONFLICTS;

@@ -29,10 +29,6 @@ int compare_user_words(const struct device_image *file, const struct device_imag
   return differences;
 }
 
-bool config_words_match(uint16_t file_word, uint16_t device_word) {
-  return (file_word & CONFIG_PROGRAMMED_BITS) == (device_word & CONFIG_PROGRAMMED_BITS);
-}
-
 }  // namespace
 
 struct probor_result verify_file(const struct programmer_link *link, const char *file_name, bool compare_config,
@@ -72,7 +68,7 @@ struct probor_result verify_file(const struct programmer_link *link, const char 
     return {.end = PROBOR_CODE_PROTECTED};
   }
   int differences = compare_user_words(file, device);
-  bool config_differs = !config_words_match(file_config, device_config);
+  bool config_differs = !config_words_agree(file_config, device_config);
   if (compare_config && config_differs) {
     printf("Difference at the configuration word: file 0x%4.4x, device 0x%4.4x\n", static_cast<unsigned>(file_config),
            static_cast<unsigned>(device_config));

@@ -12,6 +12,7 @@
 #include "common/json_text.h"
 #include "common/long_options.h"
 #include "common/serial_numbers.h"
+#include "common/shared_statuses.h"
 #include "device/device_types.h"
 #include "platform/clock.h"
 #include "platform/in_place_file.h"
@@ -249,6 +250,11 @@ bool record_write(struct run_record *record, int status, const char *message) {
   fflush(stdout);
   fprintf(stderr, "Error - the record could not be written to %s: %s\n", record->path, strerror(error));
   return false;
+}
+
+int record_write_ending(struct run_record *record, int status, const char *message) {
+  if (!record_write(record, status, message) && status == 0) return record_file_exit_status();
+  return status;
 }
 
 void record_last_report(void *context, int status, int signal_number, const char *message) {

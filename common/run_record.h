@@ -18,6 +18,8 @@ struct serial_number;
   {.name = "record", .value_name = "FILE", .help = "append a record of the run to FILE, one JSON line"}
 struct long_option_table;
 extern const struct long_option_table record_option_table;
+// The message of a run whose record file could not be used.
+#define RECORD_REFUSED_MESSAGE "Error - cannot use the record file"
 // Room for the longest file names, escaped, and a serial number's words.
 #define RECORD_LINE_SIZE 32768
 
@@ -64,6 +66,10 @@ void record_device(struct run_record *record, uint16_t id);
 // calls do nothing). True when written or none is asked for; false with a line on standard
 // error when the write failed.
 bool record_write(struct run_record *record, int status, const char *message);
+
+// The end of a run: record_write, and the exit status to use: `status`, or the record file's
+// status (common/shared_statuses.h) when the write failed on a run that had none.
+int record_write_ending(struct run_record *record, int status, const char *message);
 
 // For run_guard_set_last_report, with the record as its context: the record of a run the run
 // guard ends. Async-signal-safe.

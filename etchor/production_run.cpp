@@ -95,7 +95,7 @@ const char *end_message(struct etchor_production *run, const struct etchor_resul
                                             : sequence_error_text(result.sequence);
     case ETCHOR_PROGRAMMING_ENDED:
       return result.sequence == SEQUENCE_OK ? "Device programmed correctly" : sequence_error_text(result.sequence);
-    case ETCHOR_RECORD_REFUSED: return "Error - cannot use the record file";
+    case ETCHOR_RECORD_REFUSED: return RECORD_REFUSED_MESSAGE;
     case ETCHOR_SERIAL_REFUSED:
     case ETCHOR_NO_SERIAL_LEFT:
     case ETCHOR_SERIAL_NOT_MARKED: return run->record.message;
@@ -159,8 +159,5 @@ bool finish_part(struct etchor_production *run, enum sequence_error programmed) 
 
 int end_etchor_run(struct etchor_production *run, struct etchor_result result) {
   end_serial_number_unused(&run->serial, run->spend_failed && run->programming);
-  int status = etchor_exit_status(result);
-  if (!record_write(&run->record, status, end_message(run, result)) && status == 0)
-    status = etchor_exit_status({.end = ETCHOR_RECORD_REFUSED});
-  return status;
+  return record_write_ending(&run->record, etchor_exit_status(result), end_message(run, result));
 }

@@ -29,7 +29,7 @@ const char *end_message(struct run_record *record, const struct probor_subcomman
     case PROBOR_HELP_ANSWERED: return nullptr;
     case PROBOR_NO_SUBCOMMAND: return "Error - no subcommand";
     case PROBOR_START_UP_REFUSED: return start_up_refusal_text(result.start_up, record->message, sizeof record->message);
-    case PROBOR_RECORD_REFUSED: return "Error - cannot use the record file";
+    case PROBOR_RECORD_REFUSED: return RECORD_REFUSED_MESSAGE;
     case PROBOR_CHECKED: return checked_message(record, subcommand->action, false);
     case PROBOR_DIFFERS: return checked_message(record, subcommand->action, true);
     case PROBOR_FILE_NOT_OPENED: return "Cannot access data file";
@@ -47,8 +47,5 @@ const char *end_message(struct run_record *record, const struct probor_subcomman
 
 int end_probor_run(struct run_record *record, const struct probor_subcommand *subcommand,
                    struct probor_result result) {
-  int status = probor_exit_status(result);
-  if (!record_write(record, status, end_message(record, subcommand, result)) && status == 0)
-    status = probor_exit_status({.end = PROBOR_RECORD_REFUSED});
-  return status;
+  return record_write_ending(record, probor_exit_status(result), end_message(record, subcommand, result));
 }

@@ -8,7 +8,7 @@ const char *end_message(struct run_record *record, const struct siphor_result &r
   switch (result.end) {
     case SIPHOR_HELP_ANSWERED: return nullptr;
     case SIPHOR_START_UP_REFUSED: return start_up_refusal_text(result.start_up, record->message, sizeof record->message);
-    case SIPHOR_RECORD_REFUSED: return "Error - cannot use the record file";
+    case SIPHOR_RECORD_REFUSED: return RECORD_REFUSED_MESSAGE;
     case SIPHOR_READ_FAILED: return sequence_error_text(result.read_error);
     case SIPHOR_FILE_NOT_CREATED: return "Cannot create data file";
     case SIPHOR_FILE_WRITTEN:
@@ -20,8 +20,5 @@ const char *end_message(struct run_record *record, const struct siphor_result &r
 }  // namespace
 
 int end_siphor_run(struct run_record *record, struct siphor_result result) {
-  int status = siphor_exit_status(result);
-  if (!record_write(record, status, end_message(record, result)) && status == 0)
-    status = siphor_exit_status({.end = SIPHOR_RECORD_REFUSED});
-  return status;
+  return record_write_ending(record, siphor_exit_status(result), end_message(record, result));
 }

@@ -12,10 +12,18 @@
 
 namespace {
 
+// The identified device's word for the checksums, or nullptr when none was read.
+const uint16_t *device_id(const struct etchor_production *run) {
+  return run->record.device_read ? &run->record.device_id : nullptr;
+}
+
+// Whether a failed part's serial number is spent: only if asked, and once a pulse may have reached it.
+bool spends_failed_part(const struct etchor_production *run) { return run->spend_failed && run->programming; }
+
 // The run guard's way out: a failed part's number, as on any other failure.
 void last_report(void *context, int status, int signal_number, const char *message) {
   auto *run = static_cast<struct etchor_production *>(context);
-  end_serial_number_unused(&run->serial, run->spend_failed && run->programming);
+  end_serial_number_unused(&run->serial, spends_failed_part(run));
   record_last_report(&run->record, status, signal_number, message);
 }
 
@@ -35,8 +43,7 @@ bool take_serial(struct etchor_production *run, struct device_image *image, enum
     *refused = taken == SERIAL_NONE_LEFT ? ETCHOR_NO_SERIAL_LEFT : ETCHOR_SERIAL_REFUSED;
     return false;
   }
-  const uint16_t *id = run->record.device_read ? &run->record.device_id : nullptr;
-  if (!serial_number_fits(&run->serial, image, checksum_words(id), why, sizeof why)) {
+  if (!serial_number_fits(&run->serial, image, checksum_words(device_id(run)), why, sizeof why)) {
     end_serial_number_unused(&run->serial, false);
     refuse(run, why);
     *refused = ETCHOR_SERIAL_REFUSED;
@@ -59,8 +66,7 @@ bool take_serial(struct etchor_production *run, struct device_image *image, enum
 void report_programmed_checksum(struct etchor_production *run, const struct device_image *image,
                                 uint16_t config_word, bool do_config) {
   uint16_t programmed_config = do_config ? config_word : static_cast<uint16_t>(ERASED);
-  const uint16_t *id = run->record.device_read ? &run->record.device_id : nullptr;
-  if (!unprotected_checksum(image, id, programmed_config, &run->record.programmed_checksum)) return;
+  if (!unprotected_checksum(image, device_id(run), programmed_config, &run->record.programmed_checksum)) return;
   run->record.programmed_summed = true;
   bool serial = run->serial.state == SERIAL_TAKEN;
   if (!serial && programmed_config == config_word) return;
@@ -129,8 +135,7 @@ bool open_etchor_production(struct etchor_production *run, const struct etchor_o
 
 bool prepare_part(struct etchor_production *run, struct device_image *image, uint16_t config_word, bool do_config,
                   enum etchor_end *refused) {
-  const uint16_t *id = run->record.device_read ? &run->record.device_id : nullptr;
-  run->record.file_checksum = print_file_checksum(run->record.file_name, image, id, config_word);
+  run->record.file_checksum = print_file_checksum(run->record.file_name, image, device_id(run), config_word);
   run->record.file_summed = true;
   if (run->serial_path != nullptr && !take_serial(run, image, refused)) return false;
   report_programmed_checksum(run, image, config_word, do_config);
@@ -141,7 +146,7 @@ bool finish_part(struct etchor_production *run, enum sequence_error programmed) 
   if (run->serial.state != SERIAL_TAKEN) return true;
   if (programmed != SEQUENCE_OK) {
     // A part that no pulse reached (its check read failed) does not hold the number.
-    bool spend = run->spend_failed && run->programming;
+    bool spend = spends_failed_part(run);
     end_serial_number_unused(&run->serial, spend);
     fflush(stdout);
     fprintf(stderr, "Serial number from %s, line %d: %s\n", run->serial_path, run->serial.line,
@@ -158,6 +163,6 @@ bool finish_part(struct etchor_production *run, enum sequence_error programmed) 
 }
 
 int end_etchor_run(struct etchor_production *run, struct etchor_result result) {
-  end_serial_number_unused(&run->serial, run->spend_failed && run->programming);
+  end_serial_number_unused(&run->serial, spends_failed_part(run));
   return record_write_ending(&run->record, etchor_exit_status(result), end_message(run, result));
 }

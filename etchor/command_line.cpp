@@ -41,20 +41,12 @@ const struct tool_help etchor_help = {
     .options = &etchor_option_table,
 };
 
-namespace {
-
-const char *value(const struct given_options *taken, const char *name) {
-  return option_given(taken, &etchor_option_table, name) ? option_value(taken, &etchor_option_table, name) : nullptr;
-}
-
-}  // namespace
-
 struct etchor_options read_etchor_options(const struct given_options *taken) {
   return {
-      .protect = value(taken, "protect"),
+      .protect = option_value(taken, &etchor_option_table, "protect"),
       .force = option_given(taken, &etchor_option_table, "force"),
-      .record = value(taken, "record"),
-      .serial = value(taken, "serial"),
+      .record = option_value(taken, &etchor_option_table, "record"),
+      .serial = option_value(taken, &etchor_option_table, "serial"),
       .serial_spend_failed = option_given(taken, &etchor_option_table, "serial-spend-failed"),
   };
 }

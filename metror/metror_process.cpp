@@ -41,10 +41,6 @@ static void keep_output(struct metror_run *run, size_t *used, const char *chunk,
   run->output[*used] = '\0';
 }
 
-// The signals the run guard only records; blocked here except while the wait sleeps, so
-// that one ends the wait at once and a second cannot end this process before its child.
-static void terminating_signals(sigset_t *set) { run_guard_recorded_signals(set); }
-
 // Reads what the child writes (what does not fit is dropped) until it closes its end, the
 // deadline passes or a terminating signal comes. False unless the output ended.
 static bool collect_output(int fd, struct metror_run *run, int64_t deadline_ms, const sigset_t *waking) {
@@ -121,8 +117,10 @@ int run_metror(const char *metror_path, const char *lpt_word, long delay, char k
   }
   close_pair(input);
   close(output[1]);
+  // The signals the run guard only records; blocked here except while the wait sleeps, so
+  // that one ends the wait at once and a second cannot end this process before its child.
   sigset_t blocked, before;
-  terminating_signals(&blocked);
+  run_guard_recorded_signals(&blocked);
   sigprocmask(SIG_BLOCK, &blocked, &before);
   int64_t deadline = now_ms() + limit_ms;
   collect_output(output[0], run, deadline, &before);

@@ -1,5 +1,6 @@
 #include "common/long_options.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -82,6 +83,12 @@ bool option_given(const struct given_options *given, const struct long_option_ta
 const char *option_value(const struct given_options *given, const struct long_option_table *table, const char *name) {
   int index = long_option_index(table, name);
   return index >= 0 ? given->value[index] : nullptr;
+}
+
+void report_option_fault(enum option_fault fault, const char *offending, const char *usage) {
+  fflush(stdout);
+  fprintf(stderr, "%s: %s\n", option_fault_text(fault), offending);
+  printf("%s", usage);
 }
 
 int long_option_index(const struct long_option_table *table, const char *name) {

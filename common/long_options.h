@@ -40,6 +40,10 @@ enum option_fault take_long_options(int argc, char *argv[], const struct long_op
 // "unknown option", "needs a value", ... for the line "NAME: TEXT: WORD".
 const char *option_fault_text(enum option_fault fault);
 
+// The refusal of a command line take_long_options found at fault: "TEXT: WORD" on standard
+// error, then the tool's `usage` as it is on standard output.
+void report_option_fault(enum option_fault fault, const char *offending, const char *usage);
+
 // Index of `name` in `table`, or -1.
 int long_option_index(const struct long_option_table *table, const char *name);
 

@@ -16,9 +16,7 @@ enum start_up_status take_options(int *argc, char *argv[], const struct tool_com
   const char *offending = nullptr;
   enum option_fault fault = take_long_options(*argc, argv, tool->options, given, argc, &offending);
   if (fault == OPTIONS_TAKEN) return START_UP_DONE;
-  fflush(stdout);
-  fprintf(stderr, "%s: %s\n", option_fault_text(fault), offending);
-  printf("%s", tool->usage_message);
+  report_option_fault(fault, offending, tool->usage_message);
   return START_UP_BAD_ARGUMENTS;
 }
 

@@ -1,11 +1,10 @@
 #include "gangor/command_line.h"
 
-#include <strings.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "common/command_words.h"
 #include "common/run_record.h"
 
 #define GANGOR_USAGE "Error - usage is 'gangor [OPTION]... filename lpt_numbers delay [CONFIG]'\n"
@@ -71,8 +70,7 @@ bool read_gangor_command_line(int argc, char *argv[], struct gangor_request *req
   int words = 0;
   enum option_fault fault = take_long_options(argc, argv, &gangor_option_table, &given, &words, &offending);
   if (fault != OPTIONS_TAKEN) {
-    fprintf(stderr, "%s: %s\n", option_fault_text(fault), offending);
-    printf(GANGOR_USAGE);
+    report_option_fault(fault, offending, GANGOR_USAGE);
     return false;
   }
   if (words != 4 && words != 5) {
@@ -82,7 +80,7 @@ bool read_gangor_command_line(int argc, char *argv[], struct gangor_request *req
   request->file_name = argv[1];
   request->delay = argv[3];
   request->config = words == 5;
-  if (request->config && strcasecmp(argv[4], "CONFIG") != 0) {
+  if (request->config && !keyword_matches(argv[4], "CONFIG")) {
     printf("Argument 5 must be either the string 'CONFIG' or must be absent\n");
     return false;
   }

@@ -1,7 +1,5 @@
 #include "numeror/command_line.h"
 
-#include <strings.h>
-
 #include <cstdio>
 
 #include "common/command_words.h"
@@ -46,7 +44,7 @@ bool read_numeror_command_line(int argc, char *argv[], struct numeror_request *r
     printf(NUMEROR_USAGE);
     return false;
   }
-  if (argc == 7 && strcasecmp(argv[6], "RAW") != 0) return refuse("argument 7 must be RAW or absent");
+  if (argc == 7 && !keyword_matches(argv[6], "RAW")) return refuse("argument 7 must be RAW or absent");
   request->file_name = argv[1];
   request->raw = argc == 7;
   uint64_t address = 0, words = 0;

@@ -3,6 +3,7 @@
 #ifndef TESTS_SUPPORT_TOOL_PROCESS_H
 #define TESTS_SUPPORT_TOOL_PROCESS_H
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -80,5 +81,10 @@ void write_file_bytes(const std::string &path, const std::string &bytes);
 bool file_exists(const std::string &path);
 // A fresh empty directory under the system's temporary directory.
 std::string make_temp_dir();
+// One for a test of its own, removed with what is in it at the end of its scope.
+struct scratch_dir {
+  std::string path = make_temp_dir();
+  ~scratch_dir() { std::filesystem::remove_all(path); }
+};
 
 #endif

@@ -10,6 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -106,6 +108,18 @@ pid_t spawn_with_pipes(const std::string &path, const std::vector<std::string> &
 }  // namespace
 
 bool can_run_as_other_user() { return geteuid() == 0; }
+
+void plant_link(const std::string &target, const std::string &link, uid_t owner) {
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0) << "symlink: " << strerror(errno);
+  ASSERT_EQ(lchown(link.c_str(), owner, owner), 0) << "lchown: " << strerror(errno);
+}
+
+std::string real_path(const std::string &path) {
+  char *real = realpath(path.c_str(), nullptr);
+  std::string out = real != nullptr ? real : "";
+  free(real);
+  return out;
+}
 
 std::string hardware_tool(const std::string &name) { return std::string(TOOLS_BINARY_DIR) + "/" + name; }
 std::string sim_tool(const std::string &name) { return std::string(TOOLS_BINARY_DIR) + "/sim/" + name; }

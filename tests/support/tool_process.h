@@ -3,6 +3,8 @@
 #ifndef TESTS_SUPPORT_TOOL_PROCESS_H
 #define TESTS_SUPPORT_TOOL_PROCESS_H
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,7 +21,7 @@ struct tool_options {
   std::string input;             // written to standard input, which is then closed
   std::string cwd;               // working directory, or "" for the test's
   double timeout_seconds = 120;  // the tool is killed after this long
-  // Run as this user and group instead of the test's own (e.g. 65534, nobody), so that
+  // Run as this user and group instead of the test's own (e.g. OTHER_USER), so that
   // permission checks apply when the tests run as root. -1: unchanged.
   int run_as_uid = -1;
   int run_as_gid = -1;
@@ -32,6 +34,15 @@ std::vector<std::string> tool_environment(const std::vector<std::string> &extra)
 
 // True when the test runs as root and can run a tool as another user.
 bool can_run_as_other_user();
+
+// The other user (and group): nobody.
+constexpr uid_t OTHER_USER = 65534;
+
+// A link planted by `owner`.
+void plant_link(const std::string &target, const std::string &link, uid_t owner);
+
+// `path` by the name the system resolves it to, or "" when it cannot.
+std::string real_path(const std::string &path);
 
 // Path of build/NAME or build/sim/NAME.
 std::string hardware_tool(const std::string &name);

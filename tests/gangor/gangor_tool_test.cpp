@@ -45,16 +45,6 @@ struct gang_bench {
   }
 };
 
-std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return lines;
-}
-
 // The port's line, whatever order the ports finished in.
 std::string line_of_port(const std::string &out, int lpt) {
   for (const std::string &line : lines_of(out))

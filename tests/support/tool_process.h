@@ -86,6 +86,9 @@ class tool_session {
 // line end CR LF.
 std::string without_carriage_returns(const std::string &text);
 
+// The lines of `text`, which ends with "\n", each without it.
+std::vector<std::string> lines_of(const std::string &text);
+
 // Small file helpers.
 std::string read_file(const std::string &path);
 void write_file_bytes(const std::string &path, const std::string &bytes);

@@ -1,6 +1,5 @@
 // gangor: programs one HEX file on several programmers at once, one etchor run per port.
 #include <limits.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,23 +11,6 @@
 #include "gangor/run_report.h"
 #include "platform/in_place_file.h"
 
-namespace {
-
-// The etchor beside this program, named as it is with "gangor" for "etchor": as built
-// (build/gangor and build/sim/gangor run the etchor in their directory) and as installed
-// (gangor runs etchor, gangor-sim runs etchor-sim).
-bool find_etchor(char *path, size_t size) {
-  ssize_t n = readlink("/proc/self/exe", path, size - 1);
-  if (n <= 0) return false;
-  path[n] = '\0';
-  char *slash = strrchr(path, '/');
-  if (slash == nullptr || strncmp(slash + 1, "gangor", 6) != 0) return false;
-  memcpy(slash + 1, "etchor", 6);
-  return true;
-}
-
-}  // namespace
-
 int main(int argc, char *argv[]) {
   static struct gang gang;
   hold_signals(&gang);
@@ -38,9 +20,7 @@ int main(int argc, char *argv[]) {
     return gangor_exit_status({.end = GANGOR_COMMAND_LINE_REFUSED});
 
   static char etchor[PATH_MAX];
-  if (request.etchor != nullptr) snprintf(etchor, sizeof etchor, "%s", request.etchor);
-  else if (!find_etchor(etchor, sizeof etchor)) snprintf(etchor, sizeof etchor, "etchor");
-  if (access(etchor, X_OK) != 0) {
+  if (!choose_etchor(request.etchor, etchor, sizeof etchor)) {
     fprintf(stderr, "Error - cannot run %s: %s\n", etchor, strerror(errno));
     return gangor_exit_status({.end = GANGOR_NOT_STARTED});
   }

@@ -19,6 +19,19 @@ bool ignored_at_start(int sig) {
   return sigaction(sig, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
 }
 
+// The etchor beside this program, named as it is with "gangor" for "etchor": as built
+// (build/gangor and build/sim/gangor run the etchor in their directory) and as installed
+// (gangor runs etchor, gangor-sim runs etchor-sim).
+bool find_etchor(char *path, size_t size) {
+  ssize_t n = readlink("/proc/self/exe", path, size - 1);
+  if (n <= 0) return false;
+  path[n] = '\0';
+  char *slash = strrchr(path, '/');
+  if (slash == nullptr || strncmp(slash + 1, "gangor", 6) != 0) return false;
+  memcpy(slash + 1, "etchor", 6);
+  return true;
+}
+
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void become_etchor(const struct gang *gang, const struct port_run *run, char *const args[]) {
   setpgid(0, 0);
@@ -103,6 +116,12 @@ int make_gang_dir(struct gang *gang) {
   int error = errno;
   gang->dir[0] = '\0';
   return error;
+}
+
+bool choose_etchor(const char *given, char *path, size_t size) {
+  if (given != nullptr) snprintf(path, size, "%s", given);
+  else if (!find_etchor(path, size)) snprintf(path, size, "etchor");
+  return access(path, X_OK) == 0;
 }
 
 void start_runs(struct gang *gang, const struct gangor_request *request, const char *etchor) {

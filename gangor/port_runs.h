@@ -6,6 +6,7 @@
 
 #include <limits.h>
 #include <signal.h>
+#include <stddef.h>
 #include <sys/types.h>
 
 #include "gangor/command_line.h"
@@ -33,6 +34,10 @@ void hold_signals(struct gang *gang);
 
 // The private directory under $TMPDIR (or /tmp); 0, or the errno.
 int make_gang_dir(struct gang *gang);
+
+// The etchor to run, in `path`: `given` if not null, else the one beside this program, else
+// "etchor". Whether it can be run; if not, errno says why.
+bool choose_etchor(const char *given, char *path, size_t size);
 
 // Starts `etchor` on every port of the request; a port whose run cannot be started gets a
 // wait status as if it had ended with 127. Nothing here waits.

@@ -3,7 +3,6 @@
 // and what was found there (every kind of finding: tests/hex).
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,11 +24,6 @@ tool_result run_on(const reader &r, const std::string &file) {
   args.insert(args.end(), {file, "1", "0"});
   return run_tool(sim_tool(r.tool), args, {});
 }
-
-struct scratch_dir {
-  std::string path = make_temp_dir();
-  ~scratch_dir() { std::filesystem::remove_all(path); }
-};
 
 TEST(InputFile, FileErrorsSayWhereTheyAre) {
   const struct {

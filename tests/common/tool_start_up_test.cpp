@@ -4,7 +4,6 @@
 // it is stopped once they are out.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,15 +43,10 @@ const tool_layout probor_id = {"probor", false, nullptr,
                                "'probor verify filename lpt_number delay [CONFIG]' or 'probor lines lpt_number'\n",
                                "", "id"};
 
-// siphor writes its file once it gets that far: into a directory of this test's own.
-struct scratch_dir {
-  std::string path = make_temp_dir();
-  ~scratch_dir() { std::filesystem::remove_all(path); }
-};
-
 // The words after the tool's name: file name (if any), port, delay, then `more`.
 std::vector<std::string> words(const tool_layout &tool, const std::string &port, const std::string &delay,
                                std::vector<std::string> more = {}) {
+  // siphor writes its file once it gets that far: into a directory of this test's own.
   static scratch_dir dir;
   std::vector<std::string> out;
   if (tool.subcommand != nullptr) out.push_back(tool.subcommand);

@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -40,11 +39,6 @@ const bool link_order_unchecked = [] {
   std::string value = options != nullptr && *options != '\0' ? std::string(options) + ":" : "";
   return setenv("ASAN_OPTIONS", (value + "verify_asan_link_order=0").c_str(), 1) == 0;
 }();
-
-struct scratch_dir {
-  std::string path = make_temp_dir();
-  ~scratch_dir() { std::filesystem::remove_all(path); }
-};
 
 // "@" in a word stands for the run's directory.
 std::string in_dir(std::string text, const std::string &dir) {

@@ -26,13 +26,6 @@ unsigned long decoded(const std::string &vcd_path, const std::string &prefix) {
   return n;
 }
 
-// Words from `first` on, one record.
-std::string words_at(unsigned first, const std::vector<unsigned> &words, int config = -1) {
-  std::string file = word_record(first, words);
-  if (config >= 0) file += config_word_records(static_cast<unsigned>(config));
-  return file + HEX_EOF;
-}
-
 struct etchor_call {
   std::string file;
   bool config;

@@ -33,12 +33,15 @@ inline std::string programming_to(unsigned last) {
   return line;
 }
 
-// Three user words; with a configuration word when one is given.
-inline std::string three_words(int config = -1) {
-  std::string file = word_record(0, {0x1234, 0x5A5A, 0x0F0F});
+// Words from `first` on, one record; with a configuration word when one is given.
+inline std::string words_at(unsigned first, const std::vector<unsigned> &words, int config = -1) {
+  std::string file = word_record(first, words);
   if (config >= 0) file += config_word_records(static_cast<unsigned>(config));
   return file + HEX_EOF;
 }
+
+// Three user words; with a configuration word when one is given.
+inline std::string three_words(int config = -1) { return words_at(0, {0x1234, 0x5A5A, 0x0F0F}, config); }
 
 // One run's files: the HEX file, the chip file and the log of the virtual programmer.
 struct bench {

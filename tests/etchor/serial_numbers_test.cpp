@@ -16,16 +16,13 @@
 
 namespace {
 
-// Three parts' numbers, 1000 to 1002, in two retlw words at 0x0040, as numeror writes them.
-const std::string NUMBERS = word_record(0x0040, {0xB6E8, 0xB603}) + word_record(0x0040, {0xB6E9, 0xB603}) +
-                            word_record(0x0040, {0xB6EA, 0xB603});
 const std::string PROGRAM = word_record(0, {0x1234, 0x5678}) + HEX_EOF;
 
 struct serial_bench {
   std::string dir = make_temp_dir();
   std::string program = dir + "/program.hex";
   std::string numbers = dir + "/parts.num";
-  serial_bench(const std::string &records = NUMBERS) {
+  serial_bench(const std::string &records = SERIAL_NUMBERS) {
     write_file_bytes(program, PROGRAM);
     write_file_bytes(numbers, records);
   }
@@ -60,7 +57,7 @@ TEST(SerialNumbers, EachVerifiedPartMarksItsRecordAndTheNextPartTakesTheNext) {
   EXPECT_NE(first.err.find("Serial number 1000 from " + b.numbers + ", line 1: 0x0040 to 0x0041\n"),
             std::string::npos)
       << first.err;
-  EXPECT_EQ(read_file(b.numbers), marked(NUMBERS, {0}));
+  EXPECT_EQ(read_file(b.numbers), marked(SERIAL_NUMBERS, {0}));
   // The words past the program's last are programmed too.
   EXPECT_NE(first.out.find("File read, programming to address 0x0041\n"), std::string::npos) << first.out;
   auto words = b.chip_words("a.hex");
@@ -72,7 +69,7 @@ TEST(SerialNumbers, EachVerifiedPartMarksItsRecordAndTheNextPartTakesTheNext) {
   tool_result second = b.run("b.hex");
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(b.chip_words("b.hex")[0x0040], 0xB6E9u);
-  EXPECT_EQ(read_file(b.numbers), marked(NUMBERS, {0, 1}));
+  EXPECT_EQ(read_file(b.numbers), marked(SERIAL_NUMBERS, {0, 1}));
 }
 
 TEST(SerialNumbers, AFailedPartsNumberIsReusedUnlessSpent) {
@@ -81,7 +78,7 @@ TEST(SerialNumbers, AFailedPartsNumberIsReusedUnlessSpent) {
   tool_result failed = b.run("bad.hex", "hard=1:30");
   EXPECT_EQ(failed.status, 2);
   EXPECT_NE(failed.err.find("line 1: left for the next part\n"), std::string::npos) << failed.err;
-  EXPECT_EQ(read_file(b.numbers), NUMBERS);
+  EXPECT_EQ(read_file(b.numbers), SERIAL_NUMBERS);
   tool_result good = b.run("good.hex");
   EXPECT_EQ(good.status, 0);
   EXPECT_EQ(b.chip_words("good.hex")[0x0040], 0xB6E8u) << "the failed part's number, given again";
@@ -89,7 +86,7 @@ TEST(SerialNumbers, AFailedPartsNumberIsReusedUnlessSpent) {
   tool_result spent = b.run("bad2.hex", "hard=1:30", {"--serial-spend-failed"});
   EXPECT_EQ(spent.status, 2);
   EXPECT_NE(spent.err.find("line 2: spent on the failed part\n"), std::string::npos) << spent.err;
-  EXPECT_EQ(read_file(b.numbers), marked(NUMBERS, {0, 1}));
+  EXPECT_EQ(read_file(b.numbers), marked(SERIAL_NUMBERS, {0, 1}));
 }
 
 // SIGKILL in the programming pass: no mark, and the lock goes with the process.
@@ -97,7 +94,7 @@ TEST(SerialNumbers, AKilledRunLeavesItsNumberForTheNextPart) {
   serial_bench b;
   tool_result killed = b.run("killed.hex", "kill=2");
   EXPECT_EQ(killed.signal, SIGKILL);
-  EXPECT_EQ(read_file(b.numbers), NUMBERS);
+  EXPECT_EQ(read_file(b.numbers), SERIAL_NUMBERS);
   tool_result next = b.run("next.hex");
   EXPECT_EQ(next.status, 0) << next.err;
   EXPECT_EQ(b.chip_words("next.hex")[0x0040], 0xB6E8u);
@@ -106,7 +103,7 @@ TEST(SerialNumbers, AKilledRunLeavesItsNumberForTheNextPart) {
 // A run holding record 1 (here the test, with the lock etchor takes): the next run gets
 // record 2, and with every record used or held there is none.
 TEST(SerialNumbers, ARecordHeldByAnotherRunIsPassedOver) {
-  serial_bench b(marked(NUMBERS, {2}));
+  serial_bench b(marked(SERIAL_NUMBERS, {2}));
   int fd = open(b.numbers.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(lock_byte(fd, 0), 0);
@@ -121,7 +118,7 @@ TEST(SerialNumbers, ARecordHeldByAnotherRunIsPassedOver) {
   EXPECT_EQ(r.out.find("File read, programming"), std::string::npos) << "refused before the programming";
   close(fd);
   EXPECT_EQ(b.run("c.hex").status, 0);
-  EXPECT_EQ(read_file(b.numbers), marked(NUMBERS, {0, 1, 2}));
+  EXPECT_EQ(read_file(b.numbers), marked(SERIAL_NUMBERS, {0, 1, 2}));
 }
 
 // Two runs started together on one file, each on a chip of its own, under strict so that
@@ -139,7 +136,7 @@ TEST(SerialNumbers, TwoRunsAtOnceTakeTwoRecords) {
   unsigned a = b.chip_words("one.hex")[0x0040], c = b.chip_words("two.hex")[0x0040];
   EXPECT_NE(a, c);
   EXPECT_TRUE((a == 0xB6E8u && c == 0xB6E9u) || (a == 0xB6E9u && c == 0xB6E8u)) << std::hex << a << " " << c;
-  EXPECT_EQ(read_file(b.numbers), marked(NUMBERS, {0, 1}));
+  EXPECT_EQ(read_file(b.numbers), marked(SERIAL_NUMBERS, {0, 1}));
 }
 
 // Extended linear address records, CR LF line ends and an end-of-file record, as other

@@ -20,9 +20,6 @@
 namespace {
 
 const std::string PORTS = "ports=0x378,0x278,0x3bc";
-// retlw words 0xB6E8 0xB603 for 1000, and so on.
-const std::string NUMBERS = word_record(0x40, {0xB6E8, 0xB603}) + word_record(0x40, {0xB6E9, 0xB603}) +
-                            word_record(0x40, {0xB6EA, 0xB603});
 
 struct gang_bench {
   std::string dir = make_temp_dir();
@@ -31,7 +28,7 @@ struct gang_bench {
   std::string records = dir + "/runs.json";
   explicit gang_bench(const std::string &file = word_record(0, {0x1234, 0x5678, 0x9ABC}) + HEX_EOF) {
     write_file_bytes(program, file);
-    write_file_bytes(numbers, NUMBERS);
+    write_file_bytes(numbers, SERIAL_NUMBERS);
   }
   std::string chip(int lpt) const { return dir + "/chip" + std::to_string(lpt) + ".hex"; }
   std::string log(int lpt) const { return dir + "/sim" + std::to_string(lpt) + ".log"; }
@@ -44,16 +41,6 @@ struct gang_bench {
     return vars;
   }
 };
-
-std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return lines;
-}
 
 // The port's line, whatever order the ports finished in.
 std::string line_of_port(const std::string &out, int lpt) {

@@ -14,26 +14,11 @@
 
 namespace {
 
-const uid_t OTHER = 65534;
-
-std::string real_dir(const std::string &path) {
-  char *real = realpath(path.c_str(), nullptr);
-  std::string out = real != nullptr ? real : "";
-  free(real);
-  return out;
-}
-
-// A link planted by `owner`.
-void plant_link(const std::string &target, const std::string &link, uid_t owner) {
-  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0) << strerror(errno);
-  ASSERT_EQ(lchown(link.c_str(), owner, owner), 0) << strerror(errno);
-}
-
 // Links another user made, in directories of each kind: followed only where the directory is
 // not shared, or the link is its owner's or the caller's.
 TEST(PathWalk, FollowsALinkOnlyWhereTheKernelProtectionWould) {
   if (!can_run_as_other_user()) GTEST_SKIP() << "making another user's link needs root";
-  std::string base = real_dir(make_temp_dir());
+  std::string base = real_path(make_temp_dir());
   write_file_bytes(base + "/target", "x");
   const struct {
     const char *name;
@@ -41,12 +26,12 @@ TEST(PathWalk, FollowsALinkOnlyWhereTheKernelProtectionWould) {
     uid_t dir_owner, link_owner;
     bool followed;
   } cases[] = {
-      {"sticky_world_writable", 01777, 0, OTHER, false},
-      {"sticky_group_writable", 01770, 0, OTHER, false},
+      {"sticky_world_writable", 01777, 0, OTHER_USER, false},
+      {"sticky_group_writable", 01770, 0, OTHER_USER, false},
       {"callers_link", 01777, 0, 0, true},
-      {"directory_owners_link", 01777, OTHER, OTHER, true},
-      {"not_sticky", 0777, 0, OTHER, true},
-      {"sticky_but_not_shared", 01755, 0, OTHER, true},
+      {"directory_owners_link", 01777, OTHER_USER, OTHER_USER, true},
+      {"not_sticky", 0777, 0, OTHER_USER, true},
+      {"sticky_but_not_shared", 01755, 0, OTHER_USER, true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,13 +58,13 @@ TEST(PathWalk, FollowsALinkOnlyWhereTheKernelProtectionWould) {
 // The rule holds for every link on the way, not only the last name's.
 TEST(PathWalk, AppliesTheRuleToEveryLinkOnTheWay) {
   if (!can_run_as_other_user()) GTEST_SKIP() << "making another user's link needs root";
-  std::string base = real_dir(make_temp_dir());
+  std::string base = real_path(make_temp_dir());
   std::string shared = base + "/shared", sub = base + "/sub";
   ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
   ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
   ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
-  plant_link(sub, shared + "/dir", OTHER);
-  plant_link(sub + "/file", shared + "/file", OTHER);
+  plant_link(sub, shared + "/dir", OTHER_USER);
+  plant_link(sub + "/file", shared + "/file", OTHER_USER);
   ASSERT_EQ(symlink((shared + "/file").c_str(), (base + "/mine").c_str()), 0);
   for (const std::string &name : {shared + "/dir/out.hex", base + "/mine", shared + "/dir/../x"}) {
     SCOPED_TRACE(name);
@@ -91,7 +76,7 @@ TEST(PathWalk, AppliesTheRuleToEveryLinkOnTheWay) {
 }
 
 TEST(PathWalk, FindsWhatTheNameStandsFor) {
-  std::string base = real_dir(make_temp_dir());
+  std::string base = real_path(make_temp_dir());
   ASSERT_EQ(mkdir((base + "/sub").c_str(), 0755), 0);
   write_file_bytes(base + "/sub/file", "x");
   ASSERT_EQ(symlink("sub/file", (base + "/relative").c_str()), 0);
@@ -146,7 +131,7 @@ TEST(PathWalk, ProcLinksAreTheKernels) {
 }
 
 TEST(PathWalk, SameFileByEntryOrByInode) {
-  std::string base = real_dir(make_temp_dir());
+  std::string base = real_path(make_temp_dir());
   write_file_bytes(base + "/a", "x");
   ASSERT_EQ(link((base + "/a").c_str(), (base + "/hard").c_str()), 0);
   ASSERT_EQ(symlink("a", (base + "/soft").c_str()), 0);

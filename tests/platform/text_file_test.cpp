@@ -276,8 +276,6 @@ TEST_F(TextFile, ReplacesThroughALinkKeepingThePermissions) {
 
 // --- Refusals: the old file, and everything beside it, stay as they were.
 
-const uid_t OTHER = 65534;
-
 struct refusal_seen {
   int check_error = 0;  // errno of text_check_output, 0 when it passed
   int open_error = 0;   // errno of text_open, 0 when it opened
@@ -305,14 +303,15 @@ refusal_seen try_to_write(const std::string &path, const std::string &said_file)
   return seen;
 }
 
-// The same, in a child running as OTHER: permissions then apply even to a root test.
+// The same, in a child running as OTHER_USER: permissions then apply even to a root test.
 refusal_seen try_to_write_as_other(const std::string &path, const std::string &said_file) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) {
     close(pipe_fds[0]);
-    if (setresgid(OTHER, OTHER, OTHER) != 0 || setresuid(OTHER, OTHER, OTHER) != 0) _exit(1);
+    if (setresgid(OTHER_USER, OTHER_USER, OTHER_USER) != 0 || setresuid(OTHER_USER, OTHER_USER, OTHER_USER) != 0)
+      _exit(1);
     refusal_seen seen = try_to_write(path, said_file);
     int errors[2] = {seen.check_error, seen.open_error};
     bool sent = write(pipe_fds[1], errors, sizeof errors) == sizeof errors;
@@ -357,7 +356,7 @@ TEST_F(TextFile, RefusalsLeaveEverythingAsItWas) {
     const char *name;
     int error;
     std::string said;  // in the detail line after perror's, or "" for none
-    bool as_other;     // permissions must apply: run as OTHER when root
+    bool as_other;     // permissions must apply: run as OTHER_USER when root
     bool needs_root;   // another user's file, link or FIFO, which only root can set up
     kind what;         // what stands at the name: a regular file of the test's ("earlier\r\n"),
                        // or another user's link (to one) or FIFO
@@ -386,14 +385,14 @@ TEST_F(TextFile, RefusalsLeaveEverythingAsItWas) {
     std::string name = dir + "/" + c.file;
     if (c.what == OTHERS_FIFO) {
       ASSERT_EQ(mkfifo(name.c_str(), c.file_mode), 0);
-      ASSERT_EQ(chown(name.c_str(), OTHER, OTHER), 0);
+      ASSERT_EQ(chown(name.c_str(), OTHER_USER, OTHER_USER), 0);
     } else {
       std::string file = c.what == OTHERS_LINK ? dir + "/target" : name;
       write_file_bytes(file, "earlier\r\n");
       ASSERT_EQ(chmod(file.c_str(), c.file_mode), 0);
       if (c.what == OTHERS_LINK) {
         ASSERT_EQ(symlink("target", name.c_str()), 0);
-        ASSERT_EQ(lchown(name.c_str(), OTHER, OTHER), 0);
+        ASSERT_EQ(lchown(name.c_str(), OTHER_USER, OTHER_USER), 0);
       }
     }
     ASSERT_EQ(chmod(dir.c_str(), c.dir_mode), 0);

@@ -329,11 +329,7 @@ child_outcome run_in_child(const std::function<void()> &body) {
   int wait_status = 0;
   waitpid(pid, &wait_status, 0);
   outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  for (size_t at = 0; at < lines.size();) {
-    size_t end = lines.find('\n', at);
-    outcome.calls.push_back(lines.substr(at, end - at));
-    at = end + 1;
-  }
+  outcome.calls = lines_of(lines);
   return outcome;
 }
 

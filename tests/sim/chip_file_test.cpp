@@ -24,12 +24,7 @@ const char *const upper_1 = ":020000040001F9\n";
 const char *const end_of_file = ":00000001FF\n";
 
 // A fresh directory by the name the system resolves it to, as resolved chip paths show it.
-std::string real_temp_dir() {
-  char *real = realpath(make_temp_dir().c_str(), nullptr);
-  std::string dir = real;
-  free(real);
-  return dir;
-}
+std::string real_temp_dir() { return real_path(make_temp_dir()); }
 
 }  // namespace
 

@@ -47,6 +47,11 @@ inline std::string config_word_records(unsigned word) {
 
 const std::string HEX_EOF = ":00000001FF\n";
 
+// A serial-number file: three parts' numbers, 1000 to 1002, in two retlw words at 0x0040
+// (0xB6E8 0xB603 for 1000, and so on), as numeror writes them.
+const std::string SERIAL_NUMBERS = word_record(0x0040, {0xB6E8, 0xB603}) + word_record(0x0040, {0xB6E9, 0xB603}) +
+                                   word_record(0x0040, {0xB6EA, 0xB603});
+
 // Distinct and never erased, so a word stored at the wrong place or not at all shows.
 inline unsigned numbered_word(unsigned address) { return 0xA000 | address; }
 

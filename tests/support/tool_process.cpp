@@ -10,6 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -106,6 +108,18 @@ pid_t spawn_with_pipes(const std::string &path, const std::vector<std::string> &
 }  // namespace
 
 bool can_run_as_other_user() { return geteuid() == 0; }
+
+void plant_link(const std::string &target, const std::string &link, uid_t owner) {
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0) << "symlink: " << strerror(errno);
+  ASSERT_EQ(lchown(link.c_str(), owner, owner), 0) << "lchown: " << strerror(errno);
+}
+
+std::string real_path(const std::string &path) {
+  char *real = realpath(path.c_str(), nullptr);
+  std::string out = real != nullptr ? real : "";
+  free(real);
+  return out;
+}
 
 std::string hardware_tool(const std::string &name) { return std::string(TOOLS_BINARY_DIR) + "/" + name; }
 std::string sim_tool(const std::string &name) { return std::string(TOOLS_BINARY_DIR) + "/sim/" + name; }
@@ -258,6 +272,16 @@ std::string without_carriage_returns(const std::string &text) {
   for (char c : text)
     if (c != '\r') out += c;
   return out;
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
 }
 
 std::string read_file(const std::string &path) {

@@ -3,6 +3,9 @@
 #ifndef TESTS_SUPPORT_TOOL_PROCESS_H
 #define TESTS_SUPPORT_TOOL_PROCESS_H
 
+#include <sys/types.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,7 +21,7 @@ struct tool_options {
   std::string input;             // written to standard input, which is then closed
   std::string cwd;               // working directory, or "" for the test's
   double timeout_seconds = 120;  // the tool is killed after this long
-  // Run as this user and group instead of the test's own (e.g. 65534, nobody), so that
+  // Run as this user and group instead of the test's own (e.g. OTHER_USER), so that
   // permission checks apply when the tests run as root. -1: unchanged.
   int run_as_uid = -1;
   int run_as_gid = -1;
@@ -31,6 +34,15 @@ std::vector<std::string> tool_environment(const std::vector<std::string> &extra)
 
 // True when the test runs as root and can run a tool as another user.
 bool can_run_as_other_user();
+
+// The other user (and group): nobody.
+constexpr uid_t OTHER_USER = 65534;
+
+// A link planted by `owner`.
+void plant_link(const std::string &target, const std::string &link, uid_t owner);
+
+// `path` by the name the system resolves it to, or "" when it cannot.
+std::string real_path(const std::string &path);
 
 // Path of build/NAME or build/sim/NAME.
 std::string hardware_tool(const std::string &name);
@@ -74,11 +86,19 @@ class tool_session {
 // line end CR LF.
 std::string without_carriage_returns(const std::string &text);
 
+// The lines of `text`, which ends with "\n", each without it.
+std::vector<std::string> lines_of(const std::string &text);
+
 // Small file helpers.
 std::string read_file(const std::string &path);
 void write_file_bytes(const std::string &path, const std::string &bytes);
 bool file_exists(const std::string &path);
 // A fresh empty directory under the system's temporary directory.
 std::string make_temp_dir();
+// One for a test of its own, removed with what is in it at the end of its scope.
+struct scratch_dir {
+  std::string path = make_temp_dir();
+  ~scratch_dir() { std::filesystem::remove_all(path); }
+};
 
 #endif

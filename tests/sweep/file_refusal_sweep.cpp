@@ -29,8 +29,6 @@
 
 namespace {
 
-const uid_t OTHER = 65534;
-
 struct scene {
   std::string dir;     // the run's own files
   std::string shared;  // DIR/shared, sticky and writable by all, as /tmp
@@ -39,9 +37,7 @@ struct scene {
 
 scene make_scene() {
   scene s;
-  char *real = realpath(make_temp_dir().c_str(), nullptr);
-  s.dir = real;
-  free(real);
+  s.dir = real_path(make_temp_dir());
   chmod(s.dir.c_str(), 0755);
   s.shared = s.dir + "/shared";
   mkdir(s.shared.c_str(), 01777);
@@ -93,18 +89,13 @@ void write_at(const std::string &path, const std::string &bytes, mode_t mode, ui
   if (owner != 0) set_up(chown(path.c_str(), owner, owner), "chown");
 }
 
-void plant_link(const std::string &target, const std::string &link) {
-  set_up(symlink(target.c_str(), link.c_str()), "symlink");
-  set_up(lchown(link.c_str(), OTHER, OTHER), "lchown");
-}
-
 const std::string EARLIER = ":020000040000FA\r\nan earlier read\r\n";
 const std::string CHIP = ":020000003412B8\n:00000001FF\n";
 
 struct refusal_row {
   const char *name;
   bool root_only;  // needs another user's file or link
-  bool as_other;   // run as OTHER, so that permissions apply to a root test
+  bool as_other;   // run as OTHER_USER, so that permissions apply to a root test
   std::function<void(const scene &)> set_up;
   std::string settings;  // PIC17SIM; a log= in the logs directory is added unless it names one
   std::string file;      // siphor's file
@@ -130,7 +121,7 @@ refusal_row through_planted_link(const char *name, const std::string &role, cons
   return {name, true, false,
           [file](const scene &s) {
             write_at(s.dir + "/system.file", "root's own\n", 0600);
-            plant_link(s.dir + "/system.file", s.shared + "/" + file);
+            plant_link(s.dir + "/system.file", s.shared + "/" + file, OTHER_USER);
           },
           role + "=SHARED/" + file, "DIR/out.hex", "",
           "PIC17SIM: " + role + " file SHARED/" + file + ": the symbolic link SHARED/" + file +
@@ -158,7 +149,7 @@ const refusal_row rows[] = {
     {"another_users_link_in_a_sticky_directory", true, false,
      [](const scene &s) {
        write_at(s.dir + "/victim", "root's own\n", 0600);
-       plant_link(s.dir + "/victim", s.shared + "/out.hex");
+       plant_link(s.dir + "/victim", s.shared + "/out.hex", OTHER_USER);
      },
      "", "SHARED/out.hex", PORT_LINE,
      CANNOT_CREATE + "Permission denied\nthe symbolic link SHARED/out.hex is another user's, in sticky directory "
@@ -167,7 +158,7 @@ const refusal_row rows[] = {
     {"another_users_fifo_in_a_sticky_directory", true, false,
      [](const scene &s) {
        mkfifo((s.shared + "/out.hex").c_str(), 0666);
-       set_up(chown((s.shared + "/out.hex").c_str(), OTHER, OTHER), "chown");
+       set_up(chown((s.shared + "/out.hex").c_str(), OTHER_USER, OTHER_USER), "chown");
      },
      "", "SHARED/out.hex", PORT_LINE,
      CANNOT_CREATE + "Permission denied\nthe file SHARED/out.hex is another user's, in sticky directory SHARED: not "
@@ -202,7 +193,7 @@ const refusal_row rows[] = {
     through_planted_link("log_through_another_users_link", "log", "sim.log"),
     through_planted_link("dump_through_another_users_link", "vcd", "run.vcd"),
     {"another_users_log_in_a_sticky_directory", true, false,
-     [](const scene &s) { write_at(s.shared + "/sim.log", "theirs\n", 0666, OTHER); }, "log=SHARED/sim.log",
+     [](const scene &s) { write_at(s.shared + "/sim.log", "theirs\n", 0666, OTHER_USER); }, "log=SHARED/sim.log",
      "DIR/out.hex", CANNOT_USE + "log file SHARED/sim.log: the file is another user's, in a sticky directory\n", "", 3},
     {"second_name_of_a_dump_in_a_sticky_directory", false, false,
      [](const scene &s) {
@@ -309,12 +300,12 @@ const refusal_row production_rows[] = {
     record_refused("record_through_another_users_link", true, false,
                    [](const scene &s) {
                      write_at(s.dir + "/victim", "root's own\n", 0600);
-                     plant_link(s.dir + "/victim", s.shared + "/run.json");
+                     plant_link(s.dir + "/victim", s.shared + "/run.json", OTHER_USER);
                    },
                    "SHARED/run.json",
                    "the symbolic link SHARED/run.json is another user's, in sticky directory SHARED: not followed"),
     record_refused("record_another_users_file_in_a_sticky_directory", true, false,
-                   [](const scene &s) { write_at(s.shared + "/run.json", "theirs\n", 0666, OTHER); },
+                   [](const scene &s) { write_at(s.shared + "/run.json", "theirs\n", 0666, OTHER_USER); },
                    "SHARED/run.json",
                    "the file SHARED/run.json is another user's, in sticky directory SHARED: not written to"),
     record_refused("record_the_chip_file", false, false,
@@ -363,7 +354,7 @@ TEST_P(file_refusal, says_why_with_the_supply_off_and_every_file_as_it_was) {
   tool_options options;
   options.env = {"PIC17SIM=" + settings};
   options.timeout_seconds = 30;  // a FIFO waited on would hang the run
-  if (row.as_other && root) options.run_as_uid = options.run_as_gid = OTHER;
+  if (row.as_other && root) options.run_as_uid = options.run_as_gid = OTHER_USER;
   std::vector<std::string> args = {expand(row.file, s), "1", "0"};
   if (!row.option.empty()) args.push_back(expand(row.option, s));
   tool_result r = run_tool(sim_tool(row.tool), args, options);

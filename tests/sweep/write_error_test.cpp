@@ -236,9 +236,7 @@ TEST_P(etchor_chip_full, reports_it_once_and_ends_with_status_3) {
   run.file_size_limit = 1024;
   tool_result r = run_batch({run}, 1)[0];
 
-  char *real_dir = realpath(s.dir.c_str(), nullptr);
-  std::string temporary = std::string(real_dir) + "/chip.hex.tmp";
-  free(real_dir);
+  std::string temporary = real_path(s.dir) + "/chip.hex.tmp";
   EXPECT_EQ(without_checksum_lines(r.err), "Device ID = 0x0023\nDevice is a PIC17C756, Revision code 0x003\n"
                                           "PIC17SIM: cannot write chip file " + temporary + ": File too large\n");
   ASSERT_GE(r.out.size(), c.report.size());

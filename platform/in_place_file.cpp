@@ -62,12 +62,8 @@ int open_in_place(const char *path, enum in_place_use use, char *why, size_t why
     if (exists && !S_ISREG(found.st_mode)) return refuse(EINVAL, why, why_size, where.path + " is not a regular file");
     if (exists) {
       const char *refusal = in_place_refusal(dir, found);
-      if (refusal != nullptr) {
-        size_t slash = where.path.rfind('/');
-        std::string in = slash == 0 ? "/" : where.path.substr(0, slash);
-        return refuse(EACCES, why, why_size,
-                      "the file " + where.path + " " + refusal + ", in sticky directory " + in + ": not written to");
-      }
+      if (refusal != nullptr)
+        return refuse(EACCES, why, why_size, in_sticky_directory(where.path, refusal, "not written to"));
     }
     int flags = access_flags(use) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (exists ? 0 : O_CREAT | O_EXCL);
     int fd = openat(where.dir_fd, name, flags, 0644);

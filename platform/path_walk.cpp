@@ -98,6 +98,10 @@ const char *in_place_refusal(const struct stat &dir, const struct stat &file) {
   return S_ISDIR(file.st_mode) || file.st_nlink <= 1 ? nullptr : "has another name";
 }
 
+std::string in_sticky_directory(const std::string &path, const char *why, const char *outcome) {
+  return "the file " + path + " " + why + ", in sticky directory " + parent_of(path) + ": " + outcome;
+}
+
 bool may_replace(const struct stat &dir, const struct stat &file) {
   if ((dir.st_mode & S_ISVTX) == 0) return true;
   return file.st_uid == geteuid() || dir.st_uid == geteuid() || has_cap_fowner();

@@ -45,6 +45,10 @@ bool is_shared_directory(const struct stat &dir);
 // when it may, else why not: "is another user's", "has another name".
 const char *in_place_refusal(const struct stat &dir, const struct stat &file);
 
+// The refusal for a file in a shared directory, from in_place_refusal's or may_replace's why:
+// "the file F is another user's, in sticky directory D: not replaced".
+std::string in_sticky_directory(const std::string &path, const char *why, const char *outcome);
+
 // Whether the kernel lets the caller rename another file over `file` in `dir`: in a sticky
 // directory only the file's or the directory's owner may, or a caller with CAP_FOWNER.
 bool may_replace(const struct stat &dir, const struct stat &file);

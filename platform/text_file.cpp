@@ -171,13 +171,6 @@ struct output_plan {
   struct stat dir {}, file {};
 };
 
-// "the file F is another user's, in sticky directory D: not replaced"
-std::string in_sticky_directory(const std::string &path, const char *why, const char *outcome) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-  return "the file " + path + " " + why + ", in sticky directory " + dir + ": " + outcome;
-}
-
 // How `path` is written, or why it cannot be: 0, or -1 with errno (and refusal_detail).
 // Nothing is created or changed.
 int plan_output(const char *path, output_plan &plan) {

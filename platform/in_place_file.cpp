@@ -31,8 +31,7 @@ int open_proc_object(const walked_path &where, enum in_place_use use, char *why,
   if (fstat(where.object_fd, &st) != 0) return refuse(errno, why, why_size, "");
   if (use == IN_PLACE_CREATE) return refuse(EEXIST, why, why_size, "");
   if (!S_ISREG(st.st_mode)) return refuse(EINVAL, why, why_size, where.path + " is not a regular file");
-  std::string name = "/proc/self/fd/" + std::to_string(where.object_fd);
-  int fd = open(name.c_str(), access_flags(use) | O_NOCTTY | O_CLOEXEC);
+  int fd = open_walked(where, access_flags(use) | O_NOCTTY | O_CLOEXEC);
   return fd >= 0 ? fd : refuse(errno, why, why_size, "");
 }
 

@@ -53,6 +53,14 @@ std::string in_sticky_directory(const std::string &path, const char *why, const 
 // directory only the file's or the directory's owner may, or a caller with CAP_FOWNER.
 bool may_replace(const struct stat &dir, const struct stat &file);
 
+// The name that opens what one of /proc's links led to again, through the descriptor that
+// holds it: "/proc/self/fd/N".
+std::string proc_name_of(int fd);
+
+// Opens what the walk found, with `flags` (no O_CREAT): the entry in its directory, never
+// through a link, or what /proc's link led to. A descriptor, or -1 with errno.
+int open_walked(const walked_path &where, int flags);
+
 // Whether two walked names are one file: the same entry of the same directory, or two names
 // of one existing file.
 bool same_file(const walked_path &a, const walked_path &b);

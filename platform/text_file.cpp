@@ -251,20 +251,11 @@ void give_permissions(int fd, const output_plan &plan) {
   }
 }
 
-// What one of /proc's links led to is opened again through the descriptor that holds it.
-std::string proc_name_of(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
-// Opens what the plan found, to write to it directly.
-int open_found(const output_plan &plan, int flags) {
-  if (plan.where.object_fd < 0) return openat(plan.where.dir_fd, plan.where.name.c_str(), flags | O_NOFOLLOW);
-  return open(proc_name_of(plan.where.object_fd).c_str(), flags);
-}
-
 // A FIFO opened for writing would wait in open() for its reader, where no signal could end
 // the wait: opened without waiting, and tried again until a reader comes.
 int open_fifo_for_writing(const output_plan &plan) {
   for (;;) {
-    int fd = open_found(plan, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = open_walked(plan.where, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0) {
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       return fd;
@@ -281,7 +272,7 @@ int open_for_writing(const char *path, text_stream *stream) {
   output_plan plan;
   if (plan_output(path, plan) != 0) return -1;
   if (plan.kind == OUTPUT_FIFO) return open_fifo_for_writing(plan);
-  if (plan.kind == OUTPUT_DIRECT) return open_found(plan, O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+  if (plan.kind == OUTPUT_DIRECT) return open_walked(plan.where, O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
   int fd = create_temporary(plan, stream->temporary);
   if (fd < 0) return -1;
   give_permissions(fd, plan);

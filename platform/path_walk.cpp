@@ -109,6 +109,13 @@ int open_walked(const walked_path &where, int flags) {
   return open(proc_name_of(where.object_fd).c_str(), flags);
 }
 
+void sync_directory(int dir_fd) {
+  int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 bool may_replace(const struct stat &dir, const struct stat &file) {
   if ((dir.st_mode & S_ISVTX) == 0) return true;
   return file.st_uid == geteuid() || dir.st_uid == geteuid() || has_cap_fowner();

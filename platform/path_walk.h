@@ -61,6 +61,9 @@ std::string proc_name_of(int fd);
 // through a link, or what /proc's link led to. A descriptor, or -1 with errno.
 int open_walked(const walked_path &where, int flags);
 
+// Puts the directory's own entries (a rename in it) on the disk; a failure is left unsaid.
+void sync_directory(int dir_fd);
+
 // Whether two walked names are one file: the same entry of the same directory, or two names
 // of one existing file.
 bool same_file(const walked_path &a, const walked_path &b);

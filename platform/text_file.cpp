@@ -122,14 +122,6 @@ ssize_t write_text(void *cookie, const char *bytes, size_t size) {
   return static_cast<ssize_t>(size);
 }
 
-// The directory's own entry for the rename is on the disk too.
-void sync_directory(int dir_fd) {
-  int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 int close_text(void *cookie) {
   auto *stream = static_cast<text_stream *>(cookie);
   int error = stream->first_error;
@@ -140,6 +132,7 @@ int close_text(void *cookie) {
     forget_unfinished(stream->dir_fd);
     const char *temporary = stream->temporary.c_str();
     if (error == 0 && renameat(stream->dir_fd, temporary, stream->dir_fd, stream->target.c_str()) != 0) error = errno;
+    // The directory's own entry for the rename is on the disk too.
     if (error == 0) sync_directory(stream->dir_fd);
     else unlinkat(stream->dir_fd, temporary, 0);
     close(stream->dir_fd);

@@ -88,6 +88,26 @@ int append_whole(int fd, const void *bytes, size_t size) {
   return fsync(fd) == 0 ? 0 : errno;
 }
 
+int write_in_place(int fd, const void *bytes, size_t size) {
+  const char *next = static_cast<const char *>(bytes);
+  while (size > 0) {
+    ssize_t done = write(fd, next, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) return errno;
+    if (done == 0) return EIO;
+    next += done;
+    size -= static_cast<size_t>(done);
+  }
+  return 0;
+}
+
+void remove_created(const char *path, int fd) {
+  struct stat made {}, named {};
+  if (fstat(fd, &made) == 0 && lstat(path, &named) == 0 && same_inode(made, named)) unlink(path);
+  // Emptied where its name now leads elsewhere; a failure here leaves what the line says.
+  else (void)!ftruncate(fd, 0);
+}
+
 namespace {
 
 int set_lock(int fd, off_t offset, short type) {

@@ -6,12 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/serial_numbers.h"
 #include "hex/hex_record.h"
 #include "platform/in_place_file.h"
 
 namespace {
-
-const uint16_t RETLW = 0xB600;
 
 // The record of `number`: each word little-endian, the number least significant first.
 void number_record(const struct numeror_request *request, uint64_t number, struct hex_record *record) {
@@ -23,7 +22,7 @@ void number_record(const struct numeror_request *request, uint64_t number, struc
     if (request->raw) {
       word = k < 4 ? static_cast<uint16_t>(number >> (16 * k)) : 0;
     } else {
-      word = static_cast<uint16_t>(RETLW | (k < 8 ? (number >> (8 * k)) & 0xFF : 0));
+      word = static_cast<uint16_t>(SERIAL_RETLW | (k < 8 ? (number >> (8 * k)) & 0xFF : 0));
     }
     record->data[2 * k] = static_cast<uint8_t>(word & 0xFF);
     record->data[2 * k + 1] = static_cast<uint8_t>(word >> 8);

@@ -13,8 +13,6 @@ namespace {
 
 const char FREE_MARK = ':';
 const char USED_MARK = ';';
-const uint16_t RETLW = 0xB600;
-const uint16_t RETLW_MASK = 0xFF00;
 
 // A record's line: the longest record and a CR.
 const size_t LINE_ROOM = HEX_LINE_CHARS + 2;
@@ -227,7 +225,7 @@ void end_serial_number_unused(struct serial_number *serial, bool spend) {
 
 bool serial_number_value(const struct serial_number *serial, uint64_t *value) {
   bool retlw = true;
-  for (int k = 0; k < serial->word_count; k++) retlw = retlw && (serial->words[k] & RETLW_MASK) == RETLW;
+  for (int k = 0; k < serial->word_count; k++) retlw = retlw && (serial->words[k] & SERIAL_RETLW_MASK) == SERIAL_RETLW;
   int bits = retlw ? 8 : 16;
   uint64_t number = 0;
   for (int k = 0; k < serial->word_count; k++) {

@@ -18,6 +18,10 @@
 
 #define SERIAL_MAX_WORDS (HEX_MAX_DATA_BYTES / 2)
 
+// A retlw word (0xB6kk): returns the byte kk. Serial numbers are read back a byte a word.
+const uint16_t SERIAL_RETLW = 0xB600;
+const uint16_t SERIAL_RETLW_MASK = 0xFF00;
+
 enum serial_state {
   SERIAL_NOT_TAKEN,    // no file, or nothing taken from it
   SERIAL_TAKEN,        // held for this part

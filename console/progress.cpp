@@ -29,7 +29,8 @@ volatile sig_atomic_t active = 0;
 char erase_text[ERASE_ROOM];
 volatile sig_atomic_t erase_size = 0;
 
-// Where the run is, for progress_where, which may run in a signal handler.
+// Where the run is, for progress_where, which may run in a signal handler; while the
+// indicator is active, also the pass it draws.
 const char *volatile where_pass = nullptr;  // a literal, as the passes give it
 volatile sig_atomic_t where_counted = 0;
 volatile sig_atomic_t where_done = 0;
@@ -39,8 +40,6 @@ volatile sig_atomic_t where_total = 0;
 bool looked_for_terminal = false;
 bool plain_terminal = false;  // TERM=dumb
 bool drawn_in_pass = false;
-const char *pass_name = "";  // a literal, as the passes give it
-long pass_total = 0;
 long started_ms = 0;
 long last_draw_ms = 0;
 
@@ -105,7 +104,7 @@ void draw(long done, long now) {
   if (fd < 0 || !in_foreground(fd) || !console_output_idle()) return;
   struct winsize size {};
   int width = ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
-  std::string line = progress_line(pass_name, done, pass_total, now - started_ms, width);
+  std::string line = progress_line(where_pass, done, where_total, now - started_ms, width);
   std::string text;
   if (plain_terminal) {
     // Spaces over what is left of a longer line before.
@@ -132,8 +131,6 @@ void progress_begin(const char *pass, long total, long first_address) {
     const char *term = getenv("TERM");
     plain_terminal = term != nullptr && strcmp(term, "dumb") == 0;
   }
-  pass_name = pass;
-  pass_total = total;
   where_done = 0;
   where_next = static_cast<sig_atomic_t>(first_address);
   where_total = static_cast<sig_atomic_t>(total);

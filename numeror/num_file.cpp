@@ -1,18 +1,16 @@
 #include "numeror/num_file.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "common/serial_numbers.h"
 #include "hex/hex_record.h"
 #include "platform/in_place_file.h"
 
 namespace {
-
-const uint16_t RETLW = 0xB600;
 
 // The record of `number`: each word little-endian, the number least significant first.
 void number_record(const struct numeror_request *request, uint64_t number, struct hex_record *record) {
@@ -24,36 +22,11 @@ void number_record(const struct numeror_request *request, uint64_t number, struc
     if (request->raw) {
       word = k < 4 ? static_cast<uint16_t>(number >> (16 * k)) : 0;
     } else {
-      word = static_cast<uint16_t>(RETLW | (k < 8 ? (number >> (8 * k)) & 0xFF : 0));
+      word = static_cast<uint16_t>(SERIAL_RETLW | (k < 8 ? (number >> (8 * k)) & 0xFF : 0));
     }
     record->data[2 * k] = static_cast<uint8_t>(word & 0xFF);
     record->data[2 * k + 1] = static_cast<uint8_t>(word >> 8);
   }
-}
-
-bool write_all(int fd, const char *bytes, size_t size) {
-  while (size > 0) {
-    ssize_t done = write(fd, bytes, size);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      if (done == 0) errno = EIO;
-      return false;
-    }
-    bytes += done;
-    size -= static_cast<size_t>(done);
-  }
-  return true;
-}
-
-// A file that could not be written whole is not left as a shorter list of numbers; only the
-// file this run made is removed.
-void remove_made(const char *path, int fd) {
-  struct stat made {}, named {};
-  bool same = fstat(fd, &made) == 0 && lstat(path, &named) == 0 && made.st_dev == named.st_dev &&
-              made.st_ino == named.st_ino;
-  if (same) unlink(path);
-  // Emptied where its name now leads elsewhere; a failure here leaves what the line says.
-  else (void)!ftruncate(fd, 0);
 }
 
 }  // namespace
@@ -63,22 +36,23 @@ enum num_file_result write_num_file(const struct numeror_request *request, char 
   if (fd < 0) return NUM_FILE_NOT_CREATED;
   char block[16384];
   size_t used = 0;
-  bool ok = true;
+  int error = 0;
   struct hex_record record {};
-  for (uint64_t k = 0; k < request->count && ok; k++) {
+  for (uint64_t k = 0; k < request->count && error == 0; k++) {
     number_record(request, request->start + k, &record);
     used += format_hex_record(&record, block + used);
     if (used > sizeof block - HEX_LINE_BUFFER || k + 1 == request->count) {
-      ok = write_all(fd, block, used);
+      error = write_in_place(fd, block, used);
       used = 0;
     }
   }
   // Synced, the records are on the disk: a close cannot lose them any more.
-  if (ok) ok = fsync(fd) == 0;
-  if (!ok) {
-    snprintf(why, why_size, "%s", strerror(errno));
-    remove_made(request->file_name, fd);
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (error != 0) {
+    snprintf(why, why_size, "%s", strerror(error));
+    // A file that could not be written whole is not left as a shorter list of numbers.
+    remove_created(request->file_name, fd);
   }
   close(fd);
-  return ok ? NUM_FILE_WRITTEN : NUM_FILE_WRITE_FAILED;
+  return error == 0 ? NUM_FILE_WRITTEN : NUM_FILE_WRITE_FAILED;
 }

@@ -31,8 +31,7 @@ int open_proc_object(const walked_path &where, enum in_place_use use, char *why,
   if (fstat(where.object_fd, &st) != 0) return refuse(errno, why, why_size, "");
   if (use == IN_PLACE_CREATE) return refuse(EEXIST, why, why_size, "");
   if (!S_ISREG(st.st_mode)) return refuse(EINVAL, why, why_size, where.path + " is not a regular file");
-  std::string name = "/proc/self/fd/" + std::to_string(where.object_fd);
-  int fd = open(name.c_str(), access_flags(use) | O_NOCTTY | O_CLOEXEC);
+  int fd = open_walked(where, access_flags(use) | O_NOCTTY | O_CLOEXEC);
   return fd >= 0 ? fd : refuse(errno, why, why_size, "");
 }
 
@@ -62,12 +61,8 @@ int open_in_place(const char *path, enum in_place_use use, char *why, size_t why
     if (exists && !S_ISREG(found.st_mode)) return refuse(EINVAL, why, why_size, where.path + " is not a regular file");
     if (exists) {
       const char *refusal = in_place_refusal(dir, found);
-      if (refusal != nullptr) {
-        size_t slash = where.path.rfind('/');
-        std::string in = slash == 0 ? "/" : where.path.substr(0, slash);
-        return refuse(EACCES, why, why_size,
-                      "the file " + where.path + " " + refusal + ", in sticky directory " + in + ": not written to");
-      }
+      if (refusal != nullptr)
+        return refuse(EACCES, why, why_size, in_sticky_directory(where.path, refusal, "not written to"));
     }
     int flags = access_flags(use) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (exists ? 0 : O_CREAT | O_EXCL);
     int fd = openat(where.dir_fd, name, flags, 0644);
@@ -91,6 +86,26 @@ int append_whole(int fd, const void *bytes, size_t size) {
   if (written < 0) return errno;
   if (static_cast<size_t>(written) != size) return EIO;
   return fsync(fd) == 0 ? 0 : errno;
+}
+
+int write_in_place(int fd, const void *bytes, size_t size) {
+  const char *next = static_cast<const char *>(bytes);
+  while (size > 0) {
+    ssize_t done = write(fd, next, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) return errno;
+    if (done == 0) return EIO;
+    next += done;
+    size -= static_cast<size_t>(done);
+  }
+  return 0;
+}
+
+void remove_created(const char *path, int fd) {
+  struct stat made {}, named {};
+  if (fstat(fd, &made) == 0 && lstat(path, &named) == 0 && same_inode(made, named)) unlink(path);
+  // Emptied where its name now leads elsewhere; a failure here leaves what the line says.
+  else (void)!ftruncate(fd, 0);
 }
 
 namespace {

@@ -28,6 +28,15 @@ int open_in_place(const char *path, enum in_place_use use, char *why, size_t why
 // Async-signal-safe.
 int append_whole(int fd, const void *bytes, size_t size);
 
+// Writes all `size` bytes at the descriptor's offset, a write(2) at a time: 0, or the errno
+// (EIO when a write takes nothing). Async-signal-safe.
+int write_in_place(int fd, const void *bytes, size_t size);
+
+// For a file created by IN_PLACE_CREATE that could not be written whole: removed while
+// `path` still names the file `fd` holds, else emptied through `fd`, so that no other file
+// is touched. A failure is left unsaid.
+void remove_created(const char *path, int fd);
+
 // Takes an exclusive lock on the byte at `offset` without waiting, held by this open file
 // until unlock_byte, close or the process's end, however it ends. 0; EAGAIN when another
 // open file holds it; else the errno.

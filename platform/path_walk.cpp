@@ -98,6 +98,24 @@ const char *in_place_refusal(const struct stat &dir, const struct stat &file) {
   return S_ISDIR(file.st_mode) || file.st_nlink <= 1 ? nullptr : "has another name";
 }
 
+std::string in_sticky_directory(const std::string &path, const char *why, const char *outcome) {
+  return "the file " + path + " " + why + ", in sticky directory " + parent_of(path) + ": " + outcome;
+}
+
+std::string proc_name_of(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+int open_walked(const walked_path &where, int flags) {
+  if (where.object_fd < 0) return openat(where.dir_fd, where.name.c_str(), flags | O_NOFOLLOW);
+  return open(proc_name_of(where.object_fd).c_str(), flags);
+}
+
+void sync_directory(int dir_fd) {
+  int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 bool may_replace(const struct stat &dir, const struct stat &file) {
   if ((dir.st_mode & S_ISVTX) == 0) return true;
   return file.st_uid == geteuid() || dir.st_uid == geteuid() || has_cap_fowner();

@@ -45,9 +45,24 @@ bool is_shared_directory(const struct stat &dir);
 // when it may, else why not: "is another user's", "has another name".
 const char *in_place_refusal(const struct stat &dir, const struct stat &file);
 
+// The refusal for a file in a shared directory, from in_place_refusal's or may_replace's why:
+// "the file F is another user's, in sticky directory D: not replaced".
+std::string in_sticky_directory(const std::string &path, const char *why, const char *outcome);
+
 // Whether the kernel lets the caller rename another file over `file` in `dir`: in a sticky
 // directory only the file's or the directory's owner may, or a caller with CAP_FOWNER.
 bool may_replace(const struct stat &dir, const struct stat &file);
+
+// The name that opens what one of /proc's links led to again, through the descriptor that
+// holds it: "/proc/self/fd/N".
+std::string proc_name_of(int fd);
+
+// Opens what the walk found, with `flags` (no O_CREAT): the entry in its directory, never
+// through a link, or what /proc's link led to. A descriptor, or -1 with errno.
+int open_walked(const walked_path &where, int flags);
+
+// Puts the directory's own entries (a rename in it) on the disk; a failure is left unsaid.
+void sync_directory(int dir_fd);
 
 // Whether two walked names are one file: the same entry of the same directory, or two names
 // of one existing file.

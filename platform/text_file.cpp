@@ -122,14 +122,6 @@ ssize_t write_text(void *cookie, const char *bytes, size_t size) {
   return static_cast<ssize_t>(size);
 }
 
-// The directory's own entry for the rename is on the disk too.
-void sync_directory(int dir_fd) {
-  int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 int close_text(void *cookie) {
   auto *stream = static_cast<text_stream *>(cookie);
   int error = stream->first_error;
@@ -140,6 +132,7 @@ int close_text(void *cookie) {
     forget_unfinished(stream->dir_fd);
     const char *temporary = stream->temporary.c_str();
     if (error == 0 && renameat(stream->dir_fd, temporary, stream->dir_fd, stream->target.c_str()) != 0) error = errno;
+    // The directory's own entry for the rename is on the disk too.
     if (error == 0) sync_directory(stream->dir_fd);
     else unlinkat(stream->dir_fd, temporary, 0);
     close(stream->dir_fd);
@@ -170,13 +163,6 @@ struct output_plan {
   bool exists = false;
   struct stat dir {}, file {};
 };
-
-// "the file F is another user's, in sticky directory D: not replaced"
-std::string in_sticky_directory(const std::string &path, const char *why, const char *outcome) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-  return "the file " + path + " " + why + ", in sticky directory " + dir + ": " + outcome;
-}
 
 // How `path` is written, or why it cannot be: 0, or -1 with errno (and refusal_detail).
 // Nothing is created or changed.
@@ -258,20 +244,11 @@ void give_permissions(int fd, const output_plan &plan) {
   }
 }
 
-// What one of /proc's links led to is opened again through the descriptor that holds it.
-std::string proc_name_of(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
-// Opens what the plan found, to write to it directly.
-int open_found(const output_plan &plan, int flags) {
-  if (plan.where.object_fd < 0) return openat(plan.where.dir_fd, plan.where.name.c_str(), flags | O_NOFOLLOW);
-  return open(proc_name_of(plan.where.object_fd).c_str(), flags);
-}
-
 // A FIFO opened for writing would wait in open() for its reader, where no signal could end
 // the wait: opened without waiting, and tried again until a reader comes.
 int open_fifo_for_writing(const output_plan &plan) {
   for (;;) {
-    int fd = open_found(plan, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = open_walked(plan.where, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0) {
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       return fd;
@@ -288,7 +265,7 @@ int open_for_writing(const char *path, text_stream *stream) {
   output_plan plan;
   if (plan_output(path, plan) != 0) return -1;
   if (plan.kind == OUTPUT_FIFO) return open_fifo_for_writing(plan);
-  if (plan.kind == OUTPUT_DIRECT) return open_found(plan, O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+  if (plan.kind == OUTPUT_DIRECT) return open_walked(plan.where, O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
   int fd = create_temporary(plan, stream->temporary);
   if (fd < 0) return -1;
   give_permissions(fd, plan);

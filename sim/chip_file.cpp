@@ -266,11 +266,7 @@ std::string save_chip_file(const walked_path &file, const device_memory &memory,
     return file.path + ": " + strerror(error);
   }
   // The rename itself reaches the disk with its directory.
-  int directory_fd = openat(file.dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory_fd >= 0) {
-    fsync(directory_fd);
-    close(directory_fd);
-  }
+  sync_directory(file.dir_fd);
   state = state_of(out);
   return "";
 }

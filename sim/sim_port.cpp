@@ -2,13 +2,13 @@
 #include "sim/sim_port.h"
 
 #include <sys/auxv.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "console/keyboard.h"
+#include "platform/privileges.h"
 #include "platform/run_guard.h"
 #include "port/io_base.h"
 #include "sim/settings.h"
@@ -20,13 +20,7 @@ void key_to_keyboard(int key) { keyboard_inject(key); }
 
 // A set-ID copy would read PIC17SIM and open the files it names with the raised identity,
 // before the tool gives it up; a model of the hardware needs no privilege, so it refuses.
-bool runs_set_id() {
-  uid_t r, e, s;
-  gid_t rg, eg, sg;
-  if (getauxval(AT_SECURE) != 0) return true;
-  if (getresuid(&r, &e, &s) != 0 || getresgid(&rg, &eg, &sg) != 0) return true;
-  return e != r || s != r || eg != rg || sg != rg;
-}
+bool runs_set_id() { return getauxval(AT_SECURE) != 0 || !runs_as_caller(); }
 
 void refuse_settings(const std::string &variable, const std::string &refused) {
   fflush(stdout);

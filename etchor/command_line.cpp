@@ -1,6 +1,6 @@
 #include "etchor/command_line.h"
 
-#include "common/run_record.h"
+#include "production/run_record.h"
 
 // Read by name (option_given, option_value), so the order of the rows does not matter.
 static const struct long_option etchor_options[] = {

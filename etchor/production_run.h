@@ -5,9 +5,9 @@
 #ifndef ETCHOR_PRODUCTION_RUN_H
 #define ETCHOR_PRODUCTION_RUN_H
 
-#include "common/run_record.h"
+#include "production/run_record.h"
 #include "common/sequence_result.h"
-#include "common/serial_numbers.h"
+#include "production/serial_numbers.h"
 #include "etchor/exit_status.h"
 #include "hex/device_image.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/command_words.h"
-#include "common/run_record.h"
+#include "production/run_record.h"
 
 #define GANGOR_USAGE "Error - usage is 'gangor [OPTION]... filename lpt_numbers delay [CONFIG]'\n"
 

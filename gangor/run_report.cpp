@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/run_record.h"
-#include "gangor/record_fields.h"
+#include "production/run_record.h"
+#include "production/record_fields.h"
 #include "platform/in_place_file.h"
 
 namespace {

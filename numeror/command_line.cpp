@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "common/command_words.h"
-#include "common/serial_numbers.h"
+#include "production/serial_numbers.h"
 #include "device/family.h"
 
 #define NUMEROR_USAGE "Error - usage is 'numeror filename start count address words [RAW]'\n"

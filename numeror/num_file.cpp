@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/serial_numbers.h"
+#include "production/serial_numbers.h"
 #include "hex/hex_record.h"
 #include "platform/in_place_file.h"
 

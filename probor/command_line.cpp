@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/run_record.h"
+#include "production/run_record.h"
 
 #define PROBOR_USAGE                                                                       \
   "Error - usage is 'probor id lpt_number delay', 'probor blank lpt_number delay',\n"      \

@@ -5,7 +5,7 @@
 
 #include "common/blank_check.h"
 #include "common/checksum_report.h"
-#include "common/run_record.h"
+#include "production/run_record.h"
 #include "device/config_word.h"
 #include "device/device_types.h"
 #include "probor/device_scan.h"

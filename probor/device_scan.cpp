@@ -6,7 +6,7 @@
 #include "common/identification_report.h"
 #include "common/memory_read.h"
 #include "common/messages.h"
-#include "common/run_record.h"
+#include "production/run_record.h"
 #include "link/port_lines.h"
 
 bool read_and_report_identification(const struct programmer_link *link, uint16_t *id, struct run_record *record) {

@@ -6,7 +6,7 @@
 #include "common/checksum_report.h"
 #include "common/delay_warning.h"
 #include "common/input_file.h"
-#include "common/run_record.h"
+#include "production/run_record.h"
 #include "device/config_word.h"
 #include "device/device_types.h"
 #include "probor/device_scan.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "common/delay_warning.h"
-#include "common/run_record.h"
+#include "production/run_record.h"
 #include "common/start_up.h"
 #include "link/port_lines.h"
 #include "console/keyboard.h"

@@ -2,7 +2,7 @@
 #ifndef PROBOR_RUN_END_H
 #define PROBOR_RUN_END_H
 
-#include "common/run_record.h"
+#include "production/run_record.h"
 #include "probor/command_line.h"
 #include "probor/probor_result.h"
 

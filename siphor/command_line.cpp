@@ -1,6 +1,6 @@
 #include "siphor/command_line.h"
 
-#include "common/run_record.h"
+#include "production/run_record.h"
 
 const struct tool_command_line siphor_command_line = {
     .words_without_keyword = 4,

@@ -2,7 +2,7 @@
 #ifndef SIPHOR_RUN_END_H
 #define SIPHOR_RUN_END_H
 
-#include "common/run_record.h"
+#include "production/run_record.h"
 #include "siphor/exit_status.h"
 
 // siphor_exit_status(result), after the record is written with it and the message that

@@ -5,8 +5,8 @@
 // changes, nothing else, and a record being programmed is locked so that another run at the
 // same time takes the next one. A run that ends however it ends (killed included) lets its
 // lock go, so a record not marked used is there for the next part.
-#ifndef COMMON_SERIAL_NUMBERS_H
-#define COMMON_SERIAL_NUMBERS_H
+#ifndef PRODUCTION_SERIAL_NUMBERS_H
+#define PRODUCTION_SERIAL_NUMBERS_H
 
 #include <sys/types.h>
 

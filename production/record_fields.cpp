@@ -1,4 +1,4 @@
-#include "gangor/record_fields.h"
+#include "production/record_fields.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "common/json_text.h"
+#include "production/json_text.h"
 
 namespace {
 

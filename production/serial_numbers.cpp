@@ -1,4 +1,4 @@
-#include "common/serial_numbers.h"
+#include "production/serial_numbers.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "common/run_record.h"
+#include "production/run_record.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "common/help_request.h"
-#include "common/json_text.h"
+#include "production/json_text.h"
 #include "common/long_options.h"
-#include "common/serial_numbers.h"
+#include "production/serial_numbers.h"
 #include "common/shared_statuses.h"
 #include "device/device_types.h"
 #include "platform/clock.h"

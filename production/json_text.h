@@ -1,7 +1,7 @@
 // A JSON text built into a fixed buffer, for the one-line run records. Nothing here
 // allocates or calls stdio, so a record can be made on the way out by a signal.
-#ifndef COMMON_JSON_TEXT_H
-#define COMMON_JSON_TEXT_H
+#ifndef PRODUCTION_JSON_TEXT_H
+#define PRODUCTION_JSON_TEXT_H
 
 #include <cstddef>
 #include <cstdint>

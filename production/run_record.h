@@ -3,8 +3,8 @@
 // is opened before the supply may go on, with the caller's rights, and written once at the
 // end of the run (one write, then fsync), on every way out: after main's last line, and when
 // the run guard ends the run by a signal or a failed port access, with the supply off.
-#ifndef COMMON_RUN_RECORD_H
-#define COMMON_RUN_RECORD_H
+#ifndef PRODUCTION_RUN_RECORD_H
+#define PRODUCTION_RUN_RECORD_H
 
 #include <csignal>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The few fields of a run's record that gangor reports, read back from the JSON object on
 // one line that etchor wrote.
-#ifndef GANGOR_RECORD_FIELDS_H
-#define GANGOR_RECORD_FIELDS_H
+#ifndef PRODUCTION_RECORD_FIELDS_H
+#define PRODUCTION_RECORD_FIELDS_H
 
 #include <cstddef>
 

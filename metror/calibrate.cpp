@@ -165,7 +165,7 @@ static const struct tool_help calibrate_help = {
 };
 
 int main(int argc, char *argv[]) {
-  platform_begin();
+  console_and_run_guard_begin();
   if (answer_help_request(argc, argv, &calibrate_help)) return calibrate_exit_status(CALIBRATE_HELP_ANSWERED);
   bool ask = true;
   int first = 1;

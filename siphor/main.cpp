@@ -26,7 +26,7 @@ int main(int argc, char *argv[]) {
   static struct programmer_link link;
   static struct device_image image;
   static struct run_record record;
-  platform_begin();
+  console_and_run_guard_begin();
   if (answer_help_request(argc, argv, &siphor_help)) return siphor_exit_status({.end = SIPHOR_HELP_ANSWERED});
   record_begin(&record, "siphor");
   bool write_blanks = false;

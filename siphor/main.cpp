@@ -9,6 +9,7 @@
 #include "common/memory_read.h"
 #include "common/messages.h"
 #include "common/start_up.h"
+#include "console/stderr_note.h"
 #include "device/device_types.h"
 #include "link/port_lines.h"
 #include "console/run_start.h"
@@ -79,8 +80,7 @@ int main(int argc, char *argv[]) {
   }
   warn_if_read_back_scrambled(image.config_data[0], argv[1]);
   if (written == FILE_OK && device_is_blank(&image, memory_words)) {
-    fflush(stdout);
-    fprintf(stderr, "the device is blank: every program word and the configuration word are erased\n");
+    note_on_stderr("the device is blank: every program word and the configuration word are erased\n");
   }
   return end_siphor_run(&record, {.end = SIPHOR_FILE_WRITTEN, .written = written});
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/messages.h"
+#include "console/stderr_note.h"
 #include "hex/hex_reader.h"
 #include "platform/text_file.h"
 
@@ -24,8 +25,7 @@ enum input_file_verdict read_input_file(const char *file_name, struct device_ima
   text_close(fp);
   if (read != FILE_OK) {
     printf("File input error : %s\n", file_result_text(read));
-    fflush(stdout);
-    fprintf(stderr, "%s:%lu: %s\n", file_name, place.line, place.found);
+    note_on_stderr("%s:%lu: %s\n", file_name, place.line, place.found);
     *fault = read;
     return INPUT_FILE_FAULT;
   }
@@ -34,8 +34,7 @@ enum input_file_verdict read_input_file(const char *file_name, struct device_ima
 
 void print_file_too_big(const struct device_type *type, int last_address) {
   // What standard output holds goes first.
-  fflush(stdout);
-  fprintf(stderr, "Error - the device is a %s, whose last word address is 0x%4.4x; the file's is 0x%4.4x\n",
-          type->name, static_cast<unsigned>(type->program_words - 1), static_cast<unsigned>(last_address));
+  note_on_stderr("Error - the device is a %s, whose last word address is 0x%4.4x; the file's is 0x%4.4x\n",
+                 type->name, static_cast<unsigned>(type->program_words - 1), static_cast<unsigned>(last_address));
   printf("File input error : %s\n", file_result_text(ADDRESS_OUT_OF_RANGE));
 }

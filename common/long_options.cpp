@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/stderr_note.h"
+
 namespace {
 
 // The option a word names ("--protect=0x1234" names "protect"), or -1.
@@ -86,8 +88,7 @@ const char *option_value(const struct given_options *given, const struct long_op
 }
 
 void report_option_fault(enum option_fault fault, const char *offending, const char *usage) {
-  fflush(stdout);
-  fprintf(stderr, "%s: %s\n", option_fault_text(fault), offending);
+  note_on_stderr("%s: %s\n", option_fault_text(fault), offending);
   printf("%s", usage);
 }
 

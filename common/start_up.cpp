@@ -4,6 +4,7 @@
 
 #include "common/command_words.h"
 #include "common/help_request.h"
+#include "console/stderr_note.h"
 #include "link/port_lines.h"
 #include "link/waits.h"
 #include "port/port_registers.h"
@@ -81,8 +82,7 @@ enum start_up_status report_port_not_found(int lpt_number) {
   printf("%s\n", line);
   const char *hint = port_absent_hint();
   if (hint != nullptr) {
-    fflush(stdout);
-    fprintf(stderr, "%s\n", hint);
+    note_on_stderr("%s\n", hint);
   }
   return START_UP_NO_PORT;
 }
@@ -120,8 +120,7 @@ enum start_up_status take_port(int lpt_number, const struct tool_command_line *t
 
   printf("Using LPT%d ( %s )\n", lpt_number, where.text);
   if (supply_was_on) {
-    fflush(stdout);
-    fprintf(stderr, "Warning - the programmer's supply was on when the port was taken; switched off\n");
+    note_on_stderr("Warning - the programmer's supply was on when the port was taken; switched off\n");
   }
   return START_UP_DONE;
 }

@@ -17,7 +17,7 @@
 #include <cstddef>
 
 // Puts stdout (line-buffered) and stderr (unbuffered) over the writer. Called by
-// platform_begin before anything is printed.
+// console_and_run_guard_begin before anything is printed.
 void console_output_begin(void);
 
 // Flushes both streams and waits until everything queued is out; if a write to standard

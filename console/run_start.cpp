@@ -22,7 +22,7 @@ const struct run_guard_console console = {
 
 }  // namespace
 
-void platform_begin(void) {
+void console_and_run_guard_begin(void) {
   // Before anything is opened: a closed descriptor would be taken by the next file.
   reopen_closed_standard_descriptors();
   console_output_begin();

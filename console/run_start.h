@@ -6,6 +6,6 @@
 // First call of every tool: descriptors 0 to 2 open, console output, SIGPIPE ignored, signal
 // handlers, exit hook, the signal checkpoint for keyboard and file waits. A tool that reads
 // keys then calls keyboard_begin.
-void platform_begin(void);
+void console_and_run_guard_begin(void);
 
 #endif

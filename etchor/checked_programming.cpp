@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "console/stderr_note.h"
 #include "etchor/programming_sequence.h"
 
 struct checked_run program_checked(const struct programmer_link *link, const struct file_demand *file, bool force,
@@ -13,8 +14,7 @@ struct checked_run program_checked(const struct programmer_link *link, const str
 
   struct sequence_result read = read_device_for_check(link, file, found);
   if (read.error != SEQUENCE_OK) {
-    fflush(stdout);
-    fprintf(stderr, "The device could not be read to check it against the file: nothing was programmed\n");
+    note_on_stderr("The device could not be read to check it against the file: nothing was programmed\n");
     return {.end = ETCHOR_CHECK_READ_FAILED, .result = read};
   }
   enum device_verdict verdict = judge_device(file, found);

@@ -26,7 +26,7 @@ int main(int argc, char *argv[]) {
   // The device as the check before programming read it.
   static struct device_image found;
   static struct etchor_production run;
-  platform_begin();
+  console_and_run_guard_begin();
   if (answer_help_request(argc, argv, &etchor_help)) return etchor_exit_status({.end = ETCHOR_HELP_ANSWERED});
   begin_etchor_production(&run);
   keyboard_begin();

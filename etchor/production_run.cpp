@@ -6,6 +6,7 @@
 
 #include "common/checksum_report.h"
 #include "common/messages.h"
+#include "console/stderr_note.h"
 #include "device/config_word.h"
 #include "etchor/command_line.h"
 #include "platform/run_guard.h"
@@ -30,8 +31,7 @@ void last_report(void *context, int status, int signal_number, const char *messa
 // The line a refusal printed, kept as the record's message.
 const char *refuse(struct etchor_production *run, const char *why) {
   snprintf(run->record.message, sizeof run->record.message, "Error - serial-number file: %s", why);
-  fflush(stdout);
-  fprintf(stderr, "%s\n", run->record.message);
+  note_on_stderr("%s\n", run->record.message);
   return run->record.message;
 }
 
@@ -53,10 +53,9 @@ bool take_serial(struct etchor_production *run, struct device_image *image, enum
   uint64_t number = 0;
   char value[32] = "";
   if (serial_number_value(&run->serial, &number)) snprintf(value, sizeof value, " %" PRIu64, number);
-  fflush(stdout);
-  fprintf(stderr, "Serial number%s from %s, line %d: 0x%4.4x to 0x%4.4x\n", value, run->serial_path, run->serial.line,
-          static_cast<unsigned>(run->serial.address),
-          static_cast<unsigned>(run->serial.address + static_cast<uint32_t>(run->serial.word_count) - 1));
+  note_on_stderr("Serial number%s from %s, line %d: 0x%4.4x to 0x%4.4x\n", value, run->serial_path, run->serial.line,
+                 static_cast<unsigned>(run->serial.address),
+                 static_cast<unsigned>(run->serial.address + static_cast<uint32_t>(run->serial.word_count) - 1));
   return true;
 }
 
@@ -148,9 +147,8 @@ bool finish_part(struct etchor_production *run, enum sequence_error programmed) 
     // A part that no pulse reached (its check read failed) does not hold the number.
     bool spend = spends_failed_part(run);
     end_serial_number_unused(&run->serial, spend);
-    fflush(stdout);
-    fprintf(stderr, "Serial number from %s, line %d: %s\n", run->serial_path, run->serial.line,
-            spend ? "spent on the failed part" : "left for the next part");
+    note_on_stderr("Serial number from %s, line %d: %s\n", run->serial_path, run->serial.line,
+                   spend ? "spent on the failed part" : "left for the next part");
     return true;
   }
   int error = mark_serial_number_used(&run->serial);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/command_words.h"
+#include "console/stderr_note.h"
 #include "device/config_word.h"
 
 bool take_protect_word(const char *text, uint16_t *word) {
@@ -11,8 +12,7 @@ bool take_protect_word(const char *text, uint16_t *word) {
     *word = static_cast<uint16_t>(value);
     return true;
   }
-  fflush(stdout);
-  fprintf(stderr, "--protect=%s: WORD must be a 16-bit number, 0x hexadecimal or decimal\n", text);
+  note_on_stderr("--protect=%s: WORD must be a 16-bit number, 0x hexadecimal or decimal\n", text);
   return false;
 }
 

@@ -17,7 +17,7 @@
 int main(int argc, char *argv[]) {
   // Static: the run guard powers down through the link after main has returned.
   static struct programmer_link link;
-  platform_begin();
+  console_and_run_guard_begin();
   if (answer_help_request(argc, argv, &metror_help)) return metror_exit_status({.end = METROR_HELP_ANSWERED});
   keyboard_begin();
   bool timing_run = false;

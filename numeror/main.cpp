@@ -1,6 +1,7 @@
 // numeror: writes a serial-number file for etchor --serial, one record per part.
 #include <cstdio>
 
+#include "console/stderr_note.h"
 #include "numeror/command_line.h"
 #include "numeror/exit_status.h"
 #include "numeror/num_file.h"
@@ -19,9 +20,8 @@ int main(int argc, char *argv[]) {
            request.file_name, request.words, request.raw ? "raw" : "retlw", request.words == 1 ? "" : "s",
            static_cast<unsigned>(request.address));
   } else {
-    fflush(stdout);
-    fprintf(stderr, "Error - cannot %s %s: %s\n", written == NUM_FILE_NOT_CREATED ? "create" : "write",
-            request.file_name, why);
+    note_on_stderr("Error - cannot %s %s: %s\n", written == NUM_FILE_NOT_CREATED ? "create" : "write",
+                   request.file_name, why);
   }
   return numeror_exit_status({.end = NUMEROR_FILE_ENDED, .file = written});
 }

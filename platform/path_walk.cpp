@@ -139,142 +139,155 @@ bool same_file(const walked_path &a, const walked_path &b) {
   return identity_of(a, x) && identity_of(b, y) && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
-int walk_path(const char *path, walked_path &out) {
-  out = walked_path();
-  std::string text = path;
-  if (text.empty()) return ENOENT;
+namespace {
+
+// Where a walk stands: the directory it is in, held by descriptor, and the components still
+// to walk, the next one last.
+struct walk {
+  int dir = -1;
   std::string dir_path;
-  if (text[0] == '/') {
-    dir_path = "/";
+  std::vector<std::string> left;
+  int links = 0;
+  bool done = false;
+
+  walk() = default;
+  walk(const walk &) = delete;
+  walk &operator=(const walk &) = delete;
+  ~walk() { close_fd(dir); }
+};
+
+void enter(walk &w, int next, std::string next_path) {
+  close_fd(w.dir);
+  w.dir = next;
+  w.dir_path = std::move(next_path);
+}
+
+int begin_walk(const std::string &text, walk &w) {
+  if (text.empty()) return ENOENT;
+  bool absolute = text[0] == '/';
+  if (absolute) {
+    w.dir_path = "/";
   } else {
     char cwd[PATH_MAX];
     if (getcwd(cwd, sizeof cwd) == nullptr) return errno;
-    dir_path = cwd;
+    w.dir_path = cwd;
   }
-  int dir = open(text[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return errno;
-  std::vector<std::string> stack;
-  push_components(text[0] == '/' ? text.substr(1) : text, stack);
-  int links = 0;
-  int error = 0;
-  auto enter = [&](int next, std::string next_path) {
-    close(dir);
-    dir = next;
-    dir_path = std::move(next_path);
-  };
-  while (!stack.empty()) {
-    std::string part = std::move(stack.back());
-    stack.pop_back();
-    bool last = stack.empty();
-    if (part.empty() || part == "." || part == "..") {
-      if (part == "..") {
-        int up = openat(dir, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (up < 0) {
-          error = errno;
-          break;
-        }
-        enter(up, parent_of(dir_path));
-      }
-      if (!last) continue;
-      part = ".";
-    }
-    if (part.size() > NAME_MAX) {
-      error = ENAMETOOLONG;
-      break;
-    }
-    struct stat st;
-    if (fstatat(dir, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      error = errno;
-      if (error == ENOENT && last) {
-        error = 0;
-        out.name = part;
-        out.path = joined(dir_path, part);
-        out.dir_fd = dir;
-        dir = -1;
-      }
-      break;
-    }
-    if (S_ISLNK(st.st_mode)) {
-      if (++links > MOST_LINKS) {
-        error = ELOOP;
-        break;
-      }
-      // /proc's links lead to what a descriptor or a process has, which may have no name at
-      // all: the kernel follows them. They are the kernel's own, so nobody planted them.
-      if (on_proc(dir)) {
-        int object = openat(dir, part.c_str(), O_PATH | O_CLOEXEC);
-        if (object < 0) {
-          error = errno;
-          break;
-        }
-        std::string target = described(object);
-        if (last) {
-          out.object_fd = object;
-          out.path = target;
-          break;
-        }
-        struct stat object_st;
-        if (fstat(object, &object_st) != 0 || !S_ISDIR(object_st.st_mode) || target.empty() || target[0] != '/') {
-          close(object);
-          error = ENOTDIR;
-          break;
-        }
-        enter(object, target);
-        continue;
-      }
-      struct stat dir_st;
-      if (fstat(dir, &dir_st) != 0) {
-        error = errno;
-        break;
-      }
-      if (!may_follow(dir_st, st)) {
-        out.refusal = "the symbolic link " + joined(dir_path, part) + " is another user's, in sticky directory " +
-                      dir_path + ": not followed";
-        error = EACCES;
-        break;
-      }
-      char target[PATH_MAX];
-      ssize_t n = readlinkat(dir, part.c_str(), target, sizeof target - 1);
-      if (n < 0) {
-        error = errno;
-        break;
-      }
-      std::string target_text(target, static_cast<size_t>(n));
-      if (target_text.empty()) {
-        error = ENOENT;
-        break;
-      }
-      if (target_text[0] == '/') {
-        int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (root < 0) {
-          error = errno;
-          break;
-        }
-        enter(root, "/");
-        target_text.erase(0, 1);
-      }
-      push_components(target_text, stack);
-      continue;
-    }
-    if (last) {
-      out.name = part;
-      out.path = part == "." ? dir_path : joined(dir_path, part);
-      out.dir_fd = dir;
-      dir = -1;
-      break;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-      error = ENOTDIR;
-      break;
-    }
-    int next = openat(dir, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) {
-      error = errno;
-      break;
-    }
-    enter(next, joined(dir_path, part));
+  w.dir = open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (w.dir < 0) return errno;
+  push_components(absolute ? text.substr(1) : text, w.left);
+  return 0;
+}
+
+// The walk ends at `name` in the directory it is in, which the result now holds.
+void end_at(walk &w, const std::string &name, std::string path, walked_path &out) {
+  out.name = name;
+  out.path = std::move(path);
+  out.dir_fd = w.dir;
+  w.dir = -1;
+  w.done = true;
+}
+
+int go_up(walk &w) {
+  int up = openat(w.dir, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (up < 0) return errno;
+  enter(w, up, parent_of(w.dir_path));
+  return 0;
+}
+
+// /proc's links lead to what a descriptor or a process has, which may have no name at all:
+// the kernel follows them. They are the kernel's own, so nobody planted them.
+int through_proc_link(walk &w, const std::string &part, bool last, walked_path &out) {
+  int object = openat(w.dir, part.c_str(), O_PATH | O_CLOEXEC);
+  if (object < 0) return errno;
+  std::string target = described(object);
+  if (last) {
+    out.object_fd = object;
+    out.path = target;
+    w.done = true;
+    return 0;
   }
-  if (dir >= 0) close(dir);
+  struct stat object_st;
+  if (fstat(object, &object_st) != 0 || !S_ISDIR(object_st.st_mode) || target.empty() || target[0] != '/') {
+    close(object);
+    return ENOTDIR;
+  }
+  enter(w, object, target);
+  return 0;
+}
+
+// Another link's target takes its place among the components left, from the root for an
+// absolute one.
+int through_link(walk &w, const std::string &part, const struct stat &link, walked_path &out) {
+  struct stat dir_st;
+  if (fstat(w.dir, &dir_st) != 0) return errno;
+  if (!may_follow(dir_st, link)) {
+    out.refusal = "the symbolic link " + joined(w.dir_path, part) + " is another user's, in sticky directory " +
+                  w.dir_path + ": not followed";
+    return EACCES;
+  }
+  char target[PATH_MAX];
+  ssize_t n = readlinkat(w.dir, part.c_str(), target, sizeof target - 1);
+  if (n < 0) return errno;
+  std::string target_text(target, static_cast<size_t>(n));
+  if (target_text.empty()) return ENOENT;
+  if (target_text[0] == '/') {
+    int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) return errno;
+    enter(w, root, "/");
+    target_text.erase(0, 1);
+  }
+  push_components(target_text, w.left);
+  return 0;
+}
+
+int into_directory(walk &w, const std::string &part, const struct stat &st) {
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  int next = openat(w.dir, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (next < 0) return errno;
+  enter(w, next, joined(w.dir_path, part));
+  return 0;
+}
+
+// One component off the stack: 0 to go on (or, with w.done, the result in `out`), or an errno.
+int take_component(walk &w, walked_path &out) {
+  std::string part = std::move(w.left.back());
+  w.left.pop_back();
+  bool last = w.left.empty();
+  if (part.empty() || part == "." || part == "..") {
+    if (part == "..") {
+      int error = go_up(w);
+      if (error != 0) return error;
+    }
+    if (!last) return 0;
+    part = ".";
+  }
+  if (part.size() > NAME_MAX) return ENAMETOOLONG;
+  struct stat st;
+  if (fstatat(w.dir, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    int error = errno;
+    // A missing last component is a file still to be made there.
+    if (error != ENOENT || !last) return error;
+    end_at(w, part, joined(w.dir_path, part), out);
+    return 0;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    if (++w.links > MOST_LINKS) return ELOOP;
+    return on_proc(w.dir) ? through_proc_link(w, part, last, out) : through_link(w, part, st, out);
+  }
+  if (last) {
+    end_at(w, part, part == "." ? w.dir_path : joined(w.dir_path, part), out);
+    return 0;
+  }
+  return into_directory(w, part, st);
+}
+
+}  // namespace
+
+int walk_path(const char *path, walked_path &out) {
+  out = walked_path();
+  walk w;
+  int error = begin_walk(path, w);
+  while (error == 0 && !w.done && !w.left.empty()) error = take_component(w, out);
   if (error != 0) {
     std::string refusal = std::move(out.refusal);
     out = walked_path();

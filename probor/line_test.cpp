@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/unanswered_prompt.h"
+#include "console/stderr_note.h"
 #include "link/line_levels.h"
 #include "link/port_lines.h"
 #include "link/waits.h"
@@ -60,8 +61,7 @@ bool run_line_steps(const struct programmer_link *link) {
     if (getch() == NO_KEY) {
       supply_off(link);
       set_lines_low();
-      fflush(stdout);
-      fprintf(stderr, "No key could be read (end of input): the line test stopped at step %d, every line low\n", i + 1);
+      note_on_stderr("No key could be read (end of input): the line test stopped at step %d, every line low\n", i + 1);
       return false;
     }
   }

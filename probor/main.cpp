@@ -22,7 +22,7 @@ int main(int argc, char *argv[]) {
   static struct device_image file;
   static struct device_image device;
   static struct run_record record;
-  platform_begin();
+  console_and_run_guard_begin();
   if (answer_help_request(argc, argv, &probor_help)) return probor_exit_status({.end = PROBOR_HELP_ANSWERED});
   record_begin(&record, "probor");
   const struct probor_subcommand *subcommand = argc >= 2 ? find_subcommand(argv[1]) : nullptr;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/help_request.h"
+#include "console/stderr_note.h"
 #include "production/json_text.h"
 #include "common/long_options.h"
 #include "production/serial_numbers.h"
@@ -232,8 +233,7 @@ bool record_open(struct run_record *record, const char *option) {
     run_guard_set_last_report(record_last_report, record);
     return true;
   }
-  fflush(stdout);
-  fprintf(stderr, "Error - cannot use the record file %s: %s\n", named, why);
+  note_on_stderr("Error - cannot use the record file %s: %s\n", named, why);
   return false;
 }
 
@@ -247,8 +247,7 @@ bool record_write(struct run_record *record, int status, const char *message) {
   if (record->fd >= 0 && !record->written && run_guard_supply_may_be_on()) run_guard_make_safe();
   int error = append_record(record, status, message);
   if (error == 0) return true;
-  fflush(stdout);
-  fprintf(stderr, "Error - the record could not be written to %s: %s\n", record->path, strerror(error));
+  note_on_stderr("Error - the record could not be written to %s: %s\n", record->path, strerror(error));
   return false;
 }
 

@@ -1,6 +1,7 @@
 #include "sim/device_memory.h"
 
 #include <cctype>
+#include <iterator>
 
 namespace vp {
 
@@ -30,6 +31,15 @@ const device_type *device_type_of_id(uint16_t id_word) {
 }
 
 const device_type &default_device_type() { return types[4]; }
+
+std::string device_type_names() {
+  std::string names;
+  for (const auto &t : types) {
+    bool last = &t == std::end(types) - 1;
+    names += (names.empty() ? "" : last ? " or " : ", ") + std::string(t.name);
+  }
+  return names;
+}
 
 // A fixed mask that is never 0, so every protected word reads differently from its store.
 uint16_t scrambled(uint16_t address, uint16_t stored) {

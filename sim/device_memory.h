@@ -20,6 +20,8 @@ const device_type *device_type_named(const std::string &name);
 // By the type code of an identification word, or nullptr.
 const device_type *device_type_of_id(uint16_t id_word);
 const device_type &default_device_type();
+// Every type= name, for a refusal to list: "752, 756 or 766".
+std::string device_type_names();
 
 constexpr uint16_t id_location = 0xFDFF;
 constexpr uint16_t config_location = 0xFE00;

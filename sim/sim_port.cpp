@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/keyboard.h"
+#include "console/stderr_note.h"
 #include "platform/privileges.h"
 #include "platform/run_guard.h"
 #include "port/io_base.h"
@@ -23,8 +24,7 @@ void key_to_keyboard(int key) { keyboard_inject(key); }
 bool runs_set_id() { return getauxval(AT_SECURE) != 0 || !runs_as_caller(); }
 
 void refuse_settings(const std::string &variable, const std::string &refused) {
-  fflush(stdout);
-  fprintf(stderr, "%s: %s\n", variable.c_str(), refused.c_str());
+  note_on_stderr("%s: %s\n", variable.c_str(), refused.c_str());
   exit(3);
 }
 
@@ -51,8 +51,7 @@ void make_ready(int lpt_number = 0) {
   if (ready) return;
   ready = true;
   if (runs_set_id()) {
-    fflush(stdout);
-    fprintf(stderr, "PIC17SIM: the virtual programmer does not run set-user-ID or set-group-ID\n");
+    note_on_stderr("PIC17SIM: the virtual programmer does not run set-user-ID or set-group-ID\n");
     // Nothing is open or touched yet. _exit: a set-ID process cannot run the exit handlers
     // of a sanitizer build, which would change the status.
     _exit(3);

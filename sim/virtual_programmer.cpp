@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "console/stderr_note.h"
 #include "platform/reserved_files.h"
 #include "sim/chip_file.h"
 #include "sim/chip_journal.h"
@@ -114,8 +115,7 @@ void instance::key_pressed(int key) {
 // PIC17SIM, tests through configure), so reaching here without one is a bug in the caller.
 instance &live() {
   if (!current) {
-    fflush(stdout);
-    fprintf(stderr, "PIC17SIM: virtual programmer used before it was configured\n");
+    note_on_stderr("PIC17SIM: virtual programmer used before it was configured\n");
     abort();
   }
   return *current;

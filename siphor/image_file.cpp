@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "console/stderr_note.h"
 #include "device/device_types.h"
 #include "hex/hex_profile.h"
 #include "hex/hex_writer.h"
@@ -30,7 +31,6 @@ enum file_result write_image_file(FILE *fp, const struct device_image *image, in
 void note_words_left_out(uint16_t device_id) {
   const struct device_type *type = device_type_of_id(device_id);
   if (type == nullptr || type->program_words >= USER_WORDS) return;
-  fflush(stdout);
-  fprintf(stderr, "the words above 0x%4.4x are not memory on a %s: left out of the file\n",
-          static_cast<unsigned>(type->program_words - 1), type->name);
+  note_on_stderr("the words above 0x%4.4x are not memory on a %s: left out of the file\n",
+                 static_cast<unsigned>(type->program_words - 1), type->name);
 }

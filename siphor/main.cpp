@@ -9,6 +9,7 @@
 #include "common/memory_read.h"
 #include "common/messages.h"
 #include "common/start_up.h"
+#include "console/stderr_note.h"
 #include "device/device_types.h"
 #include "link/port_lines.h"
 #include "console/run_start.h"
@@ -26,7 +27,7 @@ int main(int argc, char *argv[]) {
   static struct programmer_link link;
   static struct device_image image;
   static struct run_record record;
-  platform_begin();
+  console_and_run_guard_begin();
   if (answer_help_request(argc, argv, &siphor_help)) return siphor_exit_status({.end = SIPHOR_HELP_ANSWERED});
   record_begin(&record, "siphor");
   bool write_blanks = false;
@@ -79,8 +80,7 @@ int main(int argc, char *argv[]) {
   }
   warn_if_read_back_scrambled(image.config_data[0], argv[1]);
   if (written == FILE_OK && device_is_blank(&image, memory_words)) {
-    fflush(stdout);
-    fprintf(stderr, "the device is blank: every program word and the configuration word are erased\n");
+    note_on_stderr("the device is blank: every program word and the configuration word are erased\n");
   }
   return end_siphor_run(&record, {.end = SIPHOR_FILE_WRITTEN, .written = written});
 }

@@ -6,6 +6,7 @@ print: a file's and the chip programmed from it, for every type, with and withou
 """
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -15,9 +16,23 @@ import unittest
 
 BUILD = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else "build"
 
-# The types, as PIC17SIM's type= names them, and their program memory.
-TYPES = {"752": 0x2000, "756": 0x4000, "756a": 0x4000, "762": 0x2000, "766": 0x4000}
-NAMES = {"752": "PIC17C752", "756": "PIC17C756", "756a": "PIC17C756A", "762": "PIC17C762", "766": "PIC17C766"}
+
+def family_types():
+    """The tests' own table of the family's types (tests/support/family_types.h), as PIC17SIM's
+    type= names them: {type=: (name, program words)}."""
+    table = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "family_types.h")
+    with open(table) as f:
+        text = f.read()
+    rows = re.findall(r'\{\.name = "(PIC17C(\w+))", \.type_code = 0x[0-9A-Fa-f]+, '
+                      r'\.program_words = (0x[0-9A-Fa-f]+)\}', text)
+    if not rows or len(rows) != text.count("{.name = "):
+        raise RuntimeError("a row of " + table + " is not written as this reader expects")
+    return {kind.lower(): (name, int(words, 16)) for name, kind, words in rows}
+
+
+# The types, as PIC17SIM's type= names them, their program memory and their names.
+TYPES = {kind: words for kind, (_, words) in family_types().items()}
+NAMES = {kind: name for kind, (name, _) in family_types().items()}
 ERASED = 0xFFFF
 CONFIG_SHARE = 0xC05F
 

@@ -21,7 +21,8 @@ void print_modes(const char *when) {
          (modes.c_lflag & ECHO) != 0, (modes.c_lflag & ISIG) != 0, modes.c_cc[VMIN], modes.c_cc[VTIME]);
 }
 
-// Registered before platform_begin, so it runs after the run guard's own exit hook.
+// Registered before console_and_run_guard_begin, so it runs after the run guard's own exit
+// hook.
 void print_modes_at_exit() { print_modes("after"); }
 
 }  // namespace
@@ -30,7 +31,7 @@ int main(int argc, char *argv[]) {
   if (argc > 1 && strcmp(argv[1], "close-stdin") == 0) close(STDIN_FILENO);
   print_modes("before");
   atexit(print_modes_at_exit);
-  platform_begin();
+  console_and_run_guard_begin();
   print_modes("running");
   printf("ready\n");
   for (int i = 1; i < argc; i++) {

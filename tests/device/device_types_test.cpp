@@ -1,10 +1,12 @@
 // The table of types: what a new row must keep true, and the questions the tools ask of it.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 
 #include "device/device_types.h"
 #include "device/family.h"
+#include "tests/support/family_types.h"
 
 namespace {
 
@@ -23,6 +25,18 @@ TEST(DeviceTypes, EveryRowHasItsOwnTypeCodeAndFitsTheImage) {
     EXPECT_EQ(device_type_of_id(id), &type) << type.name;
     EXPECT_EQ(program_words_of_id(id), type.program_words) << type.name;
   }
+}
+
+// A row missing, or one whose code or size is wrong, would name or size that part wrongly
+// in every report.
+TEST(DeviceTypes, TheTableHoldsEveryTypeOfTheFamilyAndNoOther) {
+  for (const family_type &known : FAMILY_TYPES) {
+    const struct device_type *type = device_type_of_id(identification_word(known, 0));
+    ASSERT_NE(type, nullptr) << known.name;
+    EXPECT_STREQ(type->name, known.name);
+    EXPECT_EQ(type->program_words, known.program_words) << known.name;
+  }
+  EXPECT_EQ(static_cast<size_t>(device_type_count), std::size(FAMILY_TYPES));
 }
 
 TEST(DeviceTypes, AFileTooBigIsRefusedOnlyForAKnownSmallerType) {

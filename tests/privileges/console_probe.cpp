@@ -6,7 +6,7 @@
 #include "platform/privileges.h"
 
 int main() {
-  platform_begin();
+  console_and_run_guard_begin();
   printf("out before the drop\n");
   fprintf(stderr, "err before the drop\n");
   char reason[200];

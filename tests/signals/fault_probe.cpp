@@ -56,7 +56,7 @@ __attribute__((no_sanitize("undefined"))) void divide_by_zero() { sink = static_
 
 int main(int argc, char *argv[]) {
   if (argc != 3) return 2;
-  platform_begin();
+  console_and_run_guard_begin();
   bool failing = strcmp(argv[2], "failing") == 0;
   run_guard_set_power_down(failing ? failing_power_down : pretend_power_down);
   run_guard_note_port(pretend_finish, failing || strcmp(argv[2], "signal-safe") == 0);

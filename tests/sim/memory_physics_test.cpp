@@ -2,11 +2,14 @@
 // identification, configuration, code protection and words that need more pulses.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "link/device_commands.h"
 #include "sim/virtual_programmer.h"
 #include "tests/sim/sim_drive.h"
+#include "tests/support/family_types.h"
 #include "tests/support/sim_harness.h"
 #include "tests/support/test_link.h"
 
@@ -24,20 +27,20 @@ TEST(SimMemoryPhysics, PulseStoresOldAndLoaded) {
 }
 
 struct type_case {
-  const char *settings;
+  std::string settings;
   uint16_t user_words;
   uint16_t id;
 };
 
 TEST(SimMemoryPhysics, EachTypeHasItsUserAreaAndIdentification) {
-  const type_case cases[] = {
-      {"type=752", 0x2000, 0x15 << 5},
-      {"type=756,rev=3", 0x4000, 0x01 << 5 | 3},
-      {"type=756a,rev=31", 0x4000, 0x11 << 5 | 31},
-      {"type=762,rev=1", 0x2000, 0x0D << 5 | 1},
-      {"type=766", 0x4000, 0x09 << 5},
-      {"", 0x4000, 0x09 << 5},
-  };
+  const unsigned revisions[] = {0, 3, 31, 1};  // one for each type in turn
+  std::vector<type_case> cases = {{"", 0x4000, 0x09 << 5}};
+  for (size_t k = 0; k < std::size(FAMILY_TYPES); k++) {
+    const family_type &type = FAMILY_TYPES[k];
+    unsigned rev = revisions[k % std::size(revisions)];
+    std::string settings = "type=" + sim_type_name(type) + (rev == 0 ? "" : ",rev=" + std::to_string(rev));
+    cases.push_back({settings, type.program_words, identification_word(type, rev)});
+  }
   for (const auto &c : cases) {
     SCOPED_TRACE(c.settings);
     sim_start(c.settings);

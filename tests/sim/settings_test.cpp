@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
 #include <string>
 
 #include "sim/settings.h"
 #include "sim/virtual_programmer.h"
+#include "tests/support/family_types.h"
 #include "tests/support/tool_process.h"
 
 TEST(SimSettings, Accepted) {
@@ -38,18 +40,26 @@ TEST(SimSettings, Accepted) {
   for (const char *s : accepted) EXPECT_EQ(vp::configure(s), "") << s;
 }
 
+// "752, 756, 756a, 762 or 766".
+std::string family_type_names() {
+  std::string names;
+  for (const family_type &type : FAMILY_TYPES)
+    names += (names.empty() ? "" : &type == std::end(FAMILY_TYPES) - 1 ? " or " : ", ") + sim_type_name(type);
+  return names;
+}
+
 TEST(SimSettings, Refused) {
   const struct {
-    const char *settings;
-    const char *reason;
+    std::string settings;
+    std::string reason;
   } cases[] = {
       {"bogus", "unknown setting 'bogus'"},
       {"strict,Type=752", "unknown setting 'Type=752'"},
       {"chip", "bad value in 'chip': missing value after chip="},
       {"chip=", "bad value in 'chip=': missing value after chip="},
       {"log=", "bad value in 'log=': missing value after log="},
-      {"type=760", "bad value in 'type=760': expected 752, 756, 756a, 762 or 766"},
-      {"type=0x2F0", "bad value in 'type=0x2F0': expected 752, 756, 756a, 762 or 766"},
+      {"type=760", "bad value in 'type=760': expected " + family_type_names()},
+      {"type=0x2F0", "bad value in 'type=0x2F0': expected " + family_type_names()},
       {"rev=32", "bad value in 'rev=32': expected a number from 0 to 31"},
       {"rev=-1", "bad value in 'rev=-1': expected a number from 0 to 31"},
       {"rev=1x", "bad value in 'rev=1x': expected a number from 0 to 31"},

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "common/identification_report.h"
+#include "tests/support/family_types.h"
 
 namespace {
 
@@ -36,16 +38,32 @@ const id_case id_cases[] = {
 
 class identification_table : public testing::TestWithParam<id_case> {};
 
-TEST_P(identification_table, prints_the_two_lines) {
-  const id_case &c = GetParam();
+std::string printed_identification(uint16_t id) {
   char *text = nullptr;
   size_t size = 0;
   FILE *console = open_memstream(&text, &size);
-  ASSERT_NE(console, nullptr);
-  print_identification(console, c.id);
+  if (console == nullptr) return "open_memstream failed";
+  print_identification(console, id);
   fclose(console);
-  EXPECT_EQ(std::string(text, size), std::string(c.first_line) + c.second_line);
+  std::string printed(text, size);
   free(text);
+  return printed;
+}
+
+TEST_P(identification_table, prints_the_two_lines) {
+  const id_case &c = GetParam();
+  EXPECT_EQ(printed_identification(c.id), std::string(c.first_line) + c.second_line);
+}
+
+TEST(identification_report, names_every_type_of_the_family_at_any_revision) {
+  for (const family_type &type : FAMILY_TYPES)
+    for (unsigned revision : {0x00u, 0x0Au, 0x1Fu}) {
+      uint16_t id = identification_word(type, revision);
+      char expected[96];
+      snprintf(expected, sizeof expected, "Device ID = 0x%04x\nDevice is a %s, Revision code 0x%03x\n", id,
+               type.name, revision);
+      EXPECT_EQ(printed_identification(id), expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(identification, identification_table, testing::ValuesIn(id_cases),

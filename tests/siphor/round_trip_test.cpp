@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "tests/support/family_types.h"
 #include "tests/support/host_programs.h"
 #include "tests/support/sim_log.h"
 #include "tests/support/tool_process.h"
@@ -16,24 +19,34 @@
 
 namespace {
 
+// Configuration words, valid and not code protected, and revisions, one for each type in turn.
+const char *const CONFIG_WORDS[] = {"0xBFE2", "0xFFFE", "0xFFEF", "0xFFFF", "0xBFB3"};
+const unsigned REVISIONS[] = {1, 2, 3, 4, 31};
+
 struct device_case {
-  const char *type;         // type= of the virtual programmer
-  const char *processor;    // gpasm -p
+  std::string type;       // type= of the virtual programmer
+  std::string processor;  // gpasm -p
   unsigned user_words;
-  const char *config_word;  // valid and not code protected
+  std::string config_word;
   unsigned rev;
-  const char *identification;
+  std::string identification;
 };
 
 void PrintTo(const device_case &c, std::ostream *os) { *os << c.type; }
 
-const device_case device_cases[] = {
-    {"752", "17c752", 0x2000, "0xBFE2", 1, "Device ID = 0x02a1\nDevice is a PIC17C752, Revision code 0x001\n"},
-    {"756", "17c756", 0x4000, "0xFFFE", 2, "Device ID = 0x0022\nDevice is a PIC17C756, Revision code 0x002\n"},
-    {"756a", "17c756a", 0x4000, "0xFFEF", 3, "Device ID = 0x0223\nDevice is a PIC17C756A, Revision code 0x003\n"},
-    {"762", "17c762", 0x2000, "0xFFFF", 4, "Device ID = 0x01a4\nDevice is a PIC17C762, Revision code 0x004\n"},
-    {"766", "17c766", 0x4000, "0xBFB3", 31, "Device ID = 0x013f\nDevice is a PIC17C766, Revision code 0x01f\n"},
-};
+std::vector<device_case> device_cases() {
+  std::vector<device_case> cases;
+  for (size_t k = 0; k < std::size(FAMILY_TYPES); k++) {
+    const family_type &type = FAMILY_TYPES[k];
+    unsigned rev = REVISIONS[k % std::size(REVISIONS)];
+    char identification[96];
+    snprintf(identification, sizeof identification, "Device ID = 0x%04x\nDevice is a %s, Revision code 0x%03x\n",
+             identification_word(type, rev), type.name, rev);
+    cases.push_back({sim_type_name(type), assembler_processor(type), type.program_words,
+                     CONFIG_WORDS[k % std::size(CONFIG_WORDS)], rev, identification});
+  }
+  return cases;
+}
 
 class round_trip : public testing::TestWithParam<device_case> {};
 
@@ -62,8 +75,7 @@ TEST_P(round_trip, programs_reads_and_reprograms_alike) {
   in_dir.cwd = dir;  // gpasm leaves its listing files beside the output
   tool_result assembled = run_tool(gpasm,
                                    {"-p", c.processor, "-D", std::string("LAST_WORD=") + last_word, "-D",
-                                    std::string("CONFIG_WORD=") + c.config_word, "-o", dir + "/program.hex",
-                                    ROUND_TRIP_SOURCE},
+                                    "CONFIG_WORD=" + c.config_word, "-o", dir + "/program.hex", ROUND_TRIP_SOURCE},
                                    in_dir);
   ASSERT_EQ(assembled.status, 0) << assembled.out << assembled.err;
 
@@ -76,7 +88,7 @@ TEST_P(round_trip, programs_reads_and_reprograms_alike) {
   tool_result read = run_sim("siphor", {dir + "/read.hex", "1", "0"},
                              "chip=" + dir + "/device.hex,log=" + dir + "/siphor.log");
   ASSERT_EQ(read.status, 0) << read.out;
-  EXPECT_NE(read.out.find(std::string("Reading device...\n") + c.identification), std::string::npos) << read.out;
+  EXPECT_NE(read.out.find("Reading device...\n" + c.identification), std::string::npos) << read.out;
   expect_clean_log(dir + "/siphor.log");
 
   // Holes read as erased on both sides: program memory and the configuration word.
@@ -97,7 +109,7 @@ TEST_P(round_trip, programs_reads_and_reprograms_alike) {
   EXPECT_EQ(read_file(dir + "/fresh.hex"), read_file(dir + "/device.hex"));
 }
 
-INSTANTIATE_TEST_SUITE_P(siphor, round_trip, testing::ValuesIn(device_cases),
+INSTANTIATE_TEST_SUITE_P(siphor, round_trip, testing::ValuesIn(device_cases()),
                          [](const testing::TestParamInfo<device_case> &info) {
                            return std::string("pic17c") + info.param.type;
                          });

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/support/family_types.h"
+
 namespace {
 
 const uint16_t ERASED = 0xFFFF;
@@ -278,14 +280,9 @@ class etchor_run {
 };
 
 std::string identification_report(uint16_t id) {
-  const char *type = "Device is of unknown type";
-  switch (id >> 5) {
-    case 0x01: type = "Device is a PIC17C756,"; break;
-    case 0x09: type = "Device is a PIC17C766,"; break;
-    case 0x0D: type = "Device is a PIC17C762,"; break;
-    case 0x11: type = "Device is a PIC17C756A,"; break;
-    case 0x15: type = "Device is a PIC17C752,"; break;
-  }
+  std::string type = "Device is of unknown type";
+  for (const family_type &known : FAMILY_TYPES)
+    if ((id >> 5) == known.type_code) type = std::string("Device is a ") + known.name + ",";
   return format("Device ID = 0x%4.4x\n", id) + type + format(" Revision code 0x%3.3x\n", id & 0x1Fu);
 }
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/progress/screen.h"
+#include "tests/console/screen.h"
 #include "tests/support/checksum_lines.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/start_up_text.h"

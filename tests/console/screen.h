@@ -1,7 +1,7 @@
 // What a terminal shows after the output of a tool: carriage returns, line ends, erase to
 // the end of the line (ESC [ K) and plain characters, on a screen that never wraps.
-#ifndef TESTS_PROGRESS_SCREEN_H
-#define TESTS_PROGRESS_SCREEN_H
+#ifndef TESTS_CONSOLE_SCREEN_H
+#define TESTS_CONSOLE_SCREEN_H
 
 #include <string>
 #include <vector>

@@ -49,9 +49,9 @@ TEST_P(identification_table, prints_the_two_lines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(identification, identification_table, testing::ValuesIn(id_cases),
-                         [](const testing::TestParamInfo<id_case> &info) {
+                         [](const testing::TestParamInfo<id_case> &p) {
                            char name[16];
-                           snprintf(name, sizeof name, "id_%04X", info.param.id);
+                           snprintf(name, sizeof name, "id_%04X", p.param.id);
                            return std::string(name);
                          });
 

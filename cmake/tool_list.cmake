@@ -40,6 +40,12 @@ function(tool name)
     add_subdirectory(${CMAKE_SOURCE_DIR}/${tool_FOLDER} ${CMAKE_BINARY_DIR}/lib/${tool_FOLDER})
   endif()
 
+  foreach(library ${tool_CODE})
+    if(NOT TARGET ${library})
+      message(FATAL_ERROR "tool(${name}): no library ${library}; its folder's CMakeLists.txt makes it, or CODE names it")
+    endif()
+  endforeach()
+
   set(main ${CMAKE_SOURCE_DIR}/${tool_FOLDER}/${tool_MAIN})
   set(builds ${id})
   add_executable(${id} ${main})

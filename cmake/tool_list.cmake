@@ -42,7 +42,8 @@ function(tool name)
 
   foreach(library ${tool_CODE})
     if(NOT TARGET ${library})
-      message(FATAL_ERROR "tool(${name}): no library ${library}; its folder's CMakeLists.txt makes it, or CODE names it")
+      message(FATAL_ERROR "tool(${name}): no library ${library} (its folder's CMakeLists.txt makes "
+                          "${id}_code, or CODE names what it links)")
     endif()
   endforeach()
 

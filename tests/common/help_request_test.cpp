@@ -59,7 +59,8 @@ TEST(HelpRequest, EveryToolAnswersAtOnceInBothBuilds) {
       }
       tool_result v = ask(path, "--version");
       EXPECT_EQ(v.status, 0);
-      EXPECT_EQ(v.out, std::string(tool.name) + " version " TOOLS_VERSION + (sim ? " (virtual programmer)" : "") + "\n");
+      std::string note = sim ? " (virtual programmer)" : "";
+      EXPECT_EQ(v.out, std::string(tool.name) + " version " TOOLS_VERSION + note + "\n");
       EXPECT_EQ(v.err, "");
     }
   }

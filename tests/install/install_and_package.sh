@@ -128,7 +128,8 @@ done
 (cd "$prefix" && find . ! -type d | cut -c3- | sort) >"$work/installed.list"
 sort "$work/main.list" "$work/sim.list" | cut -c5- >"$work/packaged.list"
 diff -u "$work/installed.list" "$work/packaged.list" >"$work/difference" ||
-  fail "the packages hold other files than cmake --install installs (- installed, + packaged): $(cat "$work/difference")"
+  fail "the packages hold other files than cmake --install installs (- installed, + packaged):" \
+    "$(cat "$work/difference")"
 
 # The -sim names use the main package's pages and completion, of the same version; python3 is
 # the -sim package's alone, with matplotlib, which vcd-to-png draws with.

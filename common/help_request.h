@@ -3,8 +3,7 @@
 #ifndef COMMON_HELP_REQUEST_H
 #define COMMON_HELP_REQUEST_H
 
-// The version every tool's banner and --version give.
-#define TOOLS_VERSION "1.1"
+#include "common/tools_version.h"
 
 struct long_option_table;
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "common/tools_version.h"
+#include "tests/support/tool_list.h"
 #include "tests/support/tool_process.h"
 
 namespace {
@@ -12,7 +14,7 @@ namespace {
 struct help_case {
   const char *tool;
   const char *usage;  // the first line of --help
-  const char *port_argument = "  lpt_number ";  // the line about the port
+  const char *port_argument = "  lpt_number ";  // the line about the port, nullptr for a tool that takes none
 };
 
 const help_case help_cases[] = {
@@ -22,7 +24,14 @@ const help_case help_cases[] = {
     {"metror-calibrate", "Usage: metror-calibrate [--yes] lpt_number\n"},
     {"probor", "Usage: probor [OPTION]... id|blank|verify|lines ...\n"},
     {"gangor", "Usage: gangor [OPTION]... filename lpt_numbers delay [CONFIG]\n", "  lpt_numbers "},
+    {"numeror", "Usage: numeror filename start count address words [RAW]\n", nullptr},
 };
+
+const help_case *help_case_of(const std::string &tool) {
+  for (const auto &c : help_cases)
+    if (tool == c.tool) return &c;
+  return nullptr;
+}
 
 tool_result ask(const std::string &path, const std::string &flag) {
   tool_options options;
@@ -31,21 +40,27 @@ tool_result ask(const std::string &path, const std::string &flag) {
 }
 
 TEST(HelpRequest, EveryToolAnswersAtOnceInBothBuilds) {
-  for (const auto &c : help_cases) {
+  for (const listed_tool &tool : listed_tools) {
+    const help_case *c = help_case_of(tool.name);
+    ASSERT_NE(c, nullptr) << tool.name << " has no usage line in help_cases";
     for (bool sim : {false, true}) {
-      std::string path = sim ? sim_tool(c.tool) : hardware_tool(c.tool);
+      if (sim && !tool.virtual_build) continue;
+      std::string path = sim ? sim_tool(tool.name) : hardware_tool(tool.name);
       SCOPED_TRACE(path);
       for (const char *flag : {"--help", "-h"}) {
         tool_result r = ask(path, flag);
         EXPECT_EQ(r.status, 0) << flag;
         EXPECT_EQ(r.err, "") << flag;
-        EXPECT_EQ(r.out.substr(0, std::string(c.usage).size()), c.usage) << flag;
-        for (const char *line : {c.port_argument, "  -h, --help ", "  --version "})
-          EXPECT_NE(r.out.find(line), std::string::npos) << flag << ": " << r.out;
+        EXPECT_EQ(r.out.substr(0, std::string(c->usage).size()), c->usage) << flag;
+        for (const char *line : {c->port_argument, "  -h, --help ", "  --version "})
+          if (line != nullptr) {
+            EXPECT_NE(r.out.find(line), std::string::npos) << flag << ": " << r.out;
+          }
       }
       tool_result v = ask(path, "--version");
       EXPECT_EQ(v.status, 0);
-      EXPECT_EQ(v.out, std::string(c.tool) + " version 1.1" + (sim ? " (virtual programmer)" : "") + "\n");
+      std::string note = sim ? " (virtual programmer)" : "";
+      EXPECT_EQ(v.out, std::string(tool.name) + " version " TOOLS_VERSION + note + "\n");
       EXPECT_EQ(v.err, "");
     }
   }
@@ -56,7 +71,7 @@ TEST(HelpRequest, FlagAmongOtherWordsIsAnOrdinaryCommandLine) {
   tool_options options;
   tool_result r = run_tool(sim_tool("etchor"), {"--help", "1"}, options);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "Program version 1.1\nError - usage is 'etchor filename lpt_number delay [CONFIG]'\n");
+  EXPECT_EQ(r.out, "Program version " TOOLS_VERSION "\nError - usage is 'etchor filename lpt_number delay [CONFIG]'\n");
 }
 
 }  // namespace

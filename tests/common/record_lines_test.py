@@ -2,7 +2,7 @@
 """The records of runs (--record, PIC17_RECORD) read back with json, and the checksums the tools
 print: a file's and the chip programmed from it, for every type, with and without CONFIG.
 
-    record_lines_test.py BUILD_DIR
+    record_lines_test.py BUILD_DIR TOOL_LIST
 """
 import json
 import os
@@ -15,6 +15,20 @@ import tempfile
 import unittest
 
 BUILD = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else "build"
+TOOL_LIST = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(BUILD, "tests", "tool_list.txt")
+
+
+def tools_version():
+    """The version the tools print, as the build's list of tools gives it."""
+    with open(TOOL_LIST) as f:
+        for line in f:
+            words = line.split()
+            if words[:1] == ["version"]:
+                return words[1]
+    raise AssertionError(TOOL_LIST + " gives no version")
+
+
+VERSION = tools_version()
 
 
 def family_types():
@@ -90,7 +104,7 @@ class RecordLines(unittest.TestCase):
     def check_common(self, line, tool, status):
         self.assertRegex(line["time"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$")
         self.assertEqual(line["tool"], tool)
-        self.assertEqual(line["version"], "1.1")
+        self.assertEqual(line["version"], VERSION)
         self.assertEqual(line["build"], "virtual")
         self.assertEqual(line["status"], status)
         self.assertIsInstance(line["duration_ms"], int)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/start_up_text.h"
+#include "tests/support/tool_list.h"
 #include "tests/support/tool_process.h"
 
 namespace {
@@ -42,6 +43,21 @@ const tool_layout probor_id = {"probor", false, nullptr,
                                "Error - usage is 'probor id lpt_number delay', 'probor blank lpt_number delay',\n"
                                "'probor verify filename lpt_number delay [CONFIG]' or 'probor lines lpt_number'\n",
                                "", "id"};
+
+// The layouts of the tools that take a port, in the list's order: one without a layout here
+// fails the test that reads them.
+std::vector<tool_layout> port_tool_layouts() {
+  std::vector<tool_layout> out;
+  for (const listed_tool &listed : listed_tools) {
+    if (!listed.reaches_port) continue;
+    const tool_layout *layout = listed.name == std::string(probor_id.name) ? &probor_id : nullptr;
+    for (const auto &tool : tools)
+      if (listed.name == std::string(tool.name)) layout = &tool;
+    EXPECT_NE(layout, nullptr) << listed.name << " takes a port but has no layout here";
+    if (layout != nullptr) out.push_back(*layout);
+  }
+  return out;
+}
 
 // The words after the tool's name: file name (if any), port, delay, then `more`.
 std::vector<std::string> words(const tool_layout &tool, const std::string &port, const std::string &delay,
@@ -144,9 +160,7 @@ TEST(ToolStartUp, DelayAndPortWords) {
       {"1", "100", "0,0x378,0x278", "Er, Don't think you *have* a port 1\n", 3},
       {"2", "100", "0x378,0,0", "Er, Don't think you *have* a port 2\n", 3},
   };
-  std::vector<tool_layout> all(std::begin(tools), std::end(tools));
-  all.push_back(probor_id);
-  for (const auto &tool : all)
+  for (const auto &tool : port_tool_layouts())
     for (const auto &r : rows)
       check(tool, words(tool, r.port, r.delay), r.ports, r.expected == usage ? tool.usage : r.expected, r.status);
 }

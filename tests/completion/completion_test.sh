@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sources the bash completion and completes command lines as bash would: the function that
 # `complete -p` names for the command, called with COMP_WORDS and COMP_CWORD set.
-#   completion_test.sh COMPLETION_FILE
+#   completion_test.sh COMPLETION_FILE TOOL_LIST
 set -uo pipefail
+tool_list="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 source "$1" || exit 1
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -36,11 +37,13 @@ check() {  # check LINE EXPECTED [PIC17SIM]
   fi
 }
 
-for name in etchor siphor metror metror-calibrate probor gangor numeror; do
-  for command in "$name" $([ "$name" != numeror ] && echo "$name-sim"); do
+# Every name a tool is installed under.
+while read -r kind name sim _; do
+  [ "$kind" = tool ] || continue
+  for command in "$name" $([ "$sim" = sim ] && echo "$name-sim"); do
     complete -p "$command" >/dev/null 2>&1 || { echo "no completion for $command"; failures=1; }
   done
-done
+done <"$tool_list"
 
 check "etchor-sim " "B.HEX a.hex sub"
 check "siphor-sim s" "sub"

@@ -92,6 +92,6 @@ TEST_P(output_closed, device_work_finishes_with_its_own_status) {
 }
 
 INSTANTIATE_TEST_SUITE_P(signals, output_closed, testing::ValuesIn(closed_cases),
-                         [](const testing::TestParamInfo<closed_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<closed_case> &p) { return p.param.name; });
 
 }  // namespace

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {probe, "begin", "hit", "drain", "modes"},
                    {"begun icanon=1 echo=1", "hit=0\ndrained=0\nnow icanon=1 echo=1"},
                    0}),
-    [](const testing::TestParamInfo<quiet_case> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<quiet_case> &p) { return std::string(p.param.name); });
 
 // A prompt in the background: shown, then the job stops for the terminal; brought to the
 // foreground it takes its answers as keys, and gives the modes back at the end.
@@ -153,6 +153,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "Device programmed correctly\n",
                     0},
         prompt_case{"keyboard_getch", {probe, "get"}, {{"ready", "x"}}, "key=120\n", 0}),
-    [](const testing::TestParamInfo<prompt_case> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<prompt_case> &p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         pipe_case{"empty_input", "", {"hit", "get", "drain", "get"}, "hit=0 key=-1 drained=0 key=-1"},
         pipe_case{"closed_standard_input", "", {"close-stdin", "hit", "get", "drain"},
                   "hit=0 key=-1 drained=0"}),
-    [](const testing::TestParamInfo<pipe_case> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<pipe_case> &p) { return std::string(p.param.name); });
 
 TEST(KeyboardOnPipe, SignalEndsAWaitForAKey) {
   tool_session session(probe, {"get"}, {}, false);

@@ -144,9 +144,9 @@ TEST_P(progress_run, shows_only_on_a_terminal_and_leaves_standard_output_alone) 
 
 INSTANTIATE_TEST_SUITE_P(progress, progress_run,
                          testing::Combine(testing::ValuesIn(run_cases), testing::Bool()),
-                         [](const testing::TestParamInfo<std::tuple<run_case, bool>> &info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) ? "_on_a_terminal" : "_on_pipes");
+                         [](const testing::TestParamInfo<std::tuple<run_case, bool>> &p) {
+                           return std::string(std::get<0>(p.param).name) +
+                                  (std::get<1>(p.param) ? "_on_a_terminal" : "_on_pipes");
                          });
 
 // Stopped by a signal in the middle of a pass: the run guard's way out erases the indicator.
@@ -231,7 +231,7 @@ TEST_P(progress_on_terminal, fits_and_leaves_only_the_lines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(progress, progress_on_terminal, testing::ValuesIn(terminal_cases),
-                         [](const testing::TestParamInfo<terminal_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<terminal_case> &p) { return p.param.name; });
 
 // A draw standing when the terminal's output is stopped (Ctrl-S) stays until the pass ends;
 // the pass does not wait for the terminal to take its erase, which goes out, before the next
@@ -285,6 +285,6 @@ TEST_P(stopped_terminal_progress, line_is_erased_when_the_terminal_takes_output_
 }
 
 INSTANTIATE_TEST_SUITE_P(progress, stopped_terminal_progress, testing::ValuesIn(stopped_cases),
-                         [](const testing::TestParamInfo<stopped_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<stopped_case> &p) { return p.param.name; });
 
 }  // namespace

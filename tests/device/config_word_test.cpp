@@ -68,9 +68,9 @@ TEST_P(ConfigWord, ValidityExpansionAndCodeProtection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(device, ConfigWord, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<config_case> &info) {
+                         [](const ::testing::TestParamInfo<config_case> &p) {
                            char name[16];
-                           snprintf(name, sizeof name, "word_%04X", info.param.word);
+                           snprintf(name, sizeof name, "word_%04X", p.param.word);
                            return std::string(name);
                          });
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every example of the man pages' EXAMPLES sections and of README's step-by-step on the
 # virtual-programmer build, so that a changed tool cannot leave its documentation behind.
-#   run_examples.sh BUILD_DIR SOURCE_DIR
+#   run_examples.sh BUILD_DIR SOURCE_DIR TOOL_LIST
 # Each page's (and README's) examples run in order in one shell, in a fresh directory that has
 # build/, examples/ and the example HEX files, with the tools' names (etchor, etchor-sim, ...)
 # running build/sim/NAME, vcd-to-png running tools/vcd-to-png, and /tmp and $HOME moved into
@@ -14,6 +14,7 @@
 set -uo pipefail
 build="$(cd "$1" && pwd)"
 source="$(cd "$2" && pwd)"
+tool_list="$3"
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -47,18 +48,22 @@ expected_pattern() {
   sed -e 's/[][\.*^$+?(){}|/]/\\&/g' -e 's/\\\.\\\.\\\./.*/g' <<<"$quoted"
 }
 
-# The tools under their installed names, run from the virtual-programmer build.
+# The tools under their installed names, run from the virtual-programmer build; one built
+# only once, under its one name.
 mkdir -p "$work/bin"
-for tool in etchor siphor metror metror-calibrate probor gangor; do
-  [ -x "$build/sim/$tool" ] || continue
-  for name in "$tool" "$tool-sim"; do
-    printf '#!/bin/sh\nexec "%s" "$@"\n' "$build/sim/$tool" >"$work/bin/$name"
-    chmod +x "$work/bin/$name"
-  done
-done
-# numeror reaches no port: one build, under one name.
-printf '#!/bin/sh\nexec "%s" "$@"\n' "$build/numeror" >"$work/bin/numeror"
-chmod +x "$work/bin/numeror"
+runs() {  # runs NAME EXECUTABLE
+  printf '#!/bin/sh\nexec "%s" "$@"\n' "$2" >"$work/bin/$1"
+  chmod +x "$work/bin/$1"
+}
+while read -r kind tool sim _; do
+  [ "$kind" = tool ] || continue
+  if [ "$sim" = sim ]; then
+    runs "$tool" "$build/sim/$tool"
+    runs "$tool-sim" "$build/sim/$tool"
+  else
+    runs "$tool" "$build/$tool"
+  fi
+done <"$tool_list"
 
 # vcd-to-png as installed, from the source tree.
 [ -x /usr/bin/python3 ] && ln -s "$source/tools/vcd-to-png" "$work/bin/vcd-to-png"

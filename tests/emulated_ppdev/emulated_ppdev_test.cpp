@@ -184,7 +184,7 @@ TEST_P(same_as_virtual_build, output_status_and_device) {
 }
 
 INSTANTIATE_TEST_SUITE_P(emulated_ppdev, same_as_virtual_build, testing::ValuesIn(same_cases),
-                         [](const testing::TestParamInfo<same_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<same_case> &p) { return p.param.name; });
 
 // Each way the kernel refuses the port, with the tool's message, and the device untouched.
 TEST(emulated_ppdev, refusals_say_what_the_kernel_said) {

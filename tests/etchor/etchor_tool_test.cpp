@@ -168,8 +168,8 @@ TEST_P(EtchorFileError, LineAndStatusBeforeTheDeviceIsTouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(etchor, EtchorFileError, ::testing::ValuesIn(file_error_rows),
-                         [](const ::testing::TestParamInfo<file_error_row> &info) {
-                           return "code_" + std::to_string(info.param.code);
+                         [](const ::testing::TestParamInfo<file_error_row> &p) {
+                           return "code_" + std::to_string(p.param.code);
                          });
 
 TEST(EtchorDriver, StartUpFailureEndsBeforeTheFile) {

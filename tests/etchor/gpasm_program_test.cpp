@@ -66,8 +66,8 @@ TEST_P(EtchorGpasmDevice, ProgramsAndMatchesTheAssemblerOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(etchor, EtchorGpasmDevice, ::testing::ValuesIn(every_device()),
-                         [](const ::testing::TestParamInfo<device> &info) {
-                           return std::string("p") + info.param.processor;
+                         [](const ::testing::TestParamInfo<device> &p) {
+                           return std::string("p") + p.param.processor;
                          });
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_P(shipped_example, programs_into_its_device_with_its_configuration) {
 }
 
 INSTANTIATE_TEST_SUITE_P(examples, shipped_example, testing::ValuesIn(examples),
-                         [](const testing::TestParamInfo<example> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<example> &p) { return p.param.name; });
 
 // ---- program-and-compare.sh on the virtual programmer ----
 
@@ -138,7 +138,7 @@ TEST_P(program_and_compare, says_whether_the_device_holds_the_file) {
 }
 
 INSTANTIATE_TEST_SUITE_P(examples, program_and_compare, testing::ValuesIn(recipe_cases),
-                         [](const testing::TestParamInfo<recipe_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<recipe_case> &p) { return p.param.name; });
 
 // ---- tray.sh on three virtual ports ----
 

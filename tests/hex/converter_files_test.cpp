@@ -97,6 +97,6 @@ TEST_P(HexConverterFile, ReadsAsThePlainFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(hex, HexConverterFile, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<converter_case> &info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<converter_case> &p) { return p.param.name; });
 
 }  // namespace

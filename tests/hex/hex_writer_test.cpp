@@ -69,7 +69,7 @@ TEST_P(record_table, writes_exactly_these_lines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(write_file, record_table, testing::ValuesIn(record_cases),
-                         [](const testing::TestParamInfo<record_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<record_case> &p) { return p.param.name; });
 
 // Every user word with blanks: 0x800 full records at 0x0000 to 0x7FF0, none longer than 44.
 TEST(write_file, whole_user_area_with_blanks) {
@@ -124,6 +124,6 @@ TEST_P(failure_table, stops_at_the_failing_line) {
 }
 
 INSTANTIATE_TEST_SUITE_P(write_file, failure_table, testing::ValuesIn(failure_cases),
-                         [](const testing::TestParamInfo<failure_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<failure_case> &p) { return p.param.name; });
 
 }  // namespace

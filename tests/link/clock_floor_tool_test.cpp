@@ -95,6 +95,6 @@ TEST_P(whole_device_strict, every_wait_holds_only_with_the_clock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(clock_floor, whole_device_strict, testing::ValuesIn(floor_cases),
-                         [](const testing::TestParamInfo<floor_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<floor_case> &p) { return p.param.name; });
 
 }  // namespace

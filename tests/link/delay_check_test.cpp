@@ -85,6 +85,6 @@ TEST_P(delay_check_run, warns_on_standard_error_only_when_timed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(link, delay_check_run, testing::ValuesIn(check_cases),
-                         [](const testing::TestParamInfo<check_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<check_case> &p) { return p.param.name; });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/tools_version.h"
 #include "tests/support/case_name.h"
 #include "tests/support/sim_log.h"
 #include "tests/support/tool_process.h"
@@ -123,7 +124,7 @@ const refusal_case refusal_cases[] = {
     {"no_such_port",
      {"--yes", "2"},
      "",
-     "Error - metror did not complete a run at delay 0; it said:\nProgram version 1.1\n"
+     "Error - metror did not complete a run at delay 0; it said:\nProgram version " TOOLS_VERSION "\n"
      "Er, Don't think you *have* a port 2\n",
      3},
 };

@@ -41,6 +41,6 @@ TEST_P(timing_table, elapsed_and_figure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(cycle_timing, timing_table, testing::ValuesIn(timing_cases),
-                         [](const testing::TestParamInfo<timing_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<timing_case> &p) { return p.param.name; });
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST_P(declined_table, status_2_with_the_port_only_made_safe) {
 }
 
 INSTANTIATE_TEST_SUITE_P(metror, declined_table, testing::ValuesIn(declined_cases),
-                         [](const testing::TestParamInfo<declined_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<declined_case> &p) { return p.param.name; });
 
 // Keys typed after the space are drained, not taken as anything.
 TEST(metror, auto_prints_a_figure_and_ends_with_32) {
@@ -103,7 +103,7 @@ TEST_P(trigger_loop_on, key_stops_it_with_supply_off) {
 }
 
 INSTANTIATE_TEST_SUITE_P(metror, trigger_loop_on, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool> &info) { return info.param ? "pty" : "pipe"; });
+                         [](const testing::TestParamInfo<bool> &p) { return p.param ? "pty" : "pipe"; });
 
 // With input at its end and no terminal, no key can come: a signal stops the loop, and the
 // supply is off all the same.

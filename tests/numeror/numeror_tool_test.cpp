@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/tools_version.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/tool_process.h"
 
@@ -73,7 +74,7 @@ TEST(Numeror, AnswersHelpAndVersion) {
   EXPECT_EQ(help.out.substr(0, help.out.find('\n') + 1), "Usage: numeror filename start count address words [RAW]\n");
   EXPECT_NE(help.out.find("  RAW "), std::string::npos) << help.out;
   tool_result version = numeror({"--version"});
-  EXPECT_EQ(version.out, "numeror version 1.1\n");
+  EXPECT_EQ(version.out, "numeror version " TOOLS_VERSION "\n");
 }
 
 // The file as etchor takes it: the first number programmed, its record marked.

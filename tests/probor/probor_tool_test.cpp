@@ -270,7 +270,7 @@ TEST_P(verify, output_and_status) {
 }
 
 INSTANTIATE_TEST_SUITE_P(probor, verify, testing::ValuesIn(verify_rows),
-                         [](const testing::TestParamInfo<verify_row> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<verify_row> &p) { return p.param.name; });
 
 // Protection as the assemblers write it (gpasm's p17c756.inc: the reserved bits set, PM2
 // clear): etchor asks twice and programs it, and the part then reads as protected, its

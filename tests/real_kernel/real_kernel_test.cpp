@@ -292,7 +292,7 @@ TEST_P(real_kernel, same_as_on_the_host) {
 }
 
 INSTANTIATE_TEST_SUITE_P(real_kernel, real_kernel, testing::ValuesIn(cases),
-                         [](const testing::TestParamInfo<guest_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<guest_case> &p) { return p.param.name; });
 
 }  // namespace
 

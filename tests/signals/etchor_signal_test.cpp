@@ -136,6 +136,6 @@ TEST_P(signal_table, ends_by_it_with_supply_off_chip_written_and_terminal_restor
 }
 
 INSTANTIATE_TEST_SUITE_P(etchor, signal_table, testing::ValuesIn(signal_cases),
-                         [](const testing::TestParamInfo<signal_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<signal_case> &p) { return p.param.name; });
 
 }  // namespace

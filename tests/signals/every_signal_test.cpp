@@ -75,8 +75,8 @@ TEST_P(every_terminating_signal, ends_the_run_as_sigterm_does) {
 }
 
 INSTANTIATE_TEST_SUITE_P(etchor, every_terminating_signal, testing::ValuesIn(terminating_signals()),
-                         [](const testing::TestParamInfo<terminating_signal> &info) {
-                           std::string name = info.param.name;
+                         [](const testing::TestParamInfo<terminating_signal> &p) {
+                           std::string name = p.param.name;
                            for (char &c : name)
                              if (c == '+' || c == '-') c = '_';
                            return name;

@@ -88,6 +88,6 @@ TEST_F(failed_power_down, is_said_as_such) {
 }
 
 INSTANTIATE_TEST_SUITE_P(probe, real_fault, testing::ValuesIn(fault_cases),
-                         [](const testing::TestParamInfo<fault_case> &info) { return info.param.kind; });
+                         [](const testing::TestParamInfo<fault_case> &p) { return p.param.kind; });
 
 }  // namespace

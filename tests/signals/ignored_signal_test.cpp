@@ -51,6 +51,6 @@ TEST_P(ignored_at_start, stays_ignored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(signals, ignored_at_start, testing::ValuesIn(ignored_cases),
-                         [](const testing::TestParamInfo<ignored_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<ignored_case> &p) { return p.param.name; });
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_P(endless_input, ends_the_run_as_a_single_key_would) {
 }
 
 INSTANTIATE_TEST_SUITE_P(signals, endless_input, testing::ValuesIn(endless_cases),
-                         [](const testing::TestParamInfo<endless_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<endless_case> &p) { return p.param.name; });
 
 struct fifo_case {
   const char *name;
@@ -140,6 +140,6 @@ TEST_P(hex_file_on_a_fifo, first_signal_ends_the_wait) {
 }
 
 INSTANTIATE_TEST_SUITE_P(signals, hex_file_on_a_fifo, testing::ValuesIn(fifo_cases),
-                         [](const testing::TestParamInfo<fifo_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<fifo_case> &p) { return p.param.name; });
 
 }  // namespace

@@ -41,6 +41,6 @@ TEST_P(trigger_loop_interrupted, ends_by_sigint_with_supply_off_and_terminal_res
 }
 
 INSTANTIATE_TEST_SUITE_P(metror, trigger_loop_interrupted, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool> &info) { return info.param ? "ctrl_c" : "sigint"; });
+                         [](const testing::TestParamInfo<bool> &p) { return p.param ? "ctrl_c" : "sigint"; });
 
 }  // namespace

@@ -105,7 +105,7 @@ const first_signal_case first_signal_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(stopped_terminal, first_signal, testing::ValuesIn(first_signal_cases),
-                         [](const testing::TestParamInfo<first_signal_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<first_signal_case> &p) { return p.param.name; });
 
 // The job a job-control shell started, or 0.
 int job_of(int shell) {

@@ -117,6 +117,6 @@ TEST_P(failure_table, stops_with_supply_off) {
 }
 
 INSTANTIATE_TEST_SUITE_P(read_device, failure_table, testing::ValuesIn(failure_cases),
-                         [](const testing::TestParamInfo<failure_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<failure_case> &p) { return p.param.name; });
 
 }  // namespace

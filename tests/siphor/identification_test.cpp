@@ -67,9 +67,9 @@ TEST(identification_report, names_every_type_of_the_family_at_any_revision) {
 }
 
 INSTANTIATE_TEST_SUITE_P(identification, identification_table, testing::ValuesIn(id_cases),
-                         [](const testing::TestParamInfo<id_case> &info) {
+                         [](const testing::TestParamInfo<id_case> &p) {
                            char name[16];
-                           snprintf(name, sizeof name, "id_%04X", info.param.id);
+                           snprintf(name, sizeof name, "id_%04X", p.param.id);
                            return std::string(name);
                          });
 

@@ -107,6 +107,6 @@ TEST_P(file_table, result_and_lines_kept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(image_file, file_table, testing::ValuesIn(file_cases),
-                         [](const testing::TestParamInfo<file_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<file_case> &p) { return p.param.name; });
 
 }  // namespace

@@ -110,8 +110,8 @@ TEST_P(round_trip, programs_reads_and_reprograms_alike) {
 }
 
 INSTANTIATE_TEST_SUITE_P(siphor, round_trip, testing::ValuesIn(device_cases()),
-                         [](const testing::TestParamInfo<device_case> &info) {
-                           return std::string("pic17c") + info.param.type;
+                         [](const testing::TestParamInfo<device_case> &p) {
+                           return std::string("pic17c") + p.param.type;
                          });
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST_P(start_up_table, ends_before_reading) {
 }
 
 INSTANTIATE_TEST_SUITE_P(siphor, start_up_table, testing::ValuesIn(start_up_cases),
-                         [](const testing::TestParamInfo<start_up_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<start_up_case> &p) { return p.param.name; });
 
 // Transfers towards the device, from 1: reset 1; then per user word its read and its
 // increment; the configuration area is addressed at 32770 and 32771, its word k incremented
@@ -119,7 +119,7 @@ TEST_P(read_failure_table, reports_and_leaves_the_file_alone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(siphor, read_failure_table, testing::ValuesIn(read_failure_cases),
-                         [](const testing::TestParamInfo<read_failure_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<read_failure_case> &p) { return p.param.name; });
 
 TEST(siphor, writes_the_device_as_crlf_hex) {
   std::string dir = make_temp_dir();
@@ -258,7 +258,7 @@ TEST_P(file_failure_table, reported_with_its_status) {
 }
 
 INSTANTIATE_TEST_SUITE_P(siphor, file_failure_table, testing::ValuesIn(file_failure_cases),
-                         [](const testing::TestParamInfo<file_failure_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<file_failure_case> &p) { return p.param.name; });
 
 // The configuration word read decides whether the file's program memory is the program or
 // what a code-protected device sends instead; only the warning on standard error tells.
@@ -306,6 +306,6 @@ TEST_P(protection_table, warns_only_of_a_scrambled_read) {
 }
 
 INSTANTIATE_TEST_SUITE_P(siphor, protection_table, testing::ValuesIn(protection_cases),
-                         [](const testing::TestParamInfo<protection_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<protection_case> &p) { return p.param.name; });
 
 }  // namespace

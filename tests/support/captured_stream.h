@@ -1,6 +1,6 @@
 // Output streams for the writer's tests: they keep what was written and fail chosen writes.
-#ifndef TESTS_SIPHOR_CAPTURED_STREAM_H
-#define TESTS_SIPHOR_CAPTURED_STREAM_H
+#ifndef TESTS_SUPPORT_CAPTURED_STREAM_H
+#define TESTS_SUPPORT_CAPTURED_STREAM_H
 
 #include <cstdio>
 #include <set>

@@ -1,7 +1,7 @@
 // Small HEX files and what load_file makes of each. etchor's tool tests run the tool on the
 // first file of each error code, so the table holds at least one of every code 1 to 10.
-#ifndef TESTS_ETCHOR_HEX_READER_CASES_H
-#define TESTS_ETCHOR_HEX_READER_CASES_H
+#ifndef TESTS_SUPPORT_HEX_READER_CASES_H
+#define TESTS_SUPPORT_HEX_READER_CASES_H
 
 #include <ostream>
 #include <string>

@@ -6,7 +6,9 @@
 
 #include <string>
 
-inline const std::string BANNER = "Program version 1.1\n";
+#include "common/tools_version.h"
+
+inline const std::string BANNER = "Program version " TOOLS_VERSION "\n";
 inline const std::string STARTUP = BANNER + "Using LPT1 ( base address 0x0378 )\n";
 // The identification report of a new virtual device, a PIC17C766 of revision 0: siphor's and
 // probor's on standard output, etchor's on standard error.

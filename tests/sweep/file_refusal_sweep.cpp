@@ -378,8 +378,8 @@ TEST_P(file_refusal, says_why_with_the_supply_off_and_every_file_as_it_was) {
 }
 
 INSTANTIATE_TEST_SUITE_P(sweep, file_refusal, testing::ValuesIn(rows),
-                         [](const testing::TestParamInfo<refusal_row> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<refusal_row> &p) { return p.param.name; });
 INSTANTIATE_TEST_SUITE_P(production, file_refusal, testing::ValuesIn(production_rows),
-                         [](const testing::TestParamInfo<refusal_row> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<refusal_row> &p) { return p.param.name; });
 
 }  // namespace

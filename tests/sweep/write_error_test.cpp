@@ -107,7 +107,7 @@ TEST_P(siphor_full_disk, reports_a_write_error_with_its_reason_and_keeps_the_ear
 }
 
 INSTANTIATE_TEST_SUITE_P(sweep, siphor_full_disk, testing::ValuesIn(full_disk_cases),
-                         [](const testing::TestParamInfo<full_disk_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<full_disk_case> &p) { return p.param.name; });
 
 // --- siphor where it may not create its file: found before the device is powered.
 
@@ -157,7 +157,7 @@ TEST_P(siphor_no_permission, refuses_before_the_read) {
 }
 
 INSTANTIATE_TEST_SUITE_P(sweep, siphor_no_permission, testing::ValuesIn(no_permission_cases),
-                         [](const testing::TestParamInfo<no_permission_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<no_permission_case> &p) { return p.param.name; });
 
 // --- etchor on a data file it cannot open: refused before anything is read or programmed.
 
@@ -199,7 +199,7 @@ TEST_P(etchor_cannot_open, reports_the_reason_with_status_2) {
 }
 
 INSTANTIATE_TEST_SUITE_P(sweep, etchor_cannot_open, testing::ValuesIn(cannot_open_cases),
-                         [](const testing::TestParamInfo<cannot_open_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<cannot_open_case> &p) { return p.param.name; });
 
 // --- etchor whose chip file cannot be saved: the device it programmed would be lost.
 
@@ -249,6 +249,6 @@ TEST_P(etchor_chip_full, reports_it_once_and_ends_with_status_3) {
 }
 
 INSTANTIATE_TEST_SUITE_P(sweep, etchor_chip_full, testing::ValuesIn(chip_full_cases),
-                         [](const testing::TestParamInfo<chip_full_case> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<chip_full_case> &p) { return p.param.name; });
 
 }  // namespace

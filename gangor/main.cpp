@@ -10,8 +10,10 @@
 #include "gangor/port_runs.h"
 #include "gangor/run_report.h"
 #include "platform/in_place_file.h"
+#include "platform/standard_descriptors.h"
 
 int main(int argc, char *argv[]) {
+  reopen_closed_standard_descriptors();
   static struct gang gang;
   hold_signals(&gang);
   if (answer_help_request(argc, argv, &gangor_help)) return gangor_exit_status({.end = GANGOR_HELP_ANSWERED});

@@ -165,6 +165,20 @@ TEST(Gangor, ASignalStopsEveryRunWithItsSupplyOff) {
   }
 }
 
+// Started with its standard descriptors closed, its lines must not land in the record file,
+// which would otherwise take descriptor 1.
+TEST(Gangor, ClosedStandardDescriptorsKeepItsLinesOutOfTheRecords) {
+  gang_bench b;
+  tool_options options;
+  options.env = b.env("strict," + PORTS);
+  options.closed = {0, 1, 2};
+  tool_result r = run_tool(sim_tool("gangor"), {"--record=" + b.records, b.program, "1,2,3", "0"}, options);
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> records = lines_of(read_file(b.records));
+  EXPECT_EQ(records.size(), 3u);
+  for (const std::string &line : records) EXPECT_EQ(line.rfind("{\"time\":", 0), 0u) << line;
+}
+
 TEST(Gangor, RefusesACommandLineBeforeAnyRun) {
   gang_bench b;
   const struct {

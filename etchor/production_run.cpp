@@ -128,6 +128,8 @@ bool open_etchor_production(struct etchor_production *run, const struct etchor_o
   run->record.file_name = file_name;
   run->record.serial = &run->serial;
   bool opened = record_open(&run->record, options->record);
+  // Also when the record file is refused: the front-end still gets the run's line.
+  opened = record_copy_open(&run->record, options->record_fd) && opened;
   // Its own way out, which lets a serial number go before the record is written.
   run_guard_set_last_report(last_report, run);
   return opened;

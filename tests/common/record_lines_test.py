@@ -191,6 +191,29 @@ class RecordLines(unittest.TestCase):
         self.assertEqual(done.returncode, 23)
         self.assertIn(b"Error - --record-fd=99: not a descriptor above 2 open for writing\n", done.stderr)
 
+    def test_a_front_end_gone_stops_the_run_as_sigterm_does(self):
+        """--parent-fd: once the pipe's other end is closed (here before the run starts) the run
+        ends by SIGTERM with its record, before any pulse; a descriptor that is no pipe's read
+        end is refused."""
+        b = Bench(self)
+        program = b.path("program.hex")
+        with open(program, "w") as f:
+            f.write(words_file({0: 0x1234}))
+        watch, front_end = os.pipe()
+        os.close(front_end)
+        done = subprocess.run([os.path.join(BUILD, "sim", "etchor"), "--parent-fd=%d" % watch, "--record=" + b.records,
+                               program, "1", "0"], env=b.env, pass_fds=(watch,), capture_output=True, timeout=60)
+        os.close(watch)
+        self.assertEqual(done.returncode, -signal.SIGTERM, done.stderr)
+        line, = b.lines()
+        self.assertEqual(line["message"], "ended by SIGTERM")
+        self.assertFalse(os.path.exists(b.chip), "no word was stored")
+        done = b.run("etchor", "--parent-fd=0", "--record=" + b.records, program, "1", "0")
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b"Error - --parent-fd=N: N must be the read end of a pipe (--parent-fd=0: Invalid argument)\n",
+                      done.stderr)
+        self.assertEqual(b.lines()[1]["message"], "Error - --parent-fd=N: N must be the read end of a pipe")
+
     def test_file_names_are_escaped(self):
         b = Bench(self)
         # A quote, a backslash, a line end, a tab, control characters, UTF-8 and a byte that is not.

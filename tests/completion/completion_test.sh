@@ -45,7 +45,7 @@ done
 check "etchor-sim " "B.HEX a.hex sub"
 check "siphor-sim s" "sub"
 check "probor verify " "B.HEX a.hex sub"
-check "etchor -" "--force --help --protect= --record-fd= --record= --serial-spend-failed --serial= --version"
+check "etchor -" "--force --help --parent-fd= --protect= --record-fd= --record= --serial-spend-failed --serial= --version"
 check "siphor --r" "--record="
 check "etchor a.hex --s" "--serial-spend-failed --serial="
 check "probor -" "--help --version"

@@ -19,6 +19,8 @@ const struct long_option gangor_options[] = {
     {.name = "serial", .value_name = "FILE", .help = "give each part the next unused serial number of FILE"},
     {.name = "serial-spend-failed", .value_name = nullptr,
      .help = "mark a failed part's serial number used instead of reusing it"},
+    {.name = "log", .value_name = "FILE",
+     .help = "append every run's output and gangor's lines to FILE (default: the record file's name and .log)"},
     {.name = "etchor", .value_name = "PATH", .help = "the etchor to run (default: the one beside gangor)"},
 };
 
@@ -107,6 +109,11 @@ bool read_gangor_command_line(int argc, char *argv[], struct gangor_request *req
     fprintf(stderr, "--protect=%s: WORD must be a 16-bit number, 0x hexadecimal or decimal\n", request->protect);
     return false;
   }
+  if (request->protect != nullptr && !request->config) {
+    fprintf(stderr, "Error - --protect needs CONFIG: without it no part is protected\n");
+    return false;
+  }
   request->force = option_given(&given, &gangor_option_table, "force");
+  request->log = option_value(&given, &gangor_option_table, "log");
   return true;
 }

@@ -71,6 +71,8 @@ check "etchor --protect=0x" ""
 check "etchor-sim -- --x.hex " "1"
 # gangor passes them through to each etchor.
 check "gangor a.hex --f" "--force"
+check "gangor --l" "--log="
+check "gangor --log=n" "--log=notes.txt"
 check "gangor-sim --protect=0x3fa2 a.hex " "1"
 check "metror-calibrate -" "--help --version --yes"
 # The LPT numbers the virtual programmer's port table has, by name or by path.

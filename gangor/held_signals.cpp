@@ -64,6 +64,8 @@ void hold_signals(struct held_signals *held) {
   sigemptyset(&held->child_mask);
   memcpy(&held->child_mask, &held->before, KERNEL_SET_SIZE);
   signal(SIGPIPE, SIG_IGN);
+  // Ignored, it would have the kernel reap the runs before gangor could learn how they ended.
+  signal(SIGCHLD, SIG_DFL);
 }
 
 int next_signal(const struct held_signals *held) { return wait_in(held->terminating | bit(SIGCHLD), nullptr); }

@@ -17,7 +17,8 @@ struct held_signals {
 };
 
 // First thing after the standard descriptors: from now on those signals wait for
-// next_signal. A reader of the report that went away (SIGPIPE) is ignored.
+// next_signal. A reader of the report that went away (SIGPIPE) is ignored; SIGCHLD is not,
+// even when gangor was started with it ignored.
 void hold_signals(struct held_signals *held);
 
 // Waits for the next terminating signal or SIGCHLD and returns its number; 0 when the wait

@@ -82,8 +82,13 @@ std::string after_port(int lpt, const std::string &text) {
   return shown;
 }
 
-void write_log(const struct gang_report *report, const std::string &text) {
-  if (report->log_fd >= 0) (void)write_in_place(report->log_fd, text.data(), text.size());
+void write_log(struct gang_report *report, const std::string &text) {
+  if (report->log_fd < 0 || report->log_failed) return;
+  int error = write_in_place(report->log_fd, text.data(), text.size());
+  if (error == 0) return;
+  report->log_failed = true;
+  fflush(stdout);
+  fprintf(stderr, "Error - the session log %s could not be written: %s\n", report->log_path, strerror(error));
 }
 
 // The run's own line made it to the record file; one gangor writes in its place, here.
@@ -127,7 +132,7 @@ void report_run(struct port_run *run, void *context) {
   close_run(run);
 }
 
-void print_summary(const struct gang_report *report) {
+void print_summary(struct gang_report *report) {
   int ports = 0;
   for (int count : report->count) ports += count;
   std::string summary = std::to_string(ports) + (ports == 1 ? " port: " : " ports: ") +
@@ -147,4 +152,4 @@ void print_summary(const struct gang_report *report) {
   write_log(report, summary);
 }
 
-void log_line(const struct gang_report *report, const char *line) { write_log(report, std::string(line) + "\n"); }
+void log_line(struct gang_report *report, const char *line) { write_log(report, std::string(line) + "\n"); }

@@ -17,6 +17,7 @@ struct gang_report {
   int log_fd;                // the session log, or -1
   const char *log_path;
   bool record_failed;        // a run's line, or one of gangor's, did not reach the record file
+  bool log_failed;           // the session log took a line no more (said once)
   int ports[OUTCOME_UNKNOWN + 1][GANGOR_MAX_PORTS];  // the ports of each outcome, as they ended
   int count[OUTCOME_UNKNOWN + 1];
 };
@@ -25,9 +26,9 @@ struct gang_report {
 void report_run(struct port_run *run, void *report);
 
 // "3 ports: 2 programmed, 1 rejected (LPT2); output in runs.json.log".
-void print_summary(const struct gang_report *report);
+void print_summary(struct gang_report *report);
 
 // A line of gangor's own (a refusal, the session's first line) in the session log too.
-void log_line(const struct gang_report *report, const char *line);
+void log_line(struct gang_report *report, const char *line);
 
 #endif

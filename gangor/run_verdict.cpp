@@ -97,7 +97,7 @@ struct run_verdict judge_run(const struct port_run *run, const char *etchor, int
   struct run_verdict verdict = {.record = "", .record_file_errno = 0, .outcome = OUTCOME_UNTOUCHED, .how = "", .end = ""};
   if (!run->started) {
     verdict.end = run->start_error != 0
-                      ? std::string("not started: cannot run ") + etchor + ": " + strerror(run->start_error)
+                      ? std::string("not started: cannot start ") + etchor + ": " + strerror(run->start_error)
                       : "not started: gangor was stopped by " + signal_name(stopped_by);
     return verdict;
   }

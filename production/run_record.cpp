@@ -286,7 +286,8 @@ bool record_write(struct run_record *record, int status, const char *message) {
   int error = append_record(record, status, message);
   if (error == 0) return true;
   fflush(stdout);
-  fprintf(stderr, "Error - the record could not be written to %s: %s\n", record->path, strerror(error));
+  fprintf(stderr, "Error - the record could not be written to %s: %s\n",
+          record->path != nullptr ? record->path : "the --record-fd descriptor", strerror(error));
   return false;
 }
 

@@ -68,11 +68,11 @@ int start_run(struct gang *gang, struct port_run *run, const struct gangor_reque
   for (std::string &word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int error = input < 0 ? errno : 0;
   const int handed[] = {run->record_fd, watch[0]};
   const struct child_spec child = {.path = etchor, .argv = argv.data(), .stdio = {input, run->output_fd, run->output_fd},
                                    .kept = handed, .kept_count = 2, .own_group = true,
                                    .mask = &gang->signals.child_mask};
-  int error = input < 0 ? errno : 0;
   if (error == 0) {
     fflush(stdout);
     fflush(stderr);

@@ -1,6 +1,5 @@
 #include "gangor/run_report.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,7 +90,7 @@ void write_log(struct gang_report *report, const std::string &text) {
   fprintf(stderr, "Error - the session log %s could not be written: %s\n", report->log_path, strerror(error));
 }
 
-// The run's own line made it to the record file; one gangor writes in its place, here.
+// For a run that wrote no record of its own: gangor's, in its place.
 void record_in_place_of(struct gang_report *report, const struct port_run *run, const std::string &line,
                         std::string *said) {
   if (report->record_fd < 0) return;

@@ -29,5 +29,6 @@ bool answer_help_request(int argc, char *argv[], const struct tool_help *help) {
     }
   }
   printf("  -h, --help    this text\n  --version     the version\n");
+  if (help->statuses != nullptr) printf("\nExit status:\n%s", help->statuses);
   return true;
 }

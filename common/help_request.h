@@ -13,6 +13,7 @@ struct tool_help {
   const char *summary;    // one line: what the tool does
   const char *arguments;  // a line per argument, each ending in a newline
   const struct long_option_table *options = nullptr;  // its long options, if any
+  const char *statuses = nullptr;  // a line per exit status, for a tool that lists them here
 };
 
 // When the command line is the tool's name and one of --help, -h or --version, and nothing

@@ -3,9 +3,9 @@
 #include "console/console_output.h"
 #include "console/keyboard.h"
 #include "console/progress.h"
-#include "console/standard_descriptors.h"
 #include "console/stop_line.h"
 #include "platform/run_guard.h"
+#include "platform/standard_descriptors.h"
 
 namespace {
 

@@ -1,11 +1,6 @@
-// Standard input, output and error are descriptors 0, 1 and 2 before the tool opens anything.
+// The console's own writers for what standard output and error lead to.
 #ifndef CONSOLE_STANDARD_DESCRIPTORS_H
 #define CONSOLE_STANDARD_DESCRIPTORS_H
-
-// Reopens each of descriptors 0, 1 and 2 that is closed on /dev/null. Otherwise the next file
-// opened takes its number: the port node would become standard output, and every message
-// a data transfer on the programmer's supply lines.
-void reopen_closed_standard_descriptors(void);
 
 // A non-blocking descriptor of our own for writing to what descriptor `fd` leads to (its
 // /proc link, or a terminal's name), or -1. Opened only with the caller's rights: -1 while

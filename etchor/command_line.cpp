@@ -10,6 +10,10 @@ static const struct long_option etchor_options[] = {
     {.name = "serial", .value_name = "FILE", .help = "program the next unused serial number of FILE (.num)"},
     {.name = "serial-spend-failed", .value_name = nullptr,
      .help = "mark a failed part's serial number used instead of reusing it"},
+    {.name = "record-fd", .value_name = "N",
+     .help = "for a front-end: write the record line to open descriptor N as well"},
+    {.name = "parent-fd", .value_name = "N",
+     .help = "for a front-end: stop as on SIGTERM once the other end of pipe N closes"},
 };
 
 static const struct long_option_table etchor_option_table = {
@@ -48,5 +52,7 @@ struct etchor_options read_etchor_options(const struct given_options *taken) {
       .record = option_value(taken, &etchor_option_table, "record"),
       .serial = option_value(taken, &etchor_option_table, "serial"),
       .serial_spend_failed = option_given(taken, &etchor_option_table, "serial-spend-failed"),
+      .record_fd = option_value(taken, &etchor_option_table, "record-fd"),
+      .parent_fd = option_value(taken, &etchor_option_table, "parent-fd"),
   };
 }

@@ -18,6 +18,8 @@ struct etchor_options {
   const char *record;        // --record=FILE, or nullptr (PIC17_RECORD may still name one)
   const char *serial;        // --serial=FILE, or nullptr
   bool serial_spend_failed;  // --serial-spend-failed
+  const char *record_fd;     // --record-fd=N: the text of N, or nullptr
+  const char *parent_fd;     // --parent-fd=N: the text of N, or nullptr
 };
 
 // The options the start-up took out of the command line.

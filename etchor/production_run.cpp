@@ -1,7 +1,9 @@
 #include "etchor/production_run.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/checksum_report.h"
@@ -9,6 +11,7 @@
 #include "console/stderr_note.h"
 #include "device/config_word.h"
 #include "etchor/command_line.h"
+#include "platform/parent_watch.h"
 #include "platform/run_guard.h"
 
 namespace {
@@ -101,6 +104,7 @@ const char *end_message(struct etchor_production *run, const struct etchor_resul
     case ETCHOR_PROGRAMMING_ENDED:
       return result.sequence == SEQUENCE_OK ? "Device programmed correctly" : sequence_error_text(result.sequence);
     case ETCHOR_RECORD_REFUSED: return RECORD_REFUSED_MESSAGE;
+    case ETCHOR_PARENT_FD_REFUSED: return PARENT_FD_REFUSED_MESSAGE;
     case ETCHOR_SERIAL_REFUSED:
     case ETCHOR_NO_SERIAL_LEFT:
     case ETCHOR_SERIAL_NOT_MARKED: return run->record.message;
@@ -127,9 +131,24 @@ bool open_etchor_production(struct etchor_production *run, const struct etchor_o
   run->record.file_name = file_name;
   run->record.serial = &run->serial;
   bool opened = record_open(&run->record, options->record);
+  // Also when the record file is refused: the front-end still gets the run's line.
+  opened = record_copy_open(&run->record, options->record_fd) && opened;
   // Its own way out, which lets a serial number go before the record is written.
   run_guard_set_last_report(last_report, run);
   return opened;
+}
+
+bool watch_front_end(const char *fd_text) {
+  char *end = nullptr;
+  errno = 0;
+  long fd = strtol(fd_text, &end, 10);
+  int error = EINVAL;
+  if (errno == 0 && end != fd_text && *end == '\0' && fd > 2 && fd < INT32_MAX)
+    error = watch_parent_pipe(static_cast<int>(fd));
+  if (error == 0) return true;
+  fflush(stdout);
+  fprintf(stderr, "%s (--parent-fd=%s: %s)\n", PARENT_FD_REFUSED_MESSAGE, fd_text, strerror(error));
+  return false;
 }
 
 bool prepare_part(struct etchor_production *run, struct device_image *image, uint16_t config_word, bool do_config,

@@ -19,6 +19,9 @@ struct etchor_production {
   bool programming;         // the first pulse may have been given (set by program_checked)
 };
 
+// A --parent-fd that names no pipe to watch.
+#define PARENT_FD_REFUSED_MESSAGE "Error - --parent-fd=N: N must be the read end of a pipe"
+
 struct etchor_options;
 
 // First, before the start-up: the run's start.
@@ -28,6 +31,11 @@ void begin_etchor_production(struct etchor_production *run);
 // when the record file cannot be used (said on standard error).
 bool open_etchor_production(struct etchor_production *run, const struct etchor_options *options,
                             const char *file_name);
+
+// --parent-fd=N: from now on the run stops as on SIGTERM once the front-end holding the other
+// end of pipe N has ended, however it ended. False, said on standard error, when N is no
+// pipe's read end.
+bool watch_front_end(const char *fd_text);
 
 // After the file is read and checked and the device identified (record_device), before the
 // device is checked against the file: the file's checksum on standard error; with --serial

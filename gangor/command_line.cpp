@@ -13,12 +13,14 @@ namespace {
 
 const struct long_option gangor_options[] = {
     {.name = "protect", .value_name = "WORD",
-     .help = "confirm code protection for the file's configuration word WORD, on every port"},
+     .help = "confirm code protection for the file's configuration word WORD, on every port (needs CONFIG)"},
     {.name = "force", .value_name = nullptr, .help = "program without checking each device against the file first"},
-    {.name = "record", .value_name = "FILE", .help = "append every port's record to FILE, one JSON line each"},
+    {.name = "record", .value_name = "FILE", .help = "have every port's run append its record to FILE, one JSON line"},
     {.name = "serial", .value_name = "FILE", .help = "give each part the next unused serial number of FILE"},
     {.name = "serial-spend-failed", .value_name = nullptr,
      .help = "mark a failed part's serial number used instead of reusing it"},
+    {.name = "log", .value_name = "FILE",
+     .help = "keep every run's output and gangor's lines in FILE (default: the record file's name and .log)"},
     {.name = "etchor", .value_name = "PATH", .help = "the etchor to run (default: the one beside gangor)"},
 };
 
@@ -62,6 +64,15 @@ const struct tool_help gangor_help = {
         "  delay         the delay constant etchor takes; 0 lets the clock time every wait\n"
         "  CONFIG        program the configuration word the file gives as well\n",
     .options = &gangor_option_table,
+    .statuses =
+        "  0      every part programmed\n"
+        "  1-3    that many parts rejected (set them aside), the others programmed\n"
+        "  4      command line refused (also one file given in two roles); nothing started\n"
+        "  5      no run started: no etchor to run, or the session log cannot be used\n"
+        "  6      a part to run again: a link fault, a run interrupted, or one of unknown outcome\n"
+        "  7      a part refused untouched: the set-up is wrong (file, port, --protect, serial numbers)\n"
+        "  23     the record file cannot be used, or a record did not reach it\n"
+        "  Of several, the later; a gangor ended by a signal ends by it once every run has ended.\n",
 };
 
 bool read_gangor_command_line(int argc, char *argv[], struct gangor_request *request) {
@@ -107,6 +118,11 @@ bool read_gangor_command_line(int argc, char *argv[], struct gangor_request *req
     fprintf(stderr, "--protect=%s: WORD must be a 16-bit number, 0x hexadecimal or decimal\n", request->protect);
     return false;
   }
+  if (request->protect != nullptr && !request->config) {
+    fprintf(stderr, "Error - --protect needs CONFIG: without it no part is protected\n");
+    return false;
+  }
   request->force = option_given(&given, &gangor_option_table, "force");
+  request->log = option_value(&given, &gangor_option_table, "log");
   return true;
 }

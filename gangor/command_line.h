@@ -22,6 +22,7 @@ struct gangor_request {
   const char *etchor;  // --etchor, or nullptr: the one beside gangor
   const char *protect;  // --protect's WORD, or nullptr
   bool force;           // --force
+  const char *log;      // --log, or nullptr: beside the record file, if there is one
 };
 
 extern const struct tool_help gangor_help;

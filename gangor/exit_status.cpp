@@ -3,7 +3,11 @@
 int gangor_exit_status(struct gangor_result result) {
   switch (result.end) {
     case GANGOR_HELP_ANSWERED: return 0;
-    case GANGOR_ALL_RAN: return result.failed;
+    case GANGOR_ALL_RAN:
+      if (result.record_failed) return 23;
+      if (result.untouched > 0) return 7;
+      if (result.run_again > 0) return 6;
+      return result.rejected;
     case GANGOR_COMMAND_LINE_REFUSED: return 4;
     case GANGOR_NOT_STARTED: return 5;
     case GANGOR_RECORD_REFUSED: return 23;

@@ -1,22 +1,60 @@
 // gangor: programs one HEX file on several programmers at once, one etchor run per port.
 #include <limits.h>
+#include <time.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "gangor/command_line.h"
 #include "gangor/exit_status.h"
+#include "gangor/held_signals.h"
 #include "gangor/port_runs.h"
 #include "gangor/run_report.h"
+#include "platform/distinct_files.h"
 #include "platform/in_place_file.h"
+#include "platform/standard_descriptors.h"
+
+namespace {
+
+// What each file given is for, in the refusal of one given twice.
+const char *const ROLES[] = {"the program file", "the serial-number file", "the record file", "the session log"};
+
+bool files_apart(const struct gangor_request *request, const char *log) {
+  const char *const paths[] = {request->file_name, request->serial, request->record, log};
+  int first = 0, second = 0;
+  if (!one_file_twice(paths, 4, &first, &second)) return true;
+  fprintf(stderr, "Error - %s and %s are one file (%s): nothing was started\n", ROLES[first], ROLES[second],
+          paths[second]);
+  return false;
+}
+
+// The session's first line in its log: when, what and where.
+std::string session_line(const struct gangor_request *request) {
+  char when[32];
+  time_t now = time(nullptr);
+  struct tm utc {};
+  gmtime_r(&now, &utc);
+  strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  std::string ports;
+  for (int k = 0; k < request->port_count; k++) ports += (k == 0 ? "" : ",") + std::to_string(request->ports[k]);
+  return std::string("gangor ") + when + ": " + request->file_name + " on LPT " + ports +
+         (request->record != nullptr ? std::string(", records in ") + request->record : "");
+}
+
+}  // namespace
 
 int main(int argc, char *argv[]) {
+  reopen_closed_standard_descriptors();
   static struct gang gang;
-  hold_signals(&gang);
+  hold_signals(&gang.signals);
   if (answer_help_request(argc, argv, &gangor_help)) return gangor_exit_status({.end = GANGOR_HELP_ANSWERED});
   struct gangor_request request {};
   if (!read_gangor_command_line(argc, argv, &request))
+    return gangor_exit_status({.end = GANGOR_COMMAND_LINE_REFUSED});
+  std::string log = request.log != nullptr ? request.log : request.record != nullptr ? std::string(request.record) + ".log" : "";
+  if (!files_apart(&request, log.empty() ? nullptr : log.c_str()))
     return gangor_exit_status({.end = GANGOR_COMMAND_LINE_REFUSED});
 
   static char etchor[PATH_MAX];
@@ -24,27 +62,37 @@ int main(int argc, char *argv[]) {
     fprintf(stderr, "Error - cannot run %s: %s\n", etchor, strerror(errno));
     return gangor_exit_status({.end = GANGOR_NOT_STARTED});
   }
-  struct gang_report report = {.record_fd = -1, .record_path = request.record, .record_failed = false,
-                               .programmed = 0, .failed_ports = {}, .failed = 0};
+  static struct gang_report report;
+  report.request = &request;
+  report.etchor = etchor;
+  report.gang = &gang;
+  report.record_fd = report.log_fd = -1;
+  report.log_path = log.c_str();
+  char why[512];
   if (request.record != nullptr) {
-    char why[512];
     report.record_fd = open_in_place(request.record, IN_PLACE_APPEND, why, sizeof why);
     if (report.record_fd < 0) {
       fprintf(stderr, "Error - cannot use the record file %s: %s\n", request.record, why);
       return gangor_exit_status({.end = GANGOR_RECORD_REFUSED});
     }
   }
-  int error = make_gang_dir(&gang);
-  if (error != 0) {
-    fprintf(stderr, "Error - cannot make a directory for the runs: %s\n", strerror(error));
-    return gangor_exit_status({.end = GANGOR_NOT_STARTED});
+  if (!log.empty()) {
+    report.log_fd = open_in_place(log.c_str(), IN_PLACE_APPEND, why, sizeof why);
+    if (report.log_fd < 0) {
+      fprintf(stderr, "Error - cannot use the session log %s: %s\n", log.c_str(), why);
+      return gangor_exit_status({.end = GANGOR_NOT_STARTED});
+    }
+    log_line(&report, session_line(&request).c_str());
   }
 
   start_runs(&gang, &request, etchor);
   wait_for_runs(&gang, report_run, &report);
-  remove_gang_dir(&gang);
-  if (gang.signal_number != 0) end_by_signal(&gang);
   print_summary(&report);
-  if (report.record_failed && report.failed == 0) return gangor_exit_status({.end = GANGOR_RECORD_REFUSED});
-  return gangor_exit_status({.end = GANGOR_ALL_RAN, .failed = report.failed});
+  if (gang.signal_number != 0) end_by_signal(gang.signal_number);
+  return gangor_exit_status({.end = GANGOR_ALL_RAN,
+                             .rejected = report.count[OUTCOME_REJECTED],
+                             .untouched = report.count[OUTCOME_UNTOUCHED],
+                             .run_again = report.count[OUTCOME_LINK_FAULT] + report.count[OUTCOME_INTERRUPTED] +
+                                          report.count[OUTCOME_UNKNOWN],
+                             .record_failed = report.record_failed});
 }

@@ -1,23 +1,21 @@
 #include "gangor/port_runs.h"
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/spawn_child.h"
 
 namespace {
-
-const int TERMINATING[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-bool ignored_at_start(int sig) {
-  struct sigaction found {};
-  return sigaction(sig, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
-}
 
 // The etchor beside this program, named as it is with "gangor" for "etchor": as built
 // (build/gangor and build/sim/gangor run the etchor in their directory) and as installed
@@ -32,91 +30,75 @@ bool find_etchor(char *path, size_t size) {
   return true;
 }
 
-// In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void become_etchor(const struct gang *gang, const struct port_run *run, char *const args[]) {
-  setpgid(0, 0);
-  int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  int output = open(run->output_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (input < 0 || output < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
-      dup2(output, STDERR_FILENO) < 0)
-    _exit(127);
-  sigprocmask(SIG_SETMASK, &gang->before, nullptr);
-  execv(args[0], args);
-  const char *why = "gangor: cannot run etchor\n";
-  (void)!write(STDERR_FILENO, why, strlen(why));
-  _exit(127);
+int64_t clock_ns(clockid_t clock) {
+  struct timespec now {};
+  clock_gettime(clock, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-void start_run(struct gang *gang, struct port_run *run, const struct gangor_request *request, const char *etchor) {
-  char lpt[4], record[PATH_MAX + 16], serial[PATH_MAX + 16], protect[GANGOR_PROTECT_MAX + 16];
-  snprintf(lpt, sizeof lpt, "%d", run->lpt);
-  snprintf(record, sizeof record, "--record=%s", run->record_path);
-  const char *args[16];
-  int n = 0;
-  args[n++] = etchor;
-  args[n++] = record;
-  if (request->serial != nullptr) {
-    snprintf(serial, sizeof serial, "--serial=%s", request->serial);
-    args[n++] = serial;
-  }
-  if (request->spend_failed) args[n++] = "--serial-spend-failed";
-  if (request->protect != nullptr) {
-    snprintf(protect, sizeof protect, "--protect=%s", request->protect);
-    args[n++] = protect;
-  }
-  if (request->force) args[n++] = "--force";
+std::vector<std::string> etchor_words(const struct port_run *run, const struct gangor_request *request,
+                                      const char *etchor, int watch_end) {
+  std::vector<std::string> words = {etchor};
+  if (request->record != nullptr) words.push_back(std::string("--record=") + request->record);
+  words.push_back("--record-fd=" + std::to_string(run->record_fd));
+  words.push_back("--parent-fd=" + std::to_string(watch_end));
+  if (request->serial != nullptr) words.push_back(std::string("--serial=") + request->serial);
+  if (request->spend_failed) words.push_back("--serial-spend-failed");
+  if (request->protect != nullptr) words.push_back(std::string("--protect=") + request->protect);
+  if (request->force) words.push_back("--force");
   // A file named like an option is still the file.
-  args[n++] = "--";
-  args[n++] = request->file_name;
-  args[n++] = lpt;
-  args[n++] = request->delay;
-  if (request->config) args[n++] = "CONFIG";
-  args[n] = nullptr;
-  fflush(stdout);
-  fflush(stderr);
-  pid_t pid = fork();
-  if (pid == 0) become_etchor(gang, run, const_cast<char *const *>(args));
-  if (pid < 0) {
-    run->wait_status = 127 << 8;
-    return;
-  }
-  // Also here: a signal passed on before the child got to it must reach its group.
-  setpgid(pid, pid);
-  run->pid = pid;
+  words.push_back("--");
+  words.push_back(request->file_name);
+  words.push_back(std::to_string(run->lpt));
+  words.push_back(request->delay);
+  if (request->config) words.push_back("CONFIG");
+  return words;
 }
 
-int remove_entry(const char *dir, const char *name) {
-  char path[PATH_MAX];
-  snprintf(path, sizeof path, "%s/%s", dir, name);
-  return unlink(path);
+// 0 with the run going, or the errno of what kept it from starting.
+int start_run(struct gang *gang, struct port_run *run, const struct gangor_request *request, const char *etchor) {
+  std::string name = "gangor-lpt" + std::to_string(run->lpt);
+  run->output_fd = memfd_create((name + "-output").c_str(), MFD_CLOEXEC);
+  run->record_fd = memfd_create((name + "-record").c_str(), MFD_CLOEXEC);
+  if (run->output_fd < 0 || run->record_fd < 0) return errno;
+  int watch[2];
+  if (pipe2(watch, O_CLOEXEC) != 0) return errno;
+  std::vector<std::string> words = etchor_words(run, request, etchor, watch[0]);
+  std::vector<char *> argv;
+  for (std::string &word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int error = input < 0 ? errno : 0;
+  const int handed[] = {run->record_fd, watch[0]};
+  const struct child_spec child = {.path = etchor, .argv = argv.data(), .stdio = {input, run->output_fd, run->output_fd},
+                                   .kept = handed, .kept_count = 2, .own_group = true,
+                                   .mask = &gang->signals.child_mask};
+  if (error == 0) {
+    fflush(stdout);
+    fflush(stderr);
+    run->started_ms = clock_ns(CLOCK_REALTIME) / 1000000;
+    run->started_ns = clock_ns(CLOCK_MONOTONIC);
+    error = spawn_child(&child, &run->pid);
+  }
+  if (input >= 0) close(input);
+  close(watch[0]);
+  if (error != 0) {
+    close(watch[1]);
+    run->pid = 0;
+    return error;
+  }
+  run->watch_fd = watch[1];
+  run->started = true;
+  return 0;
+}
+
+void pass_on(struct gang *gang, int sig) {
+  if (gang->signal_number == 0) gang->signal_number = sig;
+  for (int k = 0; k < gang->count; k++)
+    if (gang->runs[k].pid != 0) kill(gang->runs[k].pid, sig);
 }
 
 }  // namespace
-
-void hold_signals(struct gang *gang) {
-  sigemptyset(&gang->waited);
-  sigaddset(&gang->waited, SIGCHLD);
-  for (int sig : TERMINATING)
-    if (!ignored_at_start(sig)) sigaddset(&gang->waited, sig);
-  sigprocmask(SIG_BLOCK, &gang->waited, &gang->before);
-  // A reader of the report that went away must not end the wait for the runs.
-  signal(SIGPIPE, SIG_IGN);
-  gang->signal_number = 0;
-}
-
-int make_gang_dir(struct gang *gang) {
-  const char *base = getenv("TMPDIR");
-  if (base == nullptr || base[0] != '/') base = "/tmp";
-  int length = snprintf(gang->dir, sizeof gang->dir, "%s/gangor.XXXXXX", base);
-  if (length < 0 || static_cast<size_t>(length) >= sizeof gang->dir) {
-    gang->dir[0] = '\0';
-    return ENAMETOOLONG;
-  }
-  if (mkdtemp(gang->dir) != nullptr) return 0;
-  int error = errno;
-  gang->dir[0] = '\0';
-  return error;
-}
 
 bool choose_etchor(const char *given, char *path, size_t size) {
   if (given != nullptr) snprintf(path, size, "%s", given);
@@ -126,31 +108,28 @@ bool choose_etchor(const char *given, char *path, size_t size) {
 
 void start_runs(struct gang *gang, const struct gangor_request *request, const char *etchor) {
   gang->count = request->port_count;
+  for (int k = 0; k < gang->count; k++)
+    gang->runs[k] = {.lpt = request->ports[k], .started = false, .start_error = 0, .pid = 0, .wait_status = 0,
+                     .output_fd = -1, .record_fd = -1, .watch_fd = -1, .started_ms = 0, .started_ns = 0};
   for (int k = 0; k < gang->count; k++) {
-    struct port_run *run = &gang->runs[k];
-    *run = {};
-    run->lpt = request->ports[k];
-    snprintf(run->record_path, sizeof run->record_path, "%s/lpt%d.json", gang->dir, run->lpt);
-    snprintf(run->output_path, sizeof run->output_path, "%s/lpt%d.out", gang->dir, run->lpt);
-    start_run(gang, run, request, etchor);
+    int sig = pending_terminating_signal(&gang->signals);
+    if (sig != 0) pass_on(gang, sig);
+    // Once told to stop, no part more is begun.
+    if (gang->signal_number != 0) return;
+    gang->runs[k].start_error = start_run(gang, &gang->runs[k], request, etchor);
   }
 }
 
 void wait_for_runs(struct gang *gang, void (*ended)(struct port_run *run, void *context), void *context) {
-  // Runs that could not be started have ended already.
   for (int k = 0; k < gang->count; k++)
-    if (gang->runs[k].pid == 0) ended(&gang->runs[k], context);
+    if (!gang->runs[k].started) ended(&gang->runs[k], context);
   for (;;) {
     int running = 0;
     for (int k = 0; k < gang->count; k++) running += gang->runs[k].pid != 0;
     if (running == 0) return;
-    siginfo_t info {};
-    int sig = sigwaitinfo(&gang->waited, &info);
-    if (sig < 0) continue;
-    if (sig != SIGCHLD) {
-      if (gang->signal_number == 0) gang->signal_number = sig;
-      for (int k = 0; k < gang->count; k++)
-        if (gang->runs[k].pid != 0) kill(gang->runs[k].pid, sig);
+    int sig = next_signal(&gang->signals);
+    if (sig != 0 && sig != SIGCHLD) {
+      pass_on(gang, sig);
       continue;
     }
     // One SIGCHLD may stand for several ends.
@@ -158,32 +137,17 @@ void wait_for_runs(struct gang *gang, void (*ended)(struct port_run *run, void *
       struct port_run *run = &gang->runs[k];
       if (run->pid == 0 || waitpid(run->pid, &run->wait_status, WNOHANG) != run->pid) continue;
       run->pid = 0;
+      close(run->watch_fd);
+      run->watch_fd = -1;
       ended(run, context);
     }
   }
 }
 
-void remove_gang_dir(struct gang *gang) {
-  if (gang->dir[0] == '\0') return;
-  DIR *dir = opendir(gang->dir);
-  if (dir != nullptr) {
-    // Only what the runs made: no subdirectory, no link followed.
-    for (struct dirent *entry = readdir(dir); entry != nullptr; entry = readdir(dir))
-      if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) remove_entry(gang->dir, entry->d_name);
-    closedir(dir);
-  }
-  rmdir(gang->dir);
-  gang->dir[0] = '\0';
-}
-
-void end_by_signal(struct gang *gang) {
-  int sig = gang->signal_number;
-  fflush(stdout);
-  signal(sig, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, sig);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(sig);
-  _exit(128 + sig);
+void close_run(struct port_run *run) {
+  for (int *fd : {&run->output_fd, &run->record_fd, &run->watch_fd})
+    if (*fd >= 0) {
+      close(*fd);
+      *fd = -1;
+    }
 }

@@ -1,56 +1,54 @@
-// One etchor run per port, all at once: started in process groups of their own (so that a
-// terminal's Ctrl-C reaches gangor alone, which passes it on once), each with its own record
-// and output in a private directory, waited for as each ends.
+// One etchor run per port, all at once, in process groups of their own (so that a terminal's
+// Ctrl-C reaches gangor alone, which passes it on once). Each run writes its record into the
+// record file itself and hands gangor its line through a descriptor; its output goes to an
+// anonymous file of gangor's, and it holds one end of a pipe whose other end only gangor
+// has, so that it stops as on SIGTERM once gangor is gone, however gangor ended. Nothing is
+// made, opened or removed by name for a run: there is nothing in TMPDIR to swap or to fill.
 #ifndef GANGOR_PORT_RUNS_H
 #define GANGOR_PORT_RUNS_H
 
-#include <limits.h>
-#include <signal.h>
-#include <stddef.h>
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include "gangor/command_line.h"
+#include "gangor/held_signals.h"
 
 struct port_run {
   int lpt;
-  pid_t pid;        // while it runs, else 0
-  int wait_status;  // once ended
-  char record_path[PATH_MAX];
-  char output_path[PATH_MAX];
+  bool started;        // it reached etchor
+  int start_error;     // why it did not (an errno), or 0: gangor was stopped before it
+  pid_t pid;           // while it runs, else 0
+  int wait_status;     // once it has ended
+  int output_fd;       // its standard output and error, or -1
+  int record_fd;       // its record line (etchor --record-fd), or -1
+  int watch_fd;        // while it runs: the pipe's end whose closing stops it, else -1
+  int64_t started_ms;  // the wall clock at its start, in ms since 1970
+  int64_t started_ns;  // the monotonic clock then
 };
 
 struct gang {
   struct port_run runs[GANGOR_MAX_PORTS];
   int count;
-  char dir[PATH_MAX - 32];  // the private directory, or "": room left for its files' names
-  sigset_t waited;     // the signals the wait takes: SIGCHLD and the terminating ones
-  sigset_t before;     // the mask as it was, which each run gets back
-  int signal_number;   // the first terminating signal that came, or 0
+  struct held_signals signals;
+  int signal_number;  // the first terminating signal that came, or 0
 };
-
-// From now on the terminating signals (those not ignored at the start) and SIGCHLD wait for
-// wait_for_runs. First thing in main.
-void hold_signals(struct gang *gang);
-
-// The private directory under $TMPDIR (or /tmp); 0, or the errno.
-int make_gang_dir(struct gang *gang);
 
 // The etchor to run, in `path`: `given` if not null, else the one beside this program, else
 // "etchor". Whether it can be run; if not, errno says why.
 bool choose_etchor(const char *given, char *path, size_t size);
 
-// Starts `etchor` on every port of the request; a port whose run cannot be started gets a
-// wait status as if it had ended with 127. Nothing here waits.
+// Starts `etchor` on every port of the request. A port whose run cannot be started, or whose
+// turn comes after a terminating signal (which is passed on to the runs started), is not
+// started; nothing here waits for a run.
 void start_runs(struct gang *gang, const struct gangor_request *request, const char *etchor);
 
-// Waits until every run has ended, calling `ended` for each as it does; a terminating signal
-// is passed on to every run still going (each then switches its supply off and ends by it).
+// Waits until every run has ended, calling `ended` for each as it does (for one not started,
+// first); a terminating signal is passed on to every run still going, each of which then
+// switches its supply off, writes its record and ends by it.
 void wait_for_runs(struct gang *gang, void (*ended)(struct port_run *run, void *context), void *context);
 
-// The private directory and what is in it removed.
-void remove_gang_dir(struct gang *gang);
-
-// Ends the process by the signal that came, as it would have without gangor's wait.
-[[noreturn]] void end_by_signal(struct gang *gang);
+// The run's descriptors closed, once it has been reported.
+void close_run(struct port_run *run);
 
 #endif

@@ -1,141 +1,154 @@
 #include "gangor/run_report.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "production/run_record.h"
-#include "production/record_fields.h"
+#include "gangor/run_verdict.h"
+#include "gangor/unrecorded_run.h"
 #include "platform/in_place_file.h"
+#include "production/record_fields.h"
 
 namespace {
 
-// A record line is as long as the longest etchor writes, with its line end.
-char record_text[RECORD_LINE_SIZE + 2];
-
-// The run's record, or "" when it wrote none (killed, or ended before it could).
-size_t read_record(const struct port_run *run) {
-  record_text[0] = '\0';
-  int fd = open(run->record_path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  ssize_t got = read(fd, record_text, sizeof record_text - 1);
-  close(fd);
-  size_t size = got > 0 ? static_cast<size_t>(got) : 0;
-  record_text[size] = '\0';
-  // A record is whole, with its line end, or is not there.
-  if (size == 0 || record_text[size - 1] != '\n') return record_text[0] = '\0', 0;
-  return size;
-}
-
-// What etchor printed, each line after "LPTn: ", on standard error.
-void show_output(const struct port_run *run) {
-  int fd = open(run->output_path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  char block[4096];
-  bool line_start = true;
-  for (;;) {
-    ssize_t got = read(fd, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    for (ssize_t k = 0; k < got; k++) {
-      if (line_start) fprintf(stderr, "LPT%d: ", run->lpt);
-      fputc(block[k], stderr);
-      line_start = block[k] == '\n';
-    }
-  }
-  if (!line_start) fputc('\n', stderr);
-  close(fd);
-}
-
-const char *field(const char *path, char *value, size_t size, const char *missing) {
-  enum record_field_kind kind = record_field(record_text, path, value, size);
+const char *field(const char *record, const char *path, char *value, size_t size, const char *missing) {
+  enum record_field_kind kind = record_field(record, path, value, size);
   if (kind == FIELD_STRING || kind == FIELD_NUMBER) return value;
   return missing;
 }
 
-void describe_device(char *text, size_t size) {
-  char id[16], type[32], revision[16];
-  if (record_field(record_text, "device.id", id, sizeof id) != FIELD_STRING) {
-    snprintf(text, size, "device not identified");
-    return;
-  }
-  const char *name = field("device.type", type, sizeof type, nullptr);
+std::string describe_device(const char *record) {
+  char id[16], type[32], revision[16], text[96];
+  if (record_field(record, "device.id", id, sizeof id) != FIELD_STRING) return "device not identified";
+  const char *name = field(record, "device.type", type, sizeof type, nullptr);
   unsigned rev = 0;
-  sscanf(field("device.revision", revision, sizeof revision, "0"), "%u", &rev);
-  if (name != nullptr) snprintf(text, size, "%s revision 0x%3.3x", name, rev);
-  else snprintf(text, size, "device 0x%s of unknown type", id + 2);
-}
-
-// The number, or the record's line when its words spell none; what became of it unless used.
-const char *describe_serial(char *text, size_t size) {
-  char number[24], line[16], state[32];
-  const char *shown = field("serial.number", number, sizeof number, nullptr);
-  if (shown == nullptr && field("serial.line", line, sizeof line, nullptr) != nullptr) {
-    snprintf(number, sizeof number, "of line %s", line);
-    shown = number;
-  }
-  if (shown == nullptr) return "-";
-  const char *what = field("serial.state", state, sizeof state, "used");
-  if (strcmp(what, "used") == 0) snprintf(text, size, "%s", shown);
-  else snprintf(text, size, "%s (%s)", shown, what);
+  sscanf(field(record, "device.revision", revision, sizeof revision, "0"), "%u", &rev);
+  if (name != nullptr) snprintf(text, sizeof text, "%s revision 0x%3.3x", name, rev);
+  else snprintf(text, sizeof text, "device 0x%s of unknown type", id + 2);
   return text;
 }
 
-// The record's result, else what the wait says: a signal, or the status and the last line.
-void describe_end(const struct port_run *run, char *text, size_t size) {
-  char message[256];
-  if (field("message", message, sizeof message, nullptr) != nullptr) {
-    snprintf(text, size, "%s", message);
-  } else if (WIFSIGNALED(run->wait_status)) {
-    snprintf(text, size, "ended by signal %d", WTERMSIG(run->wait_status));
-  } else {
-    snprintf(text, size, "no record");
-  }
+// The device's checksum where it is known (read, or the one a verified part reads once
+// programmed), else the file's; each said for what it is.
+std::string describe_checksum(const char *record, enum run_outcome outcome) {
+  char sum[16];
+  if (outcome == OUTCOME_PROGRAMMED && field(record, "programmed_checksum", sum, sizeof sum, nullptr) != nullptr)
+    return std::string("device checksum ") + sum;
+  if (field(record, "device_checksum", sum, sizeof sum, nullptr) != nullptr) return std::string("device checksum ") + sum;
+  if (field(record, "file.checksum", sum, sizeof sum, nullptr) != nullptr) return std::string("file checksum ") + sum;
+  return "checksum -";
 }
 
-void copy_record(struct gang_report *report, size_t size) {
-  if (report->record_fd < 0 || size == 0) return;
-  int error = append_whole(report->record_fd, record_text, size);
+// The number, or the record's line when its words spell none; what became of it unless used.
+std::string describe_serial(const char *record) {
+  char number[24], line[16], state[32];
+  std::string shown;
+  if (field(record, "serial.number", number, sizeof number, nullptr) != nullptr) shown = number;
+  else if (field(record, "serial.line", line, sizeof line, nullptr) != nullptr) shown = std::string("of line ") + line;
+  else return "-";
+  const char *what = field(record, "serial.state", state, sizeof state, "used");
+  return strcmp(what, "used") == 0 ? shown : shown + " (" + what + ")";
+}
+
+std::string describe_result(const struct run_verdict &verdict) {
+  if (verdict.outcome == OUTCOME_PROGRAMMED && verdict.how.empty()) return "programmed";
+  std::string result = run_outcome_name(verdict.outcome);
+  if (!verdict.how.empty()) result += " (" + verdict.how + ")";
+  return verdict.end.empty() ? result : result + ": " + verdict.end;
+}
+
+std::string output_of(const struct port_run *run) {
+  std::string output;
+  char block[65536];
+  ssize_t got;
+  for (off_t at = 0; run->output_fd >= 0 && (got = pread(run->output_fd, block, sizeof block, at)) > 0; at += got)
+    output.append(block, static_cast<size_t>(got));
+  return output;
+}
+
+std::string after_port(int lpt, const std::string &text) {
+  std::string shown;
+  const std::string prefix = "LPT" + std::to_string(lpt) + ": ";
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    shown += prefix + text.substr(at, end - at) + "\n";
+    at = end + 1;
+  }
+  return shown;
+}
+
+void write_log(struct gang_report *report, const std::string &text) {
+  if (report->log_fd < 0 || report->log_failed) return;
+  int error = write_in_place(report->log_fd, text.data(), text.size());
+  if (error == 0) return;
+  report->log_failed = true;
+  fflush(stdout);
+  fprintf(stderr, "Error - the session log %s could not be written: %s\n", report->log_path, strerror(error));
+}
+
+// For a run that wrote no record of its own: gangor's, in its place.
+void record_in_place_of(struct gang_report *report, const struct port_run *run, const std::string &line,
+                        std::string *said) {
+  if (report->record_fd < 0) return;
+  std::string whole = line + "\n";
+  int error = line.empty() ? ENAMETOOLONG : append_whole(report->record_fd, whole.data(), whole.size());
   if (error == 0) return;
   report->record_failed = true;
-  fprintf(stderr, "Error - the record could not be written to %s: %s\n", report->record_path, strerror(error));
+  *said += "Error - LPT" + std::to_string(run->lpt) + "'s record could not be written to " + report->request->record +
+           ": " + strerror(error) + "\n" + line + "\n";
 }
 
 }  // namespace
 
 void report_run(struct port_run *run, void *context) {
   auto *report = static_cast<struct gang_report *>(context);
-  size_t size = read_record(run);
-  show_output(run);
-  bool programmed = WIFEXITED(run->wait_status) && WEXITSTATUS(run->wait_status) == 0;
-  char device[96], checksum[16], serial[64], end[300], result[340];
-  describe_device(device, sizeof device);
-  const char *sum = field("programmed_checksum", checksum, sizeof checksum, nullptr);
-  if (sum == nullptr) sum = field("file.checksum", checksum, sizeof checksum, "-");
-  const char *number = describe_serial(serial, sizeof serial);
-  describe_end(run, end, sizeof end);
-  if (programmed) {
-    snprintf(result, sizeof result, "programmed");
-  } else if (WIFEXITED(run->wait_status)) {
-    snprintf(result, sizeof result, "FAILED (status %d): %s", WEXITSTATUS(run->wait_status), end);
-  } else {
-    snprintf(result, sizeof result, "FAILED: %s", end);
+  struct run_verdict verdict = judge_run(run, report->etchor, report->gang->signal_number);
+  std::string output = output_of(run);
+  std::string said = after_port(run->lpt, output);
+  std::string record = verdict.record;
+  if (record.empty()) {
+    record = record_of_unrecorded_run(run, report->request, &verdict, report->gang->signal_number, output);
+    record_in_place_of(report, run, record, &said);
+  } else if (verdict.record_file_errno != 0) {
+    report->record_failed = true;
+    said += "Error - LPT" + std::to_string(run->lpt) + "'s record could not be written to " + report->request->record +
+            ": " + strerror(verdict.record_file_errno) + "\n";
   }
-  fflush(stderr);
-  printf("LPT%d: %s, checksum %s, serial %s: %s\n", run->lpt, device, sum, number, result);
   fflush(stdout);
-  copy_record(report, size);
-  if (programmed) report->programmed++;
-  else report->failed_ports[report->failed++] = run->lpt;
+  fputs(said.c_str(), stderr);
+  fflush(stderr);
+  std::string line = "LPT" + std::to_string(run->lpt) + ": " + describe_device(record.c_str()) + ", " +
+                     describe_checksum(record.c_str(), verdict.outcome) + ", serial " +
+                     describe_serial(record.c_str()) + ": " + describe_result(verdict) + "\n";
+  fputs(line.c_str(), stdout);
+  fflush(stdout);
+  write_log(report, said + line);
+  report->ports[verdict.outcome][report->count[verdict.outcome]++] = run->lpt;
+  close_run(run);
 }
 
-void print_summary(const struct gang_report *report) {
-  int ports = report->programmed + report->failed;
-  printf("%d port%s: %d programmed, %d failed", ports, ports == 1 ? "" : "s", report->programmed, report->failed);
-  for (int k = 0; k < report->failed; k++) printf("%sLPT%d", k == 0 ? " (" : ", ", report->failed_ports[k]);
-  printf("%s\n", report->failed > 0 ? ")" : "");
+void print_summary(struct gang_report *report) {
+  int ports = 0;
+  for (int count : report->count) ports += count;
+  std::string summary = std::to_string(ports) + (ports == 1 ? " port: " : " ports: ") +
+                        std::to_string(report->count[OUTCOME_PROGRAMMED]) + " programmed";
+  for (int outcome = OUTCOME_PROGRAMMED + 1; outcome <= OUTCOME_UNKNOWN; outcome++) {
+    if (report->count[outcome] == 0) continue;
+    summary += ", " + std::to_string(report->count[outcome]) + " " +
+               run_outcome_name(static_cast<enum run_outcome>(outcome));
+    for (int k = 0; k < report->count[outcome]; k++)
+      summary += (k == 0 ? " (LPT" : ", LPT") + std::to_string(report->ports[outcome][k]);
+    summary += ")";
+  }
+  if (report->log_fd >= 0) summary += std::string("; output in ") + report->log_path;
+  summary += "\n";
+  fputs(summary.c_str(), stdout);
+  fflush(stdout);
+  write_log(report, summary);
 }
+
+void log_line(struct gang_report *report, const char *line) { write_log(report, std::string(line) + "\n"); }

@@ -1,24 +1,34 @@
-// What gangor says about each run as it ends (its output on standard error, a line on
-// standard output: port, device, checksum, serial number, result) and about all of them.
+// What gangor says about each run as it ends, and about all of them: the run's output on
+// standard error, each line after "LPTn: ", then one line on standard output (port, device,
+// checksum, serial number, outcome), all of it also in the session log; for a run that wrote
+// no record of its own, one written into the record file in its place; a summary at the end.
 #ifndef GANGOR_RUN_REPORT_H
 #define GANGOR_RUN_REPORT_H
 
 #include "gangor/command_line.h"
 #include "gangor/port_runs.h"
+#include "production/run_outcome.h"
 
 struct gang_report {
+  const struct gangor_request *request;
+  const char *etchor;
+  const struct gang *gang;
   int record_fd;             // the user's record file, or -1
-  const char *record_path;
-  bool record_failed;        // a line could not be copied there
-  int programmed;
-  int failed_ports[GANGOR_MAX_PORTS];
-  int failed;
+  int log_fd;                // the session log, or -1
+  const char *log_path;
+  bool record_failed;        // a run's line, or one of gangor's, did not reach the record file
+  bool log_failed;           // the session log took a line no more (said once)
+  int ports[OUTCOME_UNKNOWN + 1][GANGOR_MAX_PORTS];  // the ports of each outcome, as they ended
+  int count[OUTCOME_UNKNOWN + 1];
 };
 
 // For wait_for_runs, with the report as its context.
 void report_run(struct port_run *run, void *report);
 
-// "3 ports: 2 programmed, 1 failed (LPT2)".
-void print_summary(const struct gang_report *report);
+// "3 ports: 2 programmed, 1 rejected (LPT2); output in runs.json.log".
+void print_summary(struct gang_report *report);
+
+// A line of gangor's own (a refusal, the session's first line) in the session log too.
+void log_line(struct gang_report *report, const char *line);
 
 #endif

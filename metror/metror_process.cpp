@@ -1,5 +1,6 @@
 #include "metror/metror_process.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <ctime>
 
 #include "platform/run_guard.h"
+#include "platform/spawn_child.h"
 
 // How long a metror told to stop may take to switch off and end before it is killed.
 static const int64_t STOP_GRACE_MS = 3000;
@@ -81,8 +83,8 @@ int run_metror(const char *metror_path, const char *lpt_word, long delay, char k
   snprintf(delay_word, sizeof delay_word, "%ld", delay);
 
   int input[2], output[2];
-  if (pipe(input) != 0) return errno;
-  if (pipe(output) != 0) {
+  if (pipe2(input, O_CLOEXEC) != 0) return errno;
+  if (pipe2(output, O_CLOEXEC) != 0) {
     int error = errno;
     close_pair(input);
     return error;
@@ -95,25 +97,17 @@ int run_metror(const char *metror_path, const char *lpt_word, long delay, char k
     close_pair(output);
     return error;
   }
+  char *const args[] = {const_cast<char *>(metror_path), const_cast<char *>(lpt_word), delay_word,
+                        const_cast<char *>("AUTO"), nullptr};
+  const struct child_spec child = {.path = metror_path, .argv = args, .stdio = {input[0], output[1], output[1]},
+                                   .kept = nullptr, .kept_count = 0, .own_group = false, .mask = nullptr};
   fflush(stdout);
-  pid_t pid = fork();
-  if (pid < 0) {
-    int error = errno;
+  pid_t pid = 0;
+  int error = spawn_child(&child, &pid);
+  if (error != 0) {
     close_pair(input);
     close_pair(output);
     return error;
-  }
-  if (pid == 0) {
-    dup2(input[0], STDIN_FILENO);
-    dup2(output[1], STDOUT_FILENO);
-    dup2(output[1], STDERR_FILENO);
-    close_pair(input);
-    close_pair(output);
-    char *const args[] = {const_cast<char *>(metror_path), const_cast<char *>(lpt_word), delay_word,
-                          const_cast<char *>("AUTO"), nullptr};
-    execv(metror_path, args);
-    fprintf(stderr, "cannot run %s: %s\n", metror_path, strerror(errno));
-    _exit(127);
   }
   close_pair(input);
   close(output[1]);

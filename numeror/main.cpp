@@ -5,8 +5,10 @@
 #include "numeror/command_line.h"
 #include "numeror/exit_status.h"
 #include "numeror/num_file.h"
+#include "platform/standard_descriptors.h"
 
 int main(int argc, char *argv[]) {
+  reopen_closed_standard_descriptors();
   if (answer_help_request(argc, argv, &numeror_help)) return numeror_exit_status({.end = NUMEROR_HELP_ANSWERED});
   struct numeror_request request {};
   if (!read_numeror_command_line(argc, argv, &request))

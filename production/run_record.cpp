@@ -1,5 +1,6 @@
 #include "production/run_record.h"
 
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -192,15 +193,33 @@ void build_line(struct run_record *record, int status, const char *message, bool
   json_close(json, '}');
 }
 
+// The front-end learns from its copy whether the record file has the line too. The copy is
+// the front-end's to keep (a pipe, say): written, not synced.
+int append_copied(struct run_record *record, size_t size) {
+  int error = write_in_place(record->copy_fd, record->line, size);
+  if (record->fd < 0) return error;
+  int file_error = append_whole(record->fd, record->line, size);
+  if (file_error != 0 && error == 0) {
+    char note[48];
+    struct safe_text t = {.room = note, .size = sizeof note, .used = 0};
+    add_text(&t, "{\"record_file_errno\":");
+    add_decimal(&t, file_error);
+    add_text(&t, "}\n");
+    (void)write_in_place(record->copy_fd, note, t.used);
+  }
+  return file_error != 0 ? file_error : error;
+}
+
 // 0, or the errno of the failed write. Async-signal-safe.
 int append_record(struct run_record *record, int status, const char *message) {
   if (record->written) return 0;
   record->written = 1;
-  if (record->fd < 0) return 0;
+  if (record->fd < 0 && record->copy_fd < 0) return 0;
   struct json_text json;
   build_line(record, status, message, true, &json);
   if (json.cut) build_line(record, status, message, false, &json);
   record->line[json.used++] = '\n';
+  if (record->copy_fd >= 0) return append_copied(record, json.used);
   return append_whole(record->fd, record->line, json.used);
 }
 
@@ -208,6 +227,7 @@ int append_record(struct run_record *record, int status, const char *message) {
 
 void record_begin(struct run_record *record, const char *tool) {
   record->fd = -1;
+  record->copy_fd = -1;
   record->path = nullptr;
   record->tool = tool;
   record->subcommand = nullptr;
@@ -237,6 +257,23 @@ bool record_open(struct run_record *record, const char *option) {
   return false;
 }
 
+bool record_copy_open(struct run_record *record, const char *option) {
+  if (option == nullptr) return true;
+  char *end = nullptr;
+  errno = 0;
+  long fd = strtol(option, &end, 10);
+  int flags = -1;
+  if (errno == 0 && end != option && *end == '\0' && fd > 2 && fd < INT32_MAX)
+    flags = fcntl(static_cast<int>(fd), F_GETFL);
+  if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
+    record->copy_fd = static_cast<int>(fd);
+    return true;
+  }
+  fflush(stdout);
+  fprintf(stderr, "Error - --record-fd=%s: not a descriptor above 2 open for writing\n", option);
+  return false;
+}
+
 void record_device(struct run_record *record, uint16_t id) {
   record->device_id = id;
   record->device_read = true;
@@ -244,10 +281,12 @@ void record_device(struct run_record *record, uint16_t id) {
 
 bool record_write(struct run_record *record, int status, const char *message) {
   // Every way out of a device sequence has switched the supply off; the record waits for it.
-  if (record->fd >= 0 && !record->written && run_guard_supply_may_be_on()) run_guard_make_safe();
+  if ((record->fd >= 0 || record->copy_fd >= 0) && !record->written && run_guard_supply_may_be_on())
+    run_guard_make_safe();
   int error = append_record(record, status, message);
   if (error == 0) return true;
-  note_on_stderr("Error - the record could not be written to %s: %s\n", record->path, strerror(error));
+  note_on_stderr("Error - the record could not be written to %s: %s\n",
+                 record->path != nullptr ? record->path : "the --record-fd descriptor", strerror(error));
   return false;
 }
 

@@ -26,6 +26,7 @@ extern const struct long_option_table record_option_table;
 // What the run found, filled in as it goes; read when the record is written.
 struct run_record {
   int fd;                   // the record file, or -1
+  int copy_fd;              // --record-fd: a front-end's descriptor the line goes to first, or -1
   const char *path;         // as named
   const char *tool;         // "etchor"
   const char *subcommand;   // probor's, else nullptr
@@ -58,6 +59,12 @@ void record_begin(struct run_record *record, const char *tool);
 // would not follow in a sticky directory, another user's file there, no permission. Once
 // open, the run guard writes the record on the ways out it takes (record_last_report).
 bool record_open(struct run_record *record, const char *option);
+
+// --record-fd=N (`option`, nullptr when not given): the same line is also written to N, an open
+// descriptor a front-end handed over, before the record file; when the record file then does
+// not take it, a second line {"record_file_errno":E} follows there. False, with the refusal on
+// standard error, when N is no descriptor open for writing.
+bool record_copy_open(struct run_record *record, const char *option);
 
 // The device's identification word, once read.
 void record_device(struct run_record *record, uint16_t id);

@@ -4,9 +4,11 @@ print: a file's and the chip programmed from it, for every type, with and withou
 
     record_lines_test.py BUILD_DIR TOOL_LIST
 """
+import errno
 import json
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -175,6 +177,71 @@ class RecordLines(unittest.TestCase):
         line, = b.lines()
         self.assertEqual(line["port"], {"lpt": 2, "location": None})
         self.assertEqual(line["message"], "Er, Don't think you *have* a port 2")
+
+    def test_a_front_ends_descriptor_gets_the_line_first(self):
+        """--record-fd: the record file's line on the descriptor too; when the file cannot take
+        it, the descriptor says so on a second line; a descriptor not open is the record's
+        refusal."""
+        b = Bench(self)
+        program = b.path("program.hex")
+        with open(program, "w") as f:
+            f.write(words_file({0: 0x1234}))
+
+        def run_copied(*options, preexec_fn=None):
+            copy_in, copy_out = os.pipe()
+            done = subprocess.run([os.path.join(BUILD, "sim", "etchor"), "--record-fd=%d" % copy_out] + list(options)
+                                  + [program, "1", "0"], env=b.env, pass_fds=(copy_out,), capture_output=True,
+                                  timeout=60, preexec_fn=preexec_fn)
+            os.close(copy_out)
+            with os.fdopen(copy_in, "rb") as f:
+                return done, f.read()
+
+        done, copy = run_copied("--record=" + b.records)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(b.records, "rb") as f:
+            self.assertEqual(copy, f.read())
+        done, copy = run_copied()
+        self.assertEqual(json.loads(copy)["message"], "The device already held the file: verified, nothing programmed")
+
+        def no_more_bytes():
+            # The file takes nothing more (EFBIG); the pipe is not a file and still does.
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            size = os.path.getsize(b.records)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+
+        done, copy = run_copied("--record=" + b.records, preexec_fn=no_more_bytes)
+        self.assertEqual(done.returncode, 23, done.stderr)
+        line, note = copy.decode().splitlines()
+        self.assertEqual(json.loads(line)["status"], 0)
+        self.assertEqual(json.loads(note), {"record_file_errno": errno.EFBIG})
+        self.assertEqual(len(b.lines()), 1)
+
+        done = b.run("etchor", "--record-fd=99", program, "1", "0")
+        self.assertEqual(done.returncode, 23)
+        self.assertIn(b"Error - --record-fd=99: not a descriptor above 2 open for writing\n", done.stderr)
+
+    def test_a_front_end_gone_stops_the_run_as_sigterm_does(self):
+        """--parent-fd: once the pipe's other end is closed (here before the run starts) the run
+        ends by SIGTERM with its record, before any pulse; a descriptor that is no pipe's read
+        end is refused."""
+        b = Bench(self)
+        program = b.path("program.hex")
+        with open(program, "w") as f:
+            f.write(words_file({0: 0x1234}))
+        watch, front_end = os.pipe()
+        os.close(front_end)
+        done = subprocess.run([os.path.join(BUILD, "sim", "etchor"), "--parent-fd=%d" % watch, "--record=" + b.records,
+                               program, "1", "0"], env=b.env, pass_fds=(watch,), capture_output=True, timeout=60)
+        os.close(watch)
+        self.assertEqual(done.returncode, -signal.SIGTERM, done.stderr)
+        line, = b.lines()
+        self.assertEqual(line["message"], "ended by SIGTERM")
+        self.assertFalse(os.path.exists(b.chip), "no word was stored")
+        done = b.run("etchor", "--parent-fd=0", "--record=" + b.records, program, "1", "0")
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b"Error - --parent-fd=N: N must be the read end of a pipe (--parent-fd=0: Invalid argument)\n",
+                      done.stderr)
+        self.assertEqual(b.lines()[1]["message"], "Error - --parent-fd=N: N must be the read end of a pipe")
 
     def test_file_names_are_escaped(self):
         b = Bench(self)

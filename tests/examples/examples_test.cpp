@@ -142,28 +142,100 @@ INSTANTIATE_TEST_SUITE_P(examples, program_and_compare, testing::ValuesIn(recipe
 
 // ---- tray.sh on three virtual ports ----
 
-// Two trays, a part on LPT2 failing in each (every run's device a blank one, in memory), then
-// the operator stops: four numbers used, the failed parts' left, every run recorded.
-TEST(tray_script, programs_trays_until_told_to_stop) {
+// A serial-number file of `count` numbers from 1000 at word 0x0040, past blink.hex's last
+// word, two retlw words each.
+std::string tray_numbers(unsigned count) {
+  std::string numbers;
+  for (unsigned n = 0; n < count; n++) numbers += word_record(0x0040, {0xB6E8 + n, 0xB603});
+  return numbers;
+}
+
+struct tray_bench {
   std::string dir = make_temp_dir();
   std::string serials = dir + "/parts.num", records = dir + "/runs.json";
-  std::string numbers;
-  for (unsigned n = 0; n < 5; n++) numbers += word_record(0x3FF0, {0xB6E8 + n, 0xB603});
-  write_file_bytes(serials, numbers);
-  tool_options options;
-  options.env = {"PIC17SIM=ports=0x378,0x278,0x3bc", "PIC17SIM_LPT2=hard=0x10:30", "GANGOR=" + sim_tool("gangor"),
-                 "TMPDIR=" + dir};
-  options.input = "\n\nq\n";
-  tool_result r = run_tool(examples_dir + "/tray.sh", {examples_dir + "/blink.hex", "1,2,3", serials, records, "CONFIG"},
-                           options);
+  explicit tray_bench(unsigned numbers = 5) { write_file_bytes(serials, tray_numbers(numbers)); }
+  std::string chip(int lpt) const { return dir + "/chip" + std::to_string(lpt) + ".hex"; }
+  // Under strict, each port a chip of its own (or, `in_memory`, a blank one for every run) and
+  // `faults` on those they name.
+  tool_result run(const std::vector<std::string> &options, const std::string &file, const std::string &input,
+                  const std::vector<std::string> &faults = {"", "", ""}, bool in_memory = false) {
+    tool_options o;
+    o.env = {"PIC17SIM=strict,ports=0x378,0x278,0x3bc", "GANGOR=" + sim_tool("gangor"), "TMPDIR=" + dir};
+    for (int lpt = 1; lpt <= 3; lpt++)
+      o.env.push_back("PIC17SIM_LPT" + std::to_string(lpt) + "=log=" + dir + "/sim" + std::to_string(lpt) + ".log" +
+                      (in_memory ? "" : ",chip=" + chip(lpt)) + (faults[lpt - 1].empty() ? "" : "," + faults[lpt - 1]));
+    o.input = input;
+    std::vector<std::string> args = options;
+    for (const std::string &word : {file, std::string("1,2,3"), serials, records, std::string("CONFIG")})
+      args.push_back(word);
+    return run_tool(examples_dir + "/tray.sh", args, o);
+  }
+};
+
+// Two trays, a part on LPT2 failing in each (every run's device a blank one), then the
+// operator stops: four numbers used, the failed parts' left, every run recorded.
+TEST(tray_script, programs_trays_until_told_to_stop) {
+  tray_bench b;
+  tool_result r = b.run({}, examples_dir + "/blink.hex", "\n\nq\n", {"", "hard=0x10:30", ""}, true);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("Tray 1: set aside the parts of LPT2\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Tray 2: set aside the parts of LPT2\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("2 trays programmed; every run is in " + records + "\n"), std::string::npos) << r.out;
-  std::string used = read_file(serials);
+  EXPECT_NE(r.out.find("2 trays programmed; every run is in " + b.records + "\n"), std::string::npos) << r.out;
+  std::string used = read_file(b.serials);
   EXPECT_EQ(std::count(used.begin(), used.end(), ';'), 4) << used;
-  std::string runs = read_file(records);
+  std::string runs = read_file(b.records);
   EXPECT_EQ(std::count(runs.begin(), runs.end(), '\n'), 6) << runs;
+}
+
+// A product that code-protects its parts runs through the script with --protect handed on:
+// every part programmed and protected.
+TEST(tray_script, runs_a_protecting_product) {
+  tray_bench b;
+  std::string protecting = b.dir + "/protecting.hex";
+  write_file_bytes(protecting, word_record(0, {0x1234, 0x5678}) + config_word_records(0x00a0) + HEX_EOF);
+  tool_result r = b.run({"--protect=0x00a0"}, protecting, "\nq\n");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Tray 1: every part programmed\n"), std::string::npos) << r.out;
+  for (int lpt = 1; lpt <= 3; lpt++) {
+    tool_options o;
+    o.env = {"PIC17SIM=ports=0x378,0x278,0x3bc,chip=" + b.chip(lpt)};
+    tool_result id = run_tool(sim_tool("probor"), {"id", std::to_string(lpt), "0"}, o);
+    EXPECT_NE(id.out.find("The device is not blank: it is code protected\n"), std::string::npos) << id.out;
+  }
+}
+
+// What the script does with each tray's outcomes: a set-up error stops it with the reason and
+// sets nothing aside; a link fault's part stays to be run again; numbers running out end it.
+TEST(tray_script, acts_on_the_outcome_of_each_part) {
+  const struct {
+    const char *name;
+    std::vector<std::string> options;
+    unsigned numbers;
+    std::vector<std::string> faults;
+    std::string records;  // "" for the bench's
+    int status;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"a word that is not the file's", {"--protect=0x1234"}, 5, {"", "", ""}, "", 7,
+       {"Tray 1: stopped: the parts of LPT", " are untouched, the set-up is wrong:\n",
+        "  LPT2: --protect refused: WORD is not the file's configuration word implying code protection; nothing was "
+        "programmed\n"}},
+      {"a record file that cannot be used", {}, 5, {"", "", ""}, "/nonexistent/runs.json", 23,
+       {"Tray 1: stopped: a record did not reach /nonexistent/runs.json (gangor said why above)\n"}},
+      {"a link fault", {}, 5, {"fail=40", "", ""}, "", 1,
+       {"Tray 1: leave the parts of LPT1 in their sockets and run them again", "1 tray programmed; every run is in "}},
+      {"numbers running out", {}, 2, {"", "", ""}, "", 0,
+       {"No serial numbers left in ", ": the parts of LPT"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    tray_bench b(c.numbers);
+    if (!c.records.empty()) b.records = c.records;
+    tool_result r = b.run(c.options, examples_dir + "/blink.hex", "\nq\n", c.faults);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    for (const std::string &text : c.said) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    EXPECT_EQ(r.out.find("set aside"), std::string::npos) << "no part was bad: " << r.out;
+  }
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ out="$("$prefix/bin/numeror" "$work/parts.num" 1000 10 0x3ff0 2)" || fail "insta
 out="$(cd "$work" && PIC17SIM=ports=0x378,0x278,0 PIC17SIM_LPT1=chip="$work/one.hex" PIC17SIM_LPT2=chip="$work/two.hex" \
   "$prefix/bin/gangor-sim" --serial="$work/parts.num" "$source/examples/blink.hex" 1,2 0 2>/dev/null)" \
   || fail "installed gangor-sim: $out"
-grep -qx "2 ports: 2 programmed, 0 failed" <<<"$out" || fail "installed gangor-sim: $out"
+grep -qx "2 ports: 2 programmed" <<<"$out" || fail "installed gangor-sim: $out"
 
 # metror-calibrate-sim runs the metror-sim beside it: its first run, on a port the virtual
 # programmer does not have, comes back with metror's own refusal.

@@ -34,6 +34,18 @@ TEST(Numeror, WritesOneRecordPerNumber) {
   }
 }
 
+// Started with its standard descriptors closed, it still writes records alone: its own line
+// must not take the number the new file would otherwise get.
+TEST(Numeror, ClosedStandardDescriptorsKeepItsLinesOutOfTheFile) {
+  tool_options options;
+  options.cwd = make_temp_dir();
+  options.closed = {0, 1, 2};
+  // A name in the working directory: no directory of its walk holds a low number meanwhile.
+  tool_result r = run_tool(hardware_tool("numeror"), {"parts.num", "1", "1", "0", "1"}, options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(options.cwd + "/parts.num"), word_record(0, {0xB601}));
+}
+
 TEST(Numeror, RefusesWhatItCannotWriteAndWritesNothing) {
   std::string dir = make_temp_dir();
   write_file_bytes(dir + "/used.num", ";0280000001B6C7\n");

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -226,6 +228,61 @@ TEST(SetIdCopy, NeverWritesWithRootsRightsWhereTheCallerCouldNot) {
     }
     EXPECT_EQ(output.taken(), c.expected);
   }
+}
+
+// A set-user-ID copy started by a front-end that runs as the caller: the kernel clears a
+// parent-death signal at such an exec and again at the drop, but the parent watch still ends
+// the copy by SIGTERM once the front-end is killed (the test takes the orphan in to see how).
+TEST(SetIdCopy, StopsWhenTheFrontEndThatStartedItIsKilled) {
+  std::string dir = reachable_dir();
+  std::string why = cannot_run_set_id(dir);
+  if (!why.empty()) GTEST_SKIP() << why;
+  std::string probe = set_id_copy(PARENT_WATCH_PROBE, dir, 04755);
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  int said[2];
+  ASSERT_EQ(pipe2(said, O_CLOEXEC), 0);
+  std::vector<std::string> env_s = tool_environment({"ASAN_OPTIONS=detect_leaks=0"});
+  std::vector<char *> envp;
+  for (auto &e : env_s) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t front_end = fork();
+  if (front_end == 0) {
+    int watch[2];
+    if (pipe2(watch, O_CLOEXEC) != 0 || setgroups(0, nullptr) != 0 || setresgid(NOBODY, NOBODY, NOBODY) != 0 ||
+        setresuid(NOBODY, NOBODY, NOBODY) != 0)
+      _exit(126);
+    if (fork() == 0) {
+      std::string fd = std::to_string(watch[0]);
+      char *const argv[] = {probe.data(), fd.data(), nullptr};
+      if (dup2(said[1], 1) < 0 || fcntl(watch[0], F_SETFD, 0) != 0) _exit(126);
+      execve(probe.c_str(), argv, envp.data());
+      _exit(127);
+    }
+    for (;;) pause();
+  }
+  close(said[1]);
+  char line[128] = "";
+  struct pollfd ready = {.fd = said[0], .events = POLLIN, .revents = 0};
+  ASSERT_EQ(poll(&ready, 1, 30000), 1);
+  ASSERT_GT(read(said[0], line, sizeof line - 1), 0);
+  close(said[0]);
+  int run = 0;
+  unsigned euid = 0;
+  ASSERT_EQ(sscanf(line, "armed %d euid %u", &run, &euid), 2) << line;
+  EXPECT_EQ(euid, NOBODY) << "dropped to the caller";
+
+  kill(front_end, SIGKILL);
+  waitpid(front_end, nullptr, 0);
+  int status = 0;
+  pid_t ended = 0;
+  for (int tries = 0; tries < 3000 && ended != run; tries++) {
+    ended = waitpid(run, &status, WNOHANG);
+    if (ended != run) usleep(10000);  // until the orphan is ours, and has ended
+  }
+  if (ended != run) kill(run, SIGKILL);
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  ASSERT_EQ(ended, run) << "the copy outlived its front-end";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 }
 
 }  // namespace

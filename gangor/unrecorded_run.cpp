@@ -1,0 +1,171 @@
+#include "gangor/unrecorded_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/help_request.h"
+#include "port/port_interface.h"
+#include "production/json_text.h"
+#include "production/run_record.h"
+
+namespace {
+
+struct taken_serial {
+  bool said;
+  bool numbered;
+  unsigned long long number;
+  int line;
+  unsigned address;
+};
+
+// etchor's own line once it has taken a record: "Serial number[ N] from FILE, line L: 0xAAAA to ...".
+struct taken_serial serial_said(const std::string &output, const char *file) {
+  struct taken_serial found = {.said = false, .numbered = false, .number = 0, .line = 0, .address = 0};
+  if (file == nullptr) return found;
+  const std::string from = std::string(" from ") + file + ", line ";
+  for (size_t at = output.find("Serial number"); at != std::string::npos; at = output.find("Serial number", at + 1)) {
+    if (at != 0 && output[at - 1] != '\n') continue;
+    const char *p = output.c_str() + at + strlen("Serial number");
+    struct taken_serial each = {.said = false, .numbered = false, .number = 0, .line = 0, .address = 0};
+    if (*p == ' ' && p[1] >= '0' && p[1] <= '9') {
+      char *end = nullptr;
+      each.number = strtoull(p + 1, &end, 10);
+      each.numbered = true;
+      p = end;
+    }
+    if (strncmp(p, from.c_str(), from.size()) != 0) continue;
+    if (sscanf(p + from.size(), "%d: 0x%4x", &each.line, &each.address) != 2) continue;
+    each.said = true;
+    found = each;
+  }
+  return found;
+}
+
+// The first byte of line `line` (from 1) of the serial-number file: its record's mark.
+int mark_of_line(const char *path, int line) {
+  int fd = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  int mark = -1, at_line = 1;
+  bool line_start = true;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    char block[65536];
+    ssize_t got;
+    while (mark < 0 && (got = read(fd, block, sizeof block)) > 0)
+      for (ssize_t k = 0; k < got && mark < 0; k++) {
+        if (line_start && at_line == line) mark = static_cast<unsigned char>(block[k]);
+        line_start = block[k] == '\n';
+        at_line += line_start;
+      }
+  }
+  close(fd);
+  return mark;
+}
+
+const char *state_of_mark(int mark) {
+  if (mark == ':') return "left for the next part";
+  if (mark == ';') return "used";
+  return "taken";
+}
+
+void put_time(struct json_text *json, int64_t ms) {
+  time_t seconds = static_cast<time_t>(ms / 1000);
+  struct tm utc {};
+  gmtime_r(&seconds, &utc);
+  char text[40];
+  size_t n = strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+  snprintf(text + n, sizeof text - n, ".%03dZ", static_cast<int>(ms % 1000));
+  json_key(json, "time");
+  json_string(json, text);
+}
+
+void put_serial(struct json_text *json, const struct gangor_request *request, const std::string &output) {
+  json_key(json, "serial");
+  struct taken_serial taken = serial_said(output, request->serial);
+  if (!taken.said) {
+    json_null(json);
+    return;
+  }
+  json_open(json, '{');
+  json_key(json, "file");
+  json_string(json, request->serial);
+  json_key(json, "line");
+  json_unsigned(json, static_cast<uint64_t>(taken.line));
+  json_key(json, "address");
+  json_word(json, static_cast<uint16_t>(taken.address));
+  // Not said by the run: the file still has them at that line.
+  json_key(json, "words");
+  json_null(json);
+  json_key(json, "number");
+  if (taken.numbered) json_unsigned(json, taken.number);
+  else json_null(json);
+  json_key(json, "state");
+  json_string(json, state_of_mark(mark_of_line(request->serial, taken.line)));
+  json_close(json, '}');
+}
+
+int shell_status(const struct port_run *run, int stopped_by) {
+  if (!run->started) return run->start_error != 0 ? 127 : 128 + stopped_by;
+  if (WIFSIGNALED(run->wait_status)) return 128 + WTERMSIG(run->wait_status);
+  return WEXITSTATUS(run->wait_status);
+}
+
+}  // namespace
+
+std::string record_of_unrecorded_run(const struct port_run *run, const struct gangor_request *request,
+                                     const struct run_verdict *verdict, int stopped_by, const std::string &output) {
+  static char line[RECORD_LINE_SIZE];
+  struct json_text json;
+  json_begin(&json, line, sizeof line);
+  json_open(&json, '{');
+  put_time(&json, run->started_ms);
+  json_key(&json, "tool");
+  json_string(&json, "etchor");
+  json_key(&json, "subcommand");
+  json_null(&json);
+  json_key(&json, "version");
+  json_string(&json, TOOLS_VERSION);
+  json_key(&json, "build");
+  json_string(&json, linked_build.record);
+  json_key(&json, "port");
+  json_open(&json, '{');
+  json_key(&json, "lpt");
+  json_unsigned(&json, static_cast<uint64_t>(run->lpt));
+  json_key(&json, "location");
+  json_null(&json);
+  json_close(&json, '}');
+  json_key(&json, "device");
+  json_null(&json);
+  json_key(&json, "file");
+  json_open(&json, '{');
+  json_key(&json, "name");
+  json_string(&json, request->file_name);
+  json_key(&json, "checksum");
+  json_null(&json);
+  json_close(&json, '}');
+  json_key(&json, "programmed_checksum");
+  json_null(&json);
+  json_key(&json, "device_checksum");
+  json_null(&json);
+  put_serial(&json, request, output);
+  json_key(&json, "status");
+  json_unsigned(&json, static_cast<uint64_t>(shell_status(run, stopped_by)));
+  json_key(&json, "outcome");
+  json_string(&json, run_outcome_name(verdict->outcome));
+  json_key(&json, "message");
+  json_string(&json, (verdict->end + "; recorded by gangor").c_str());
+  json_key(&json, "duration_ms");
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  int64_t elapsed = (static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec - run->started_ns) / 1000000;
+  json_unsigned(&json, static_cast<uint64_t>(run->started && elapsed > 0 ? elapsed : 0));
+  json_close(&json, '}');
+  return json.cut ? std::string() : std::string(line, json.used);
+}

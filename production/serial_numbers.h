@@ -93,20 +93,22 @@ bool serial_number_within(const struct serial_number *serial, int program_words,
 void put_serial_number(const struct serial_number *serial, struct device_image *image);
 
 enum serial_part_verdict {
-  SERIAL_PART_NEW,        // the part holds no record's words: it gets the record taken
-  SERIAL_PART_RESUMED,    // it holds an unused or taken record's words, all of them or those
-                          // a run stopped on the way had programmed: `serial` is now that record
+  SERIAL_PART_NEW,        // the part holds no record's words, or none can be told for sure: it
+                          // gets the record taken (and the check judges it)
+  SERIAL_PART_RESUMED,    // it holds an unused or taken record's words, all of them or the
+                          // start a run stopped on the way had programmed: `serial` is that record
   SERIAL_PART_DUPLICATE,  // it holds all the words of a record marked used: `duplicate` is it
   SERIAL_PART_FAILED,     // the file could not be read again, or is no longer well formed: `why`
 };
 
-// Which record the part belongs to, from its words as read (`part`): a record whose words it
-// holds in order (each word the record's, then at most one on its way there, then erased ones:
-// what a programming pass stopped on the way leaves) and that no other run holds, unused or
-// taken, over no program word of `image` (which holds the record taken, if any) and within
-// `program_words`. A whole match comes before one on the way; then a record of the same words
-// marked used (a duplicate); then a taken record before an unused one; then the first. The
-// record found is locked and the one taken before let go.
+// Which record the part belongs to, from its words as read (`part`), among the records over
+// no program word of `image` (which holds the record taken, if any) and within
+// `program_words`: one whose words it holds, all of them, unused or taken and no other run's;
+// else one of them marked used (a duplicate); else the one whose start it holds (its first
+// words in order, then at most one on its way there, then erased ones: what a pass stopped on
+// the way leaves), unused or taken and no other run's, when no other record starts as far the
+// same way: where several could be the part's, a guess could give it another part's number.
+// The record found is locked and the one taken before let go.
 enum serial_part_verdict find_part_serial_number(struct serial_number *serial, const struct device_image *part,
                                                  const struct device_image *image, int program_words,
                                                  struct serial_number *duplicate, char *why, size_t why_size);

@@ -9,25 +9,24 @@
 
 namespace {
 
-enum part_holds { HOLDS_NONE, HOLDS_ON_THE_WAY, HOLDS_WHOLE };
-
 // A bit only goes from 1 to 0.
 bool can_become(uint16_t found, uint16_t wanted) { return (found & wanted) == wanted; }
 
-// A pass programs the words in address order: the record's words, then at most one on its
-// way there, then erased ones. A part with none of its words there holds none of it.
-enum part_holds holds(const struct device_image *part, const struct serial_record *r) {
+// How many of the record's words the part holds, in order, when what follows them is what a
+// pass stopped on the way leaves (at most one word on its way there, then erased ones); -1
+// when the part cannot be the record's, or holds none of it.
+int words_held(const struct device_image *part, const struct serial_record *r) {
   const uint16_t *at = part->user_data + r->address;
   bool any = false;
   for (int k = 0; k < r->word_count; k++) any = any || at[k] != ERASED;
-  if (!any) return HOLDS_NONE;
+  if (!any) return -1;
   int k = 0;
   while (k < r->word_count && at[k] == r->words[k]) k++;
-  if (k == r->word_count) return HOLDS_WHOLE;
-  if (at[k] != ERASED && !can_become(at[k], r->words[k])) return HOLDS_NONE;
-  for (k++; k < r->word_count; k++)
-    if (at[k] != ERASED) return HOLDS_NONE;
-  return HOLDS_ON_THE_WAY;
+  if (k == r->word_count) return k;
+  if (at[k] != ERASED && !can_become(at[k], r->words[k])) return -1;
+  for (int next = k + 1; next < r->word_count; next++)
+    if (at[next] != ERASED) return -1;
+  return k;
 }
 
 bool within_taken(const struct serial_number *serial, uint32_t address) {
@@ -46,11 +45,6 @@ bool could_be_the_programs(const struct serial_number *serial, const struct seri
   return true;
 }
 
-struct candidate {
-  bool found;
-  struct serial_record record;
-};
-
 bool is_taken_one(const struct serial_number *serial, const struct serial_record *r) {
   return serial->state == SERIAL_TAKEN && r->offset == serial->mark_offset;
 }
@@ -65,9 +59,34 @@ bool lock_for_this_run(const struct serial_number *serial, const struct serial_r
   return false;
 }
 
-void let_candidate_go(const struct serial_number *serial, struct candidate *c) {
-  if (c->found && !is_taken_one(serial, &c->record)) unlock_byte(serial->fd, c->record.offset);
-  c->found = false;
+// What the scan found: the first record of all whose words the part holds (unused or taken,
+// locked for this run), the first such marked used; and of the records the part holds the
+// start of, the most words, how many records have that many, and the first of them.
+struct part_records {
+  bool whole_found, whole_used;
+  struct serial_record whole, used;
+  int most_words, with_most;
+  struct serial_record start;
+};
+
+void consider(struct part_records *found, const struct serial_number *serial, const struct serial_record *r,
+              int held) {
+  if (held == r->word_count) {
+    if (r->mark == SERIAL_USED_MARK) {
+      if (!found->whole_used) found->used = *r;
+      found->whole_used = true;
+    } else if (!found->whole_found && lock_for_this_run(serial, r)) {
+      found->whole = *r;
+      found->whole_found = true;
+    }
+    return;
+  }
+  if (held > found->most_words) {
+    found->most_words = held;
+    found->with_most = 0;
+  }
+  if (held < found->most_words) return;
+  if (found->with_most++ == 0) found->start = *r;
 }
 
 }  // namespace
@@ -75,56 +94,37 @@ void let_candidate_go(const struct serial_number *serial, struct candidate *c) {
 enum serial_part_verdict find_part_serial_number(struct serial_number *serial, const struct device_image *part,
                                                  const struct device_image *image, int program_words,
                                                  struct serial_number *duplicate, char *why, size_t why_size) {
-  struct candidate whole {}, taken_on_the_way {}, unused_on_the_way {};
-  struct serial_record record {}, used_whole {};
+  struct part_records found {};
+  found.most_words = -1;
+  struct serial_record record {};
   struct serial_file_reader reader;
-  bool duplicated = false;
   serial_reader_begin(&reader, serial->fd, serial->path);
   for (;;) {
     enum serial_read got = next_serial_record(&reader, &record, why, why_size);
     if (got == SERIAL_FILE_BAD) {
-      let_candidate_go(serial, &whole);
-      let_candidate_go(serial, &taken_on_the_way);
-      let_candidate_go(serial, &unused_on_the_way);
+      if (found.whole_found && !is_taken_one(serial, &found.whole)) unlock_byte(serial->fd, found.whole.offset);
       return SERIAL_PART_FAILED;
     }
     if (got == SERIAL_RECORDS_ENDED) break;
-    enum part_holds held = holds(part, &record);
-    if (held == HOLDS_NONE || !could_be_the_programs(serial, &record, image, program_words)) continue;
-    if (record.mark == SERIAL_USED_MARK) {
-      if (held == HOLDS_WHOLE && !duplicated) {
-        used_whole = record;
-        duplicated = true;
-      }
-      continue;
-    }
-    struct candidate *slot = &unused_on_the_way;
-    if (held == HOLDS_WHOLE) slot = &whole;
-    else if (record.mark == SERIAL_TAKEN_MARK) slot = &taken_on_the_way;
-    if (slot->found || !lock_for_this_run(serial, &record)) continue;
-    slot->found = true;
-    slot->record = record;
-    if (slot == &whole) break;
+    int held = words_held(part, &record);
+    if (held >= 0 && could_be_the_programs(serial, &record, image, program_words)) consider(&found, serial, &record, held);
   }
-  // All its words first; a part holding all of a used record's is not finished as another.
-  struct candidate *chosen = nullptr;
-  if (whole.found) chosen = &whole;
-  else if (!duplicated && taken_on_the_way.found) chosen = &taken_on_the_way;
-  else if (!duplicated && unused_on_the_way.found) chosen = &unused_on_the_way;
-  struct candidate *every[] = {&whole, &taken_on_the_way, &unused_on_the_way};
-  for (struct candidate *c : every)
-    if (c != chosen) let_candidate_go(serial, c);
-  if (chosen != nullptr) {
-    if (!is_taken_one(serial, &chosen->record)) let_serial_number_go(serial);
-    hold_serial_record(serial, &chosen->record);
-    serial->resumed = true;
-    return SERIAL_PART_RESUMED;
-  }
-  if (duplicated) {
+  const struct serial_record *chosen = nullptr;
+  if (found.whole_found) {
+    chosen = &found.whole;
+  } else if (found.whole_used) {
     *duplicate = *serial;
-    hold_serial_record(duplicate, &used_whole);
+    hold_serial_record(duplicate, &found.used);
     duplicate->state = SERIAL_MARKED_USED;
     return SERIAL_PART_DUPLICATE;
+  } else if (found.with_most == 1 && found.start.mark != SERIAL_USED_MARK && lock_for_this_run(serial, &found.start)) {
+    // Only the start of a number: the part's own only when no other record, used or not,
+    // starts as far the same way; a guess could finish it with another part's number.
+    chosen = &found.start;
   }
-  return SERIAL_PART_NEW;
+  if (chosen == nullptr) return SERIAL_PART_NEW;
+  if (!is_taken_one(serial, chosen)) let_serial_number_go(serial);
+  hold_serial_record(serial, chosen);
+  serial->resumed = true;
+  return SERIAL_PART_RESUMED;
 }

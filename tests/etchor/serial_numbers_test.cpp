@@ -278,6 +278,23 @@ TEST(SerialNumbers, ARecordHeldByAnotherRunIsPassedOver) {
   EXPECT_EQ(read_file(b.numbers), marked(SERIAL_NUMBERS, {0, 1, 2}));
 }
 
+// Two taken numbers that start with the same word (1256 and 1000, retlw low byte first): the
+// part killed after that first word could be either's, and the other is whole in another
+// part. It gets neither (refused untouched: no number left for it), so that the part that
+// holds 1256 whole still finishes with it.
+TEST(SerialNumbers, APartThatCouldHoldTheStartOfTwoNumbersGetsNeither) {
+  serial_bench b(word_record(0x0040, {0xB6E8, 0xB604}) + word_record(0x0040, {0xB6E8, 0xB603}));
+  EXPECT_EQ(b.run("whole.hex", "kill=66", {"--force"}).signal, SIGKILL);
+  EXPECT_EQ(b.run("start.hex", "kill=65", {"--force"}).signal, SIGKILL);
+  tool_result start = b.run("start.hex");
+  EXPECT_EQ(start.status, 25) << start.err;
+  EXPECT_EQ(b.chip_words("start.hex").count(0x0041), 0u) << "nothing programmed";
+  tool_result whole = b.run("whole.hex");
+  EXPECT_EQ(whole.status, 0) << whole.err;
+  EXPECT_EQ(b.chip_words("whole.hex")[0x0041], 0xB604u);
+  EXPECT_EQ(read_file(b.numbers)[0], ';');
+}
+
 // Until the process `pid` stands stopped (SIGSTOP): a state waited for, not a time.
 bool wait_until_stopped(int pid) {
   for (int k = 0; k < 60000; k++) {

@@ -369,6 +369,10 @@ const refusal_row production_rows[] = {
                   "Error - the program file DIR/program.hex is also the serial-number file DIR/parts.num.link"),
     roles_refused("record_file_the_program", [](const scene &) {}, "--record=DIR/program.hex", "",
                   "Error - the program file DIR/program.hex is also the record file DIR/program.hex"),
+    // siphor's file would be renamed over the records it appends to.
+    {"siphor_file_the_record_file", false, false, [](const scene &s) { write_at(s.dir + "/run.json", "{}\n", 0644); },
+     "", "DIR/run.json", PORT_LINE, "Error - the file to write DIR/run.json is also the record file DIR/run.json\n", 26,
+     "", "siphor", "--record=DIR/run.json"},
     roles_refused("program_the_chip_file", [](const scene &s) { write_at(s.dir + "/chip.hex", CHIP, 0644); }, "", "",
                   "Error - the program file DIR/chip.hex is also the chip file (PIC17SIM)", "DIR/chip.hex",
                   "chip=DIR/chip.hex", "/chip.hex.lock"),

@@ -122,19 +122,6 @@ int lock_whole_file(int fd) {
   }
 }
 
-// Every byte, a write(2) at a time: 0, or the errno (EIO for a write that takes nothing).
-int write_all(int fd, const char *next, size_t size) {
-  while (size > 0) {
-    ssize_t done = write(fd, next, size);
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) return errno;
-    if (done == 0) return EIO;
-    next += done;
-    size -= static_cast<size_t>(done);
-  }
-  return 0;
-}
-
 // Whether the file's last byte is not a line end. A file this descriptor cannot read is
 // taken as whole.
 bool ends_inside_a_line(int fd, off_t length) {
@@ -155,8 +142,9 @@ int append_to_regular_file(int fd, const char *line, size_t size) {
     (void)whole_file_lock(fd, F_UNLCK);
     return error;
   }
-  if (ends_inside_a_line(fd, st.st_size)) error = write_all(fd, "\n", 1);
-  if (error == 0) error = write_all(fd, line, size);
+  if (ends_inside_a_line(fd, st.st_size)) error = write_in_place(fd, "\n", 1);
+  // The rest of a short write is asked for too: its refusal names the reason (ENOSPC).
+  if (error == 0) error = write_in_place(fd, line, size);
   // A disk that took part of the line: the file as it was, torn tail and all, so that no
   // reader ever sees half a record of ours.
   if (error != 0) (void)!ftruncate(fd, st.st_size);

@@ -264,8 +264,9 @@ bool choose_part_serial_number(struct etchor_production *run, const struct file_
   uint32_t had_address = run->serial.address;
   int had_words = had ? run->serial.word_count : 0;
   struct serial_number duplicate {};
-  enum serial_part_verdict verdict = find_part_serial_number(&run->serial, found, file->image,
-                                                             checksum_words(device_id(run)), &duplicate, why, sizeof why);
+  enum serial_part_verdict verdict =
+      find_part_serial_number(&run->serial, found, file->image, checksum_words(device_id(run)), &duplicate, why,
+                              sizeof why);
   if (verdict == SERIAL_PART_FAILED) {
     refuse(run, why);
     let_serial_number_go(&run->serial);

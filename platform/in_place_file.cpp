@@ -28,7 +28,8 @@ int access_flags(enum in_place_use use) {
 // An append that cannot read the file loses only the look at its last byte.
 int open_allowed(int dir_fd, const char *name, int flags, enum in_place_use use) {
   int fd = openat(dir_fd, name, flags, 0644);
-  if (fd < 0 && errno == EACCES && use == IN_PLACE_APPEND) fd = openat(dir_fd, name, (flags & ~O_RDWR) | O_WRONLY, 0644);
+  if (fd < 0 && errno == EACCES && use == IN_PLACE_APPEND)
+    fd = openat(dir_fd, name, (flags & ~O_RDWR) | O_WRONLY, 0644);
   return fd;
 }
 

@@ -35,7 +35,8 @@ bool record_still_there(const struct serial_number *serial) {
 int mark_serial_number(struct serial_number *serial, char mark, char *why, size_t why_size) {
   struct stat named {};
   if (stat(serial->path, &named) != 0 || named.st_dev != serial->device || named.st_ino != serial->inode)
-    return refuse(ESTALE, why, why_size, "the name no longer leads to the file this run opened (replaced, moved or removed)");
+    return refuse(ESTALE, why, why_size,
+                  "the name no longer leads to the file this run opened (replaced, moved or removed)");
   if (!record_still_there(serial))
     return refuse(ESTALE, why, why_size, "the record's line is no longer the one this run took (the file was changed)");
   ssize_t written;

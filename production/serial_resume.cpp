@@ -107,7 +107,8 @@ enum serial_part_verdict find_part_serial_number(struct serial_number *serial, c
     }
     if (got == SERIAL_RECORDS_ENDED) break;
     int held = words_held(part, &record);
-    if (held >= 0 && could_be_the_programs(serial, &record, image, program_words)) consider(&found, serial, &record, held);
+    if (held >= 0 && could_be_the_programs(serial, &record, image, program_words))
+      consider(&found, serial, &record, held);
   }
   const struct serial_record *chosen = nullptr;
   if (found.whole_found) {

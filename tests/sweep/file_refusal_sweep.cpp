@@ -287,8 +287,9 @@ refusal_row serial_refused(const char *name, std::function<void(const scene &)> 
 // Two roles of etchor's files given one file: refused once the port is taken, before the
 // file is read; a record that would land in the serial numbers or the program is not written.
 refusal_row roles_refused(const char *name, std::function<void(const scene &)> set_up, const std::string &option,
-                          const std::string &option2, const std::string &why, const std::string &program = "DIR/program.hex",
-                          const std::string &settings = "", const std::string &may_appear = "") {
+                          const std::string &option2, const std::string &why,
+                          const std::string &program = "DIR/program.hex", const std::string &settings = "",
+                          const std::string &may_appear = "") {
   return {name, false, false,
           [set_up](const scene &s) {
             write_at(s.dir + "/program.hex", PROGRAM, 0644);
@@ -360,11 +361,15 @@ const refusal_row production_rows[] = {
                   "--serial=DIR/parts.num",
                   "Error - the record file DIR/parts.num is also the serial-number file DIR/parts.num"),
     roles_refused("record_file_a_hard_link_to_the_serial_number_file",
-                  [](const scene &s) { set_up(link((s.dir + "/parts.num").c_str(), (s.dir + "/run.json").c_str()), "link"); },
+                  [](const scene &s) {
+                    set_up(link((s.dir + "/parts.num").c_str(), (s.dir + "/run.json").c_str()), "link");
+                  },
                   "--record=DIR/run.json", "--serial=DIR/parts.num",
                   "Error - the record file DIR/run.json is also the serial-number file DIR/parts.num"),
     roles_refused("serial_number_file_a_link_to_the_program",
-                  [](const scene &s) { set_up(symlink("program.hex", (s.dir + "/parts.num.link").c_str()), "symlink"); },
+                  [](const scene &s) {
+                    set_up(symlink("program.hex", (s.dir + "/parts.num.link").c_str()), "symlink");
+                  },
                   "--serial=DIR/parts.num.link", "",
                   "Error - the program file DIR/program.hex is also the serial-number file DIR/parts.num.link"),
     roles_refused("record_file_the_program", [](const scene &) {}, "--record=DIR/program.hex", "",

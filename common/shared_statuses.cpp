@@ -30,6 +30,8 @@ int file_result_exit_status(enum file_result result) {
 
 int record_file_exit_status(void) { return 23; }
 
+int files_in_two_roles_exit_status(void) { return 26; }
+
 int sequence_error_exit_status(enum sequence_error error) {
   switch (error) {
     case SEQUENCE_OK: return 0;

@@ -17,5 +17,7 @@ int file_result_exit_status(enum file_result result);
 int sequence_error_exit_status(enum sequence_error error);
 // 23: the record file (--record, PIC17_RECORD) cannot be opened or written.
 int record_file_exit_status(void);
+// 26: one file named in two roles (the record file and the program file, say).
+int files_in_two_roles_exit_status(void);
 
 #endif

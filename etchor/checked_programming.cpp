@@ -6,9 +6,10 @@
 #include "etchor/programming_sequence.h"
 
 struct checked_run program_checked(const struct programmer_link *link, const struct file_demand *file, bool force,
-                                   struct device_image *found, bool *pulsing) {
+                                   struct device_image *found, struct etchor_production *run) {
+  enum etchor_end refused = ETCHOR_PROGRAMMING_ENDED;
   if (force) {
-    *pulsing = true;
+    if (!begin_pulsing(run, &refused)) return {.end = refused, .result = {}};
     return {.end = ETCHOR_PROGRAMMING_ENDED, .result = program(link, file->image, file->with_config)};
   }
 
@@ -17,6 +18,8 @@ struct checked_run program_checked(const struct programmer_link *link, const str
     note_on_stderr("The device could not be read to check it against the file: nothing was programmed\n");
     return {.end = ETCHOR_CHECK_READ_FAILED, .result = read};
   }
+  // A part a run stopped on the way keeps the number it holds; the judgement covers it.
+  if (!choose_part_serial_number(run, file, found, &refused)) return {.end = refused, .result = read};
   enum device_verdict verdict = judge_device(file, found);
   report_device_verdict(verdict, file, found);
   switch (verdict) {
@@ -29,6 +32,6 @@ struct checked_run program_checked(const struct programmer_link *link, const str
     case DEVICE_PROTECTED:
       return {.end = ETCHOR_DEVICE_PROTECTED, .result = read};
   }
-  *pulsing = true;
+  if (!begin_pulsing(run, &refused)) return {.end = refused, .result = read};
   return {.end = ETCHOR_PROGRAMMING_ENDED, .result = program(link, file->image, file->with_config, found)};
 }

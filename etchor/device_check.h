@@ -18,9 +18,10 @@ enum device_verdict {
 };
 
 // What the file asks of the device: its words 0 to its last address, and with CONFIG the
-// configuration word as the file gives it (ERASED when it gives none).
+// configuration word as the file gives it (ERASED when it gives none). The image holds the
+// run's serial number, which the check may exchange for the one the part holds already.
 struct file_demand {
-  const struct device_image *image;
+  struct device_image *image;
   uint16_t config_word;
   bool with_config;
 };

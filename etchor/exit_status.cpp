@@ -20,9 +20,11 @@ int etchor_exit_status(struct etchor_result result) {
     case ETCHOR_DEVICE_HELD_THE_FILE:
     case ETCHOR_PROGRAMMING_ENDED: return sequence_error_exit_status(result.sequence);
     case ETCHOR_RECORD_REFUSED: return record_file_exit_status();
+    case ETCHOR_FILE_IN_TWO_ROLES: return files_in_two_roles_exit_status();
     case ETCHOR_SERIAL_REFUSED: return 24;
     case ETCHOR_NO_SERIAL_LEFT: return 25;
     case ETCHOR_SERIAL_NOT_MARKED: return 24;
+    case ETCHOR_SERIAL_DUPLICATE: return 27;
   }
   return 1;
 }

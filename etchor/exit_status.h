@@ -23,9 +23,13 @@ enum etchor_end {
   ETCHOR_DEVICE_HELD_THE_FILE,   // `sequence`: SEQUENCE_OK when the device, programmed already, verified
   ETCHOR_PROGRAMMING_ENDED,      // `sequence`: SEQUENCE_OK when the device was programmed
   ETCHOR_RECORD_REFUSED,         // the record file cannot be opened or written
-  ETCHOR_SERIAL_REFUSED,         // the serial-number file cannot be used, or its record not here
-  ETCHOR_NO_SERIAL_LEFT,         // every serial number is used or held by another run
-  ETCHOR_SERIAL_NOT_MARKED,      // the part verified, its serial number could not be marked used
+  ETCHOR_FILE_IN_TWO_ROLES,      // the program, record and serial-number files are not three
+  ETCHOR_SERIAL_REFUSED,         // the serial-number file cannot be used, or its record not here,
+                                 // or not marked taken before the first pulse
+  ETCHOR_NO_SERIAL_LEFT,         // every serial number is used or held by another run (or taken,
+                                 // and the part holds none of them)
+  ETCHOR_SERIAL_DUPLICATE,       // the part holds a serial number marked used
+  ETCHOR_SERIAL_NOT_MARKED,      // after a pulse, the serial number's mark could not be written
   ETCHOR_PARENT_FD_REFUSED,      // --parent-fd names no pipe to watch
 };
 
@@ -40,8 +44,9 @@ struct etchor_result {
 // option value (--protect's, --parent-fd's); 2 file not opened, 3 nothing to program, 4 configuration refused; 1 to 10 the
 // file's fault, 9 a file too big; 20 --protect refused, 21 device conflicts, 22 device
 // protected; the programming's failure, 2, 3, 5 or 6, in either area (6 also a failed read of
-// the check); 23 the record file; 24 the serial-number file (also when the record could not be
-// marked used after the part verified), 25 no serial number left. A status alone does not
+// the check); 23 the record file; 24 the serial-number file (also when a record could not be
+// marked, before the first pulse or after the part's end), 25 no serial number left; 26 one
+// file in two roles; 27 the part holds a serial number marked used. A status alone does not
 // always tell which.
 int etchor_exit_status(struct etchor_result result);
 

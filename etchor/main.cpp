@@ -35,9 +35,10 @@ int main(int argc, char *argv[]) {
   struct given_options given {};
   enum start_up_status started = start_up(argc, argv, &etchor_command_line, &link, &do_config, &given);
   const struct etchor_options options = read_etchor_options(&given);
-  bool record_opened = open_etchor_production(&run, &options, argv[1]);
+  bool record_opened = open_etchor_production(&run, &options, argv[1], started == START_UP_DONE);
   if (started != START_UP_DONE)
     return end_etchor_run(&run, {.end = ETCHOR_START_UP_REFUSED, .start_up = started});
+  if (run.roles_refused) return end_etchor_run(&run, {.end = ETCHOR_FILE_IN_TWO_ROLES});
   if (!record_opened) return end_etchor_run(&run, {.end = ETCHOR_RECORD_REFUSED});
   if (options.parent_fd != nullptr && !watch_front_end(options.parent_fd))
     return end_etchor_run(&run, {.end = ETCHOR_PARENT_FD_REFUSED});
@@ -71,6 +72,11 @@ int main(int argc, char *argv[]) {
     return end_etchor_run(&run, {.end = ETCHOR_CONFIGURATION_REFUSED});
   }
 
+  // What the serial-number file can refuse without a device, it refuses before the supply goes on.
+  enum etchor_end refused = ETCHOR_PROGRAMMING_ENDED;
+  if (!take_part_serial_number(&run, &image, config_word, do_config, &refused))
+    return end_etchor_run(&run, {.end = refused});
+
   warn_about_delay_constant(&link);
   // An identification that cannot be read leaves the run as it was without it.
   uint16_t device_id = 0;
@@ -86,18 +92,18 @@ int main(int argc, char *argv[]) {
       return end_etchor_run(&run, {.end = ETCHOR_FILE_TOO_BIG});
     }
   }
-  // The serial number joins the image here, so that the check and the programming include it.
-  enum etchor_end refused = ETCHOR_PROGRAMMING_ENDED;
-  if (!prepare_part(&run, &image, config_word, do_config, &refused)) return end_etchor_run(&run, {.end = refused});
+  // The serial number is in the image, so that the check and the programming include it.
+  if (!prepare_part(&run, &image, &refused)) return end_etchor_run(&run, {.end = refused});
   printf("File read, programming to address 0x%4.4x\n", static_cast<unsigned>(image.last_address));
   const struct file_demand demand = {.image = &image, .config_word = config_word, .with_config = do_config};
-  struct checked_run checked = program_checked(&link, &demand, options.force, &found, &run.programming);
+  struct checked_run checked = program_checked(&link, &demand, options.force, &found, &run);
   set_lines_low();
   if (device_refused(&checked)) return end_etchor_run(&run, {.end = checked.end});
   struct sequence_result result = checked.result;
   // Only an abort in the user area eats its key; after a configuration-area abort it waits.
   if (result.error == USER_ABORT && result.area == USER_AREA) drain_keyboard();
   report_program_result(&result, &image, type);
-  if (!finish_part(&run, result.error)) return end_etchor_run(&run, {.end = ETCHOR_SERIAL_NOT_MARKED});
+  if (!finish_part(&run, {.end = checked.end, .sequence = result.error}))
+    return end_etchor_run(&run, {.end = ETCHOR_SERIAL_NOT_MARKED});
   return end_etchor_run(&run, {.end = checked.end, .sequence = result.error});
 }

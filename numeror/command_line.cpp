@@ -3,10 +3,13 @@
 #include <cstdio>
 
 #include "common/command_words.h"
+#include "common/long_options.h"
 #include "production/serial_numbers.h"
 #include "device/family.h"
+#include "numeror/release.h"
 
 #define NUMEROR_USAGE "Error - usage is 'numeror filename start count address words [RAW]'\n"
+#define RELEASE_USAGE "Error - usage is 'numeror --release=NUMBERS filename'\n"
 
 // More parts than any production run, and a file that still fits a disk.
 #define MOST_RECORDS 10000000ull
@@ -24,6 +27,13 @@ uint64_t largest_number(int words, bool raw) {
   return bits >= 64 ? UINT64_MAX : (uint64_t{1} << bits) - 1;
 }
 
+const struct long_option numeror_options[] = {
+    {.name = "release", .value_name = "NUMBERS",
+     .help = "give taken serial numbers of filename back (all, or 1004,1005): of parts scrapped unfinished"},
+};
+
+const struct long_option_table numeror_option_table = {.options = numeror_options, .count = 1};
+
 }  // namespace
 
 const struct tool_help numeror_help = {
@@ -36,10 +46,30 @@ const struct tool_help numeror_help = {
         "  count         how many numbers, each one more than the one before\n"
         "  address       the word address of the first word, 0 to 0x3fff\n"
         "  words         the words of each number, 1 to 127\n"
-        "  RAW           16 bits of the number in each word, instead of retlw words (0xB6kk)\n",
+        "  RAW           16 bits of the number in each word, instead of retlw words (0xB6kk)\n"
+        "With --release=NUMBERS filename alone: the serial-number file whose taken numbers go back.\n",
+    .options = &numeror_option_table,
 };
 
 bool read_numeror_command_line(int argc, char *argv[], struct numeror_request *request) {
+  struct given_options given {};
+  const char *offending = nullptr;
+  enum option_fault fault = take_long_options(argc, argv, &numeror_option_table, &given, &argc, &offending);
+  if (fault != OPTIONS_TAKEN) {
+    report_option_fault(fault, offending, NUMEROR_USAGE);
+    return false;
+  }
+  request->release = option_value(&given, &numeror_option_table, "release");
+  if (request->release != nullptr) {
+    if (argc != 2) {
+      printf(RELEASE_USAGE);
+      return false;
+    }
+    if (!release_list_valid(request->release))
+      return refuse("--release=NUMBERS: NUMBERS must be all, or serial numbers separated by commas");
+    request->file_name = argv[1];
+    return true;
+  }
   if (argc != 6 && argc != 7) {
     printf(NUMEROR_USAGE);
     return false;

@@ -11,6 +11,7 @@
 
 struct numeror_request {
   const char *file_name;
+  const char *release;  // --release=NUMBERS: give taken numbers of the file back, or nullptr
   uint64_t start;
   uint64_t count;
   uint16_t address;  // word address of the first word
@@ -20,7 +21,8 @@ struct numeror_request {
 
 extern const struct tool_help numeror_help;
 
-// True with `request` filled; else false with the refusal printed ("Error - ...").
+// True with `request` filled (the long options taken out of argv); else false with the
+// refusal printed ("Error - ...").
 bool read_numeror_command_line(int argc, char *argv[], struct numeror_request *request);
 
 #endif

@@ -10,6 +10,14 @@ int numeror_exit_status(struct numeror_result result) {
         case NUM_FILE_NOT_CREATED: return 2;
         case NUM_FILE_WRITE_FAILED: return 3;
       }
+      return 1;
+    case NUMEROR_RELEASE_ENDED:
+      switch (result.release) {
+        case RELEASED: return 0;
+        case RELEASE_FILE_REFUSED: return 2;
+        case RELEASE_NOT_MARKED: return 3;
+        case RELEASE_NOT_TAKEN: return 4;
+      }
   }
   return 1;
 }

@@ -5,6 +5,7 @@
 #include "numeror/command_line.h"
 #include "numeror/exit_status.h"
 #include "numeror/num_file.h"
+#include "numeror/release.h"
 #include "platform/standard_descriptors.h"
 
 int main(int argc, char *argv[]) {
@@ -14,6 +15,15 @@ int main(int argc, char *argv[]) {
   if (!read_numeror_command_line(argc, argv, &request))
     return numeror_exit_status({.end = NUMEROR_COMMAND_LINE_REFUSED});
   char why[512];
+  if (request.release != nullptr) {
+    enum release_result released = release_taken_numbers(request.file_name, request.release, why, sizeof why);
+    if (released != RELEASED) {
+      fflush(stdout);
+      fprintf(stderr, "Error - %s%s\n", released == RELEASE_FILE_REFUSED ? "cannot use the serial-number file: " : "",
+              why);
+    }
+    return numeror_exit_status({.end = NUMEROR_RELEASE_ENDED, .release = released});
+  }
   enum num_file_result written = write_num_file(&request, why, sizeof why);
   if (written == NUM_FILE_WRITTEN) {
     printf("%llu serial number%s from %llu written to %s: %d %s word%s each from address 0x%4.4x\n",

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,7 +22,15 @@ int refuse(int error, char *why, size_t why_size, const std::string &line) {
 }
 
 int access_flags(enum in_place_use use) {
-  return (use == IN_PLACE_UPDATE ? O_RDWR : O_WRONLY) | (use == IN_PLACE_APPEND ? O_APPEND : 0);
+  return (use == IN_PLACE_CREATE ? O_WRONLY : O_RDWR) | (use == IN_PLACE_APPEND ? O_APPEND : 0);
+}
+
+// An append that cannot read the file loses only the look at its last byte.
+int open_allowed(int dir_fd, const char *name, int flags, enum in_place_use use) {
+  int fd = openat(dir_fd, name, flags, 0644);
+  if (fd < 0 && errno == EACCES && use == IN_PLACE_APPEND)
+    fd = openat(dir_fd, name, (flags & ~O_RDWR) | O_WRONLY, 0644);
+  return fd;
 }
 
 // What one of /proc's links leads to (/dev/stdout to a file, say): used when it is a regular
@@ -31,7 +40,9 @@ int open_proc_object(const walked_path &where, enum in_place_use use, char *why,
   if (fstat(where.object_fd, &st) != 0) return refuse(errno, why, why_size, "");
   if (use == IN_PLACE_CREATE) return refuse(EEXIST, why, why_size, "");
   if (!S_ISREG(st.st_mode)) return refuse(EINVAL, why, why_size, where.path + " is not a regular file");
-  int fd = open_walked(where, access_flags(use) | O_NOCTTY | O_CLOEXEC);
+  int flags = access_flags(use) | O_NOCTTY | O_CLOEXEC;
+  int fd = open_walked(where, flags);
+  if (fd < 0 && errno == EACCES && use == IN_PLACE_APPEND) fd = open_walked(where, (flags & ~O_RDWR) | O_WRONLY);
   return fd >= 0 ? fd : refuse(errno, why, why_size, "");
 }
 
@@ -65,7 +76,7 @@ int open_in_place(const char *path, enum in_place_use use, char *why, size_t why
         return refuse(EACCES, why, why_size, in_sticky_directory(where.path, refusal, "not written to"));
     }
     int flags = access_flags(use) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (exists ? 0 : O_CREAT | O_EXCL);
-    int fd = openat(where.dir_fd, name, flags, 0644);
+    int fd = open_allowed(where.dir_fd, name, flags, use);
     if (fd < 0 && (errno == EEXIST || errno == ENOENT || errno == ELOOP)) continue;
     if (fd < 0) return refuse(errno, why, why_size, "");
     struct stat opened {};
@@ -79,13 +90,82 @@ int open_in_place(const char *path, enum in_place_use use, char *why, size_t why
   return refuse(EAGAIN, why, why_size, where.path + " kept changing while it was opened");
 }
 
+namespace {
+
+// Longer than any writer holds it (a few writes), short of a run that never ends.
+const long LOCK_PATIENCE_MS = 10000;
+
+int whole_file_lock(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+}
+
+long monotonic_ms() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Polled rather than waited for in F_OFD_SETLKW: a reader's lock held for ever (anyone who
+// may read the file can take one) must not hold a run's end for ever.
+int lock_whole_file(int fd) {
+  long give_up = monotonic_ms() + LOCK_PATIENCE_MS;
+  for (;;) {
+    int error = whole_file_lock(fd, F_WRLCK);
+    if (error != EAGAIN && error != EACCES && error != EINTR) return error;
+    if (monotonic_ms() >= give_up) return EAGAIN;
+    struct timespec pause = {.tv_sec = 0, .tv_nsec = 1000000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// Whether the file's last byte is not a line end. A file this descriptor cannot read is
+// taken as whole.
+bool ends_inside_a_line(int fd, off_t length) {
+  if (length == 0) return false;
+  char last = '\n';
+  ssize_t got;
+  do got = pread(fd, &last, 1, length - 1);
+  while (got < 0 && errno == EINTR);
+  return got == 1 && last != '\n';
+}
+
+int append_to_regular_file(int fd, const char *line, size_t size) {
+  int error = lock_whole_file(fd);
+  if (error != 0) return error;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    error = errno;
+    (void)whole_file_lock(fd, F_UNLCK);
+    return error;
+  }
+  if (ends_inside_a_line(fd, st.st_size)) error = write_in_place(fd, "\n", 1);
+  // The rest of a short write is asked for too: its refusal names the reason (ENOSPC).
+  if (error == 0) error = write_in_place(fd, line, size);
+  // A disk that took part of the line: the file as it was, torn tail and all, so that no
+  // reader ever sees half a record of ours.
+  if (error != 0) (void)!ftruncate(fd, st.st_size);
+  (void)whole_file_lock(fd, F_UNLCK);
+  if (error != 0) return error;
+  return fsync(fd) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
 int append_whole(int fd, const void *bytes, size_t size) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return errno;
+  if (S_ISREG(st.st_mode)) return append_to_regular_file(fd, static_cast<const char *>(bytes), size);
   ssize_t written;
   do written = write(fd, bytes, size);
   while (written < 0 && errno == EINTR);
   if (written < 0) return errno;
   if (static_cast<size_t>(written) != size) return EIO;
-  return fsync(fd) == 0 ? 0 : errno;
+  return fsync(fd) == 0 || errno == EINVAL || errno == EROFS ? 0 : errno;
 }
 
 int write_in_place(int fd, const void *bytes, size_t size) {

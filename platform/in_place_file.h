@@ -13,7 +13,8 @@
 #include <cstddef>
 
 enum in_place_use {
-  IN_PLACE_APPEND,  // write-only, O_APPEND; made if missing, 0644 less the umask
+  IN_PLACE_APPEND,  // O_APPEND, read-write where the caller may read it (append_whole looks at
+                    // the last byte), else write-only; made if missing, 0644 less the umask
   IN_PLACE_UPDATE,  // read-write; must exist
   IN_PLACE_CREATE,  // write-only; must not exist yet, made 0644 less the umask
 };
@@ -23,9 +24,15 @@ enum in_place_use {
 // there is nothing more to say).
 int open_in_place(const char *path, enum in_place_use use, char *why, size_t why_size);
 
-// One write(2) of all `size` bytes at the end of an O_APPEND descriptor, then fsync: 0, or
-// the errno (EIO for a short write, which leaves part of the bytes in the file).
-// Async-signal-safe.
+// A line (`size` bytes, its line end included) at the end of an O_APPEND descriptor, whole or
+// not at all, then fsync: 0, or the errno of what went wrong (ENOSPC for a disk that took
+// only part of it; EAGAIN when another process kept the file locked for seconds). On a
+// regular file it is written under an exclusive lock of the whole file, so that what a failed
+// write left can be cut off again without touching a line another writer added: the file is
+// put back to its length before. A file that ends inside a line (a crash's, an earlier
+// version's short write) gets a line end first, so that no line is glued to a torn one; a
+// file the descriptor cannot read is taken as it is. Anything else (a pipe) gets one write(2)
+// of the line, EIO when it takes only part. Async-signal-safe.
 int append_whole(int fd, const void *bytes, size_t size);
 
 // Writes all `size` bytes at the descriptor's offset, a write(2) at a time: 0, or the errno

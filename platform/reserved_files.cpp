@@ -25,13 +25,21 @@ void release_reserved_files(const std::string &owner) {
     if (list[i].owner == owner) list.erase(list.begin() + static_cast<long>(i));
 }
 
-bool is_reserved(const walked_path &name, const std::string &shown_as, std::string &line) {
+bool reserved_as(const walked_path &name, std::string &owner, std::string &what) {
   for (const reserved &r : files()) {
     walked_path kept;
     // Walked again each time: a reserved file may have been made or replaced since.
     if (walk_path(r.path.c_str(), kept) != 0 || !same_file(kept, name)) continue;
-    line = r.owner + ": " + shown_as + " is " + r.what;
+    owner = r.owner;
+    what = r.what;
     return true;
   }
   return false;
+}
+
+bool is_reserved(const walked_path &name, const std::string &shown_as, std::string &line) {
+  std::string owner, what;
+  if (!reserved_as(name, owner, what)) return false;
+  line = owner + ": " + shown_as + " is " + what;
+  return true;
 }

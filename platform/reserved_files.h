@@ -18,4 +18,7 @@ void release_reserved_files(const std::string &owner);
 // name the user gave.
 bool is_reserved(const walked_path &name, const std::string &shown_as, std::string &line);
 
+// The same, with what the file is ("the chip file") and whose ("PIC17SIM") apart.
+bool reserved_as(const walked_path &name, std::string &owner, std::string &what);
+
 #endif

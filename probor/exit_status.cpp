@@ -8,6 +8,7 @@ int probor_exit_status(struct probor_result result) {
     case PROBOR_NO_SUBCOMMAND: return start_up_exit_status(START_UP_BAD_ARGUMENTS);
     case PROBOR_START_UP_REFUSED: return start_up_exit_status(result.start_up);
     case PROBOR_RECORD_REFUSED: return record_file_exit_status();
+    case PROBOR_FILE_IN_TWO_ROLES: return files_in_two_roles_exit_status();
     case PROBOR_CHECKED: return 0;
     case PROBOR_DIFFERS: return 1;
     case PROBOR_FILE_NOT_OPENED: return 2;

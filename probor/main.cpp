@@ -8,6 +8,7 @@
 #include "link/port_lines.h"
 #include "console/keyboard.h"
 #include "console/run_start.h"
+#include "platform/file_roles.h"
 #include "probor/command_line.h"
 #include "probor/device_report.h"
 #include "probor/exit_status.h"
@@ -40,9 +41,24 @@ int main(int argc, char *argv[]) {
   struct given_options options {};
   // From the subcommand on, the command line is read as the other tools' are.
   enum start_up_status started = start_up(argc - 1, argv + 1, &subcommand->line, &link, &compare_config, &options);
-  bool record_opened = record_open(&record, option_value(&options, &record_option_table, "record"));
+  const char *record_option = option_value(&options, &record_option_table, "record");
+  const struct file_role roles[] = {
+      {.role = "the program file", .path = argv[2], .not_reserved = true},
+      {.role = "the record file", .path = record_file_named(record_option), .not_reserved = false},
+  };
+  int pair[2];
+  bool two_roles = started == START_UP_DONE && subcommand->action == PROBOR_VERIFY &&
+                   file_in_two_roles(roles, 2, pair, record.message, sizeof record.message);
+  // The record would go into the program file: as a record file refused, none, unless the
+  // program file is only one the virtual programmer keeps.
+  bool record_opened = (two_roles && pair[1] >= 0) || record_open(&record, record_option);
   if (started != START_UP_DONE)
     return end_probor_run(&record, subcommand, {.end = PROBOR_START_UP_REFUSED, .start_up = started});
+  if (two_roles) {
+    fflush(stdout);
+    fprintf(stderr, "%s\n", record.message);
+    return end_probor_run(&record, subcommand, {.end = PROBOR_FILE_IN_TWO_ROLES});
+  }
   if (!record_opened) return end_probor_run(&record, subcommand, {.end = PROBOR_RECORD_REFUSED});
 
   switch (subcommand->action) {

@@ -11,6 +11,7 @@ enum probor_end {
   PROBOR_NO_SUBCOMMAND,       // the usage printed
   PROBOR_START_UP_REFUSED,    // `start_up` tells why
   PROBOR_RECORD_REFUSED,      // the record file cannot be opened or written
+  PROBOR_FILE_IN_TWO_ROLES,   // verify: the file is the record file or one the virtual programmer keeps
   PROBOR_CHECKED,             // read, blank, holds the file, lines tested
   PROBOR_DIFFERS,             // blank: programmed words; verify: differences
   PROBOR_FILE_NOT_OPENED,     // verify

@@ -30,6 +30,7 @@ const char *end_message(struct run_record *record, const struct probor_subcomman
     case PROBOR_NO_SUBCOMMAND: return "Error - no subcommand";
     case PROBOR_START_UP_REFUSED: return start_up_refusal_text(result.start_up, record->message, sizeof record->message);
     case PROBOR_RECORD_REFUSED: return RECORD_REFUSED_MESSAGE;
+    case PROBOR_FILE_IN_TWO_ROLES: return record->message;
     case PROBOR_CHECKED: return checked_message(record, subcommand->action, false);
     case PROBOR_DIFFERS: return checked_message(record, subcommand->action, true);
     case PROBOR_FILE_NOT_OPENED: return "Cannot access data file";
@@ -43,9 +44,16 @@ const char *end_message(struct run_record *record, const struct probor_subcomman
   return nullptr;
 }
 
+// probor never pulses: what a check found is its status; the part is as it was, but where
+// the link failed to read it.
+enum run_outcome outcome_of(const struct probor_result &result) {
+  return result.end == PROBOR_READ_FAILED ? OUTCOME_LINK_FAULT : OUTCOME_UNTOUCHED;
+}
+
 }  // namespace
 
 int end_probor_run(struct run_record *record, const struct probor_subcommand *subcommand,
                    struct probor_result result) {
-  return record_write_ending(record, probor_exit_status(result), end_message(record, subcommand, result));
+  return record_write_ending(record, probor_exit_status(result), outcome_of(result),
+                             end_message(record, subcommand, result));
 }

@@ -73,6 +73,12 @@ void json_null(struct json_text *json) {
   json->needs_comma = true;
 }
 
+void json_bool(struct json_text *json, bool value) {
+  separate(json);
+  put_text(json, value ? "true" : "false");
+  json->needs_comma = true;
+}
+
 void json_unsigned(struct json_text *json, uint64_t value) {
   separate(json);
   char digits[20];

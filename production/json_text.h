@@ -22,6 +22,7 @@ void json_open(struct json_text *json, char bracket);
 void json_close(struct json_text *json, char bracket);
 void json_key(struct json_text *json, const char *key);
 void json_null(struct json_text *json);
+void json_bool(struct json_text *json, bool value);
 void json_unsigned(struct json_text *json, uint64_t value);
 void json_word(struct json_text *json, uint16_t word);  // "0x1234", as the tools print words
 

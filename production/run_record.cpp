@@ -124,6 +124,7 @@ const char *serial_state_name(enum serial_state state) {
     case SERIAL_TAKEN: return "taken";
     case SERIAL_MARKED_USED: return "used";
     case SERIAL_LEFT: return "left for the next part";
+    case SERIAL_KEPT: return "taken";
     case SERIAL_SPENT: return "spent";
     case SERIAL_NOT_MARKED: return "not marked";
   }
@@ -152,11 +153,14 @@ void put_serial(struct json_text *json, const struct serial_number *serial, bool
   else json_null(json);
   json_key(json, "state");
   json_string(json, serial_state_name(serial->state));
+  json_key(json, "resumed");
+  json_bool(json, serial->resumed);
   json_close(json, '}');
 }
 
 // `names`: the file names the user gave, which a line too long for the buffer leaves out.
-void build_line(struct run_record *record, int status, const char *message, bool names, struct json_text *json) {
+void build_line(struct run_record *record, int status, enum run_outcome outcome, const char *message, bool names,
+                struct json_text *json) {
   json_begin(json, record->line, sizeof record->line - 1);
   json_open(json, '{');
   char time[25];
@@ -184,6 +188,8 @@ void build_line(struct run_record *record, int status, const char *message, bool
   optional_word(json, "programmed_checksum", record->programmed_summed, record->programmed_checksum);
   optional_word(json, "device_checksum", record->device_summed, record->device_checksum);
   put_serial(json, record->serial, names);
+  json_key(json, "outcome");
+  json_string(json, run_outcome_name(outcome));
   json_key(json, "status");
   json_unsigned(json, static_cast<uint64_t>(status & 0xFF));
   optional_string(json, "message", message);
@@ -210,17 +216,53 @@ int append_copied(struct run_record *record, size_t size) {
   return file_error != 0 ? file_error : error;
 }
 
-// 0, or the errno of the failed write. Async-signal-safe.
-int append_record(struct run_record *record, int status, const char *message) {
+// After the line that says why a record could not be written: the record's own line follows.
+#define UNWRITTEN_RECORD_FOLLOWS "; the record follows"
+
+// Straight to descriptor 2, without stdio: the run guard's way out may be a signal handler's.
+void write_to_standard_error(const char *bytes, size_t size) {
+  while (size > 0) {
+    ssize_t done = write(STDERR_FILENO, bytes, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;
+    bytes += done;
+    size -= static_cast<size_t>(done);
+  }
+}
+
+// 0, or the errno of the failed write, the line left in record->line (`*size` bytes, its line
+// end included). Async-signal-safe.
+int append_record(struct run_record *record, int status, enum run_outcome outcome, const char *message,
+                  size_t *size) {
+  *size = 0;
   if (record->written) return 0;
   record->written = 1;
   if (record->fd < 0 && record->copy_fd < 0) return 0;
   struct json_text json;
-  build_line(record, status, message, true, &json);
-  if (json.cut) build_line(record, status, message, false, &json);
+  build_line(record, status, outcome, message, true, &json);
+  if (json.cut) build_line(record, status, outcome, message, false, &json);
   record->line[json.used++] = '\n';
+  *size = json.used;
   if (record->copy_fd >= 0) return append_copied(record, json.used);
   return append_whole(record->fd, record->line, json.used);
+}
+
+// Where the record was to go, for the line that says it could not.
+const char *written_to(const struct run_record *record) {
+  return record->path != nullptr ? record->path : "the --record-fd descriptor";
+}
+
+// The lines a record that could not be written leaves on standard error, without stdio.
+void say_unwritten(const struct run_record *record, int error, size_t size) {
+  char said[1024];
+  struct safe_text t = {.room = said, .size = sizeof said, .used = 0};
+  add_text(&t, "Error - the record could not be written to ");
+  add_text(&t, written_to(record));
+  add_text(&t, ": ");
+  add_text(&t, strerrordesc_np(error));
+  add_text(&t, UNWRITTEN_RECORD_FOLLOWS "\n");
+  write_to_standard_error(said, t.used);
+  write_to_standard_error(record->line, size);
 }
 
 }  // namespace
@@ -239,12 +281,17 @@ void record_begin(struct run_record *record, const char *tool) {
   record->written = 0;
 }
 
-bool record_open(struct run_record *record, const char *option) {
-  const char *named = option;
+const char *record_file_named(const char *option) {
   // An empty value in the environment names no file; an empty option ("--record=$UNSET") is a
   // name that cannot be opened, and says so.
-  if (named == nullptr) named = getenv(RECORD_ENVIRONMENT);
-  if (named == nullptr || (named != option && named[0] == '\0')) return true;
+  if (option != nullptr) return option;
+  const char *named = getenv(RECORD_ENVIRONMENT);
+  return named != nullptr && named[0] != '\0' ? named : nullptr;
+}
+
+bool record_open(struct run_record *record, const char *option) {
+  const char *named = record_file_named(option);
+  if (named == nullptr) return true;
   record->path = named;
   char why[512];
   // Whatever the start-up came to: a set-ID tool that found no port still has its rights.
@@ -279,23 +326,26 @@ void record_device(struct run_record *record, uint16_t id) {
   record->device_read = true;
 }
 
-bool record_write(struct run_record *record, int status, const char *message) {
+bool record_write(struct run_record *record, int status, enum run_outcome outcome, const char *message) {
   // Every way out of a device sequence has switched the supply off; the record waits for it.
   if ((record->fd >= 0 || record->copy_fd >= 0) && !record->written && run_guard_supply_may_be_on())
     run_guard_make_safe();
-  int error = append_record(record, status, message);
+  size_t size = 0;
+  int error = append_record(record, status, outcome, message, &size);
   if (error == 0) return true;
-  note_on_stderr("Error - the record could not be written to %s: %s\n",
-                 record->path != nullptr ? record->path : "the --record-fd descriptor", strerror(error));
+  note_on_stderr("Error - the record could not be written to %s: %s" UNWRITTEN_RECORD_FOLLOWS "\n", written_to(record),
+                 strerror(error));
+  fwrite(record->line, 1, size, stderr);
   return false;
 }
 
-int record_write_ending(struct run_record *record, int status, const char *message) {
-  if (!record_write(record, status, message) && status == 0) return record_file_exit_status();
+int record_write_ending(struct run_record *record, int status, enum run_outcome outcome, const char *message) {
+  if (!record_write(record, status, outcome, message) && status == 0) return record_file_exit_status();
   return status;
 }
 
-void record_last_report(void *context, int status, int signal_number, const char *message) {
+void record_guard_report(struct run_record *record, int status, int signal_number, const char *message,
+                         enum run_outcome outcome) {
   char by_signal[64];
   if (message == nullptr) {
     struct safe_text t = {.room = by_signal, .size = sizeof by_signal, .used = 0};
@@ -303,5 +353,12 @@ void record_last_report(void *context, int status, int signal_number, const char
     add_signal_name(&t, signal_number);
     message = by_signal;
   }
-  (void)append_record(static_cast<struct run_record *>(context), status, message);
+  size_t size = 0;
+  int error = append_record(record, status, outcome, message, &size);
+  if (error != 0) say_unwritten(record, error, size);
+}
+
+void record_last_report(void *context, int status, int signal_number, const char *message) {
+  record_guard_report(static_cast<struct run_record *>(context), status, signal_number, message,
+                      signal_number == 0 ? OUTCOME_LINK_FAULT : OUTCOME_UNTOUCHED);
 }

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdint>
 
+#include "production/run_outcome.h"
+
 struct serial_number;
 
 #define RECORD_ENVIRONMENT "PIC17_RECORD"
@@ -52,6 +54,10 @@ struct run_record {
 // The start of the run: its time. Nothing is opened.
 void record_begin(struct run_record *record, const char *tool);
 
+// The record file named: `option` when given, else the environment variable's value when set
+// and not empty; nullptr for none.
+const char *record_file_named(const char *option);
+
 // Opens the record file for appending: `option` when given (an empty one is refused), else the
 // environment variable's value when set and not empty; neither: nothing to open, true. Gives up set-ID rights
 // first (a no-op once the port was taken). False, with "Error - cannot use the record file
@@ -69,17 +75,25 @@ bool record_copy_open(struct run_record *record, const char *option);
 // The device's identification word, once read.
 void record_device(struct run_record *record, uint16_t id);
 
-// Appends the record with the exit status and the message that ended the run (once; later
-// calls do nothing). True when written or none is asked for; false with a line on standard
-// error when the write failed.
-bool record_write(struct run_record *record, int status, const char *message);
+// Appends the record with the exit status, what became of the part and the message that
+// ended the run (once; later calls do nothing). True when written or none is asked for; false
+// when the write failed, said on standard error with the record's line after it, whole, for
+// the operator's log.
+bool record_write(struct run_record *record, int status, enum run_outcome outcome, const char *message);
 
 // The end of a run: record_write, and the exit status to use: `status`, or the record file's
 // status (common/shared_statuses.h) when the write failed on a run that had none.
-int record_write_ending(struct run_record *record, int status, const char *message);
+int record_write_ending(struct run_record *record, int status, enum run_outcome outcome, const char *message);
 
-// For run_guard_set_last_report, with the record as its context: the record of a run the run
-// guard ends. Async-signal-safe.
+// The record of a run the run guard ends: a signal (`signal_number`, and `message` nullptr:
+// "ended by SIGTERM") or a failed port access (0, and its line). Async-signal-safe, as
+// record_write otherwise.
+void record_guard_report(struct run_record *record, int status, int signal_number, const char *message,
+                         enum run_outcome outcome);
+
+// For run_guard_set_last_report, with the record as its context, in a tool that never pulses
+// a part: record_guard_report with the part untouched, or a link fault after a failed port
+// access.
 void record_last_report(void *record, int status, int signal_number, const char *message);
 
 #endif

@@ -1,118 +1,40 @@
 #include "production/serial_numbers.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "hex/hex_record.h"
+#include "device/family.h"
 #include "platform/in_place_file.h"
+#include "production/serial_file_reader.h"
 
 namespace {
 
-const char FREE_MARK = ':';
-const char USED_MARK = ';';
-
-// A record's line: the longest record and a CR.
-const size_t LINE_ROOM = HEX_LINE_CHARS + 2;
-
-struct line_reader {
-  int fd;
-  char buffer[8192];
-  size_t start = 0, end = 0;
-  off_t buffer_offset = 0;  // of buffer[0] in the file
-  bool at_end = false;
-};
-
-enum line_read { LINE_READ, LINES_ENDED, LINE_TOO_LONG, LINE_READ_FAILED };
-
-// The next line without its line end (LF or CR LF), and where it starts in the file.
-enum line_read next_line(line_reader &r, char *line, size_t *size, off_t *offset) {
-  for (;;) {
-    char *newline = static_cast<char *>(memchr(r.buffer + r.start, '\n', r.end - r.start));
-    if (newline != nullptr || (r.at_end && r.end > r.start)) {
-      size_t length = (newline != nullptr ? static_cast<size_t>(newline - r.buffer) : r.end) - r.start;
-      if (length > LINE_ROOM) return LINE_TOO_LONG;
-      memcpy(line, r.buffer + r.start, length);
-      if (length > 0 && line[length - 1] == '\r') length--;
-      *size = length;
-      *offset = r.buffer_offset + static_cast<off_t>(r.start);
-      r.start = newline != nullptr ? static_cast<size_t>(newline - r.buffer) + 1 : r.end;
-      return LINE_READ;
-    }
-    if (r.at_end) return LINES_ENDED;
-    if (r.end - r.start > LINE_ROOM) return LINE_TOO_LONG;
-    memmove(r.buffer, r.buffer + r.start, r.end - r.start);
-    r.buffer_offset += static_cast<off_t>(r.start);
-    r.end -= r.start;
-    r.start = 0;
-    ssize_t got;
-    do got = read(r.fd, r.buffer + r.end, sizeof r.buffer - r.end);
-    while (got < 0 && errno == EINTR);
-    if (got < 0) return LINE_READ_FAILED;
-    if (got == 0) r.at_end = true;
-    r.end += static_cast<size_t>(got);
-  }
+// Whether the record at `offset` is this run's now: not held by another run, and its mark
+// still `mark` (another may have marked it after it was read and before its lock went).
+int try_to_hold(int fd, off_t offset, char mark) {
+  int locked = lock_byte(fd, offset);
+  if (locked != 0) return locked;
+  int now = byte_at(fd, offset);
+  if (now == static_cast<unsigned char>(mark)) return 0;
+  unlock_byte(fd, offset);
+  return now < 0 ? errno : ESTALE;
 }
 
-bool refused_line(char *why, size_t why_size, const char *path, int line, const char *what) {
-  snprintf(why, why_size, "%s, line %d: %s", path, line, what);
+// Whether another run holds the record at `offset`, without keeping it.
+bool held_elsewhere(int fd, off_t offset) {
+  if (lock_byte(fd, offset) != 0) return true;
+  unlock_byte(fd, offset);
   return false;
 }
 
-// Checks one line and follows the extended linear address; sets *data for a data record,
-// *ended for the end-of-file record.
-bool check_line(const char *text, size_t size, const char *path, int number, uint32_t *upper, bool *data, bool *ended,
-                struct hex_record *record, char *why, size_t why_size) {
-  char line[LINE_ROOM];
-  memcpy(line, text, size);
-  bool used = size > 0 && line[0] == USED_MARK;
-  if (used) line[0] = FREE_MARK;
-  enum hex_record_fault fault = parse_hex_record(line, size, record);
-  if (fault != HEX_RECORD_OK) return refused_line(why, why_size, path, number, hex_record_fault_text(fault));
-  *data = record->type == HEX_TYPE_DATA;
-  *ended = record->type == HEX_TYPE_EOF;
-  if (used && !*data) return refused_line(why, why_size, path, number, "only a data record can be marked used");
-  if (record->type == HEX_TYPE_LINEAR) {
-    if (record->length != 2) return refused_line(why, why_size, path, number, "an address record of the wrong length");
-    *upper = static_cast<uint32_t>(record->data[0] << 8 | record->data[1]) << 16;
-    return true;
-  }
-  if (*ended) return record->length == 0 || refused_line(why, why_size, path, number, "an end record with data");
-  if (!*data)
-    return refused_line(why, why_size, path, number,
-                        "a record other than data, extended linear address or end of file");
-  if (record->length == 0 || record->length % 2 != 0 || record->offset % 2 != 0)
-    return refused_line(why, why_size, path, number, "not whole words: an odd byte count or address, or no data");
-  return true;
-}
-
-void take_record(struct serial_number *serial, const struct hex_record *record, uint32_t byte_address, off_t offset,
-                 int number) {
-  serial->state = SERIAL_TAKEN;
-  serial->mark_offset = offset;
-  serial->line = number;
-  serial->address = byte_address / 2;
-  serial->word_count = record->length / 2;
-  for (int k = 0; k < serial->word_count; k++)
-    serial->words[k] = static_cast<uint16_t>(record->data[2 * k] | record->data[2 * k + 1] << 8);
-}
-
-// Whether the record at `offset` is this run's now: not held by another run, and still not
-// marked (another may have marked it after it was read and before its lock went).
-int try_to_hold(struct serial_number *serial, off_t offset) {
-  int locked = lock_byte(serial->fd, offset);
-  if (locked != 0) return locked;
-  int mark = byte_at(serial->fd, offset);
-  if (mark == FREE_MARK) return 0;
-  unlock_byte(serial->fd, offset);
-  return mark < 0 ? errno : ESTALE;
-}
-
-void let_go(struct serial_number *serial) {
-  if (serial->state == SERIAL_TAKEN) unlock_byte(serial->fd, serial->mark_offset);
-  serial->state = SERIAL_NOT_TAKEN;
+void count(struct serial_number *serial, int fd, const struct serial_record *record) {
+  if (record->mark == SERIAL_USED_MARK) serial->used++;
+  else if (held_elsewhere(fd, record->offset)) serial->busy++;
+  else if (record->mark == SERIAL_TAKEN_MARK) serial->taken++;
 }
 
 }  // namespace
@@ -123,6 +45,12 @@ enum serial_take_result take_serial_number(const char *path, struct serial_numbe
   serial->state = SERIAL_NOT_TAKEN;
   serial->path = path;
   serial->fd = open_in_place(path, IN_PLACE_UPDATE, why, why_size);
+  struct stat st {};
+  if (serial->fd >= 0 && fstat(serial->fd, &st) != 0) {
+    snprintf(why, why_size, "%s", strerror(errno));
+    close(serial->fd);
+    serial->fd = -1;
+  }
   if (serial->fd < 0) {
     // A bare reason ("No such file or directory") is given the file it is about.
     if (strncmp(why, path, strlen(path)) != 0) {
@@ -132,66 +60,64 @@ enum serial_take_result take_serial_number(const char *path, struct serial_numbe
     }
     return SERIAL_FILE_REFUSED;
   }
-  line_reader reader;
-  reader.fd = serial->fd;
-  char line[LINE_ROOM];
-  size_t size = 0;
-  off_t offset = 0;
-  uint32_t upper = 0;
-  bool ended = false;
-  int number = 0;
-  struct hex_record record {};
+  serial->device = st.st_dev;
+  serial->inode = st.st_ino;
+  struct serial_file_reader reader;
+  serial_reader_begin(&reader, serial->fd, path);
+  struct serial_record record {};
   for (;;) {
-    enum line_read got = next_line(reader, line, &size, &offset);
-    if (got == LINES_ENDED) break;
-    number++;
-    bool data = false, ok = true;
-    if (got == LINE_READ_FAILED) {
-      snprintf(why, why_size, "%s: %s", path, strerror(errno));
-      ok = false;
-    } else if (got == LINE_TOO_LONG) {
-      ok = refused_line(why, why_size, path, number, "longer than any record");
-    } else if (ended) {
-      ok = refused_line(why, why_size, path, number, "after the end-of-file record");
-    } else {
-      ok = check_line(line, size, path, number, &upper, &data, &ended, &record, why, why_size);
-    }
-    if (!ok) {
-      let_go(serial);
+    enum serial_read got = next_serial_record(&reader, &record, why, why_size);
+    if (got == SERIAL_RECORDS_ENDED) break;
+    if (got == SERIAL_FILE_BAD) {
+      let_serial_number_go(serial);
+      serial->state = SERIAL_NOT_TAKEN;
       return SERIAL_FILE_REFUSED;
     }
-    if (!data) continue;
-    if (line[0] == USED_MARK) {
-      serial->used++;
+    uint32_t end = record.address + static_cast<uint32_t>(record.word_count);
+    if (end <= USER_WORDS && end > serial->reach) serial->reach = end;
+    // The rest is only read through: every line is checked before the supply goes on.
+    if (serial->state == SERIAL_TAKEN) continue;
+    if (record.mark != SERIAL_UNUSED_MARK) {
+      count(serial, serial->fd, &record);
       continue;
     }
-    if (serial->state == SERIAL_TAKEN) continue;
-    int held = try_to_hold(serial, offset);
-    if (held == 0) take_record(serial, &record, upper + record.offset, offset, number);
-    else if (held == EAGAIN) serial->busy++;
-    else if (held == ESTALE) serial->used++;
-    else {
-      snprintf(why, why_size, "%s, line %d: cannot lock the record: %s", path, number, strerror(held));
-      let_go(serial);
+    int held = try_to_hold(serial->fd, record.offset, SERIAL_UNUSED_MARK);
+    if (held == 0) {
+      hold_serial_record(serial, &record);
+    } else if (held == EAGAIN) {
+      serial->busy++;
+    } else if (held == ESTALE) {
+      // Marked since it was read: counted as what it is now.
+      record.mark = static_cast<char>(byte_at(serial->fd, record.offset));
+      count(serial, serial->fd, &record);
+    } else {
+      snprintf(why, why_size, "%s, line %d: cannot lock the record: %s", path, record.line, strerror(held));
+      let_serial_number_go(serial);
+      serial->state = SERIAL_NOT_TAKEN;
       return SERIAL_FILE_REFUSED;
     }
   }
   if (serial->state == SERIAL_TAKEN) return SERIAL_READY;
+  if (serial->taken > 0) return SERIAL_ONLY_TAKEN;
   snprintf(why, why_size, "no unused serial number left in %s: %d used, %d held by runs still going", path,
            serial->used, serial->busy);
   return SERIAL_NONE_LEFT;
 }
 
+bool serial_number_within(const struct serial_number *serial, int program_words, char *why, size_t why_size) {
+  uint32_t first = serial->address, last = serial->address + static_cast<uint32_t>(serial->word_count) - 1;
+  if (last < static_cast<uint32_t>(program_words)) return true;
+  snprintf(why, why_size,
+           "%s, line %d: words 0x%4.4x to 0x%4.4x lie outside the device's program memory (0x0000 to 0x%4.4x)",
+           serial->path, serial->line, static_cast<unsigned>(first), static_cast<unsigned>(last),
+           static_cast<unsigned>(program_words - 1));
+  return false;
+}
+
 bool serial_number_fits(const struct serial_number *serial, const struct device_image *image, int program_words,
                         char *why, size_t why_size) {
+  if (!serial_number_within(serial, program_words, why, why_size)) return false;
   uint32_t first = serial->address, last = serial->address + static_cast<uint32_t>(serial->word_count) - 1;
-  if (last >= static_cast<uint32_t>(program_words)) {
-    snprintf(why, why_size,
-             "%s, line %d: words 0x%4.4x to 0x%4.4x lie outside the device's program memory (0x0000 to 0x%4.4x)",
-             serial->path, serial->line, static_cast<unsigned>(first), static_cast<unsigned>(last),
-             static_cast<unsigned>(program_words - 1));
-    return false;
-  }
   for (uint32_t address = first; address <= last; address++) {
     if (image->user_data[address] == ERASED) continue;
     snprintf(why, why_size, "%s, line %d: word 0x%4.4x is one the program file sets (0x%4.4x)", serial->path,
@@ -207,33 +133,6 @@ void put_serial_number(const struct serial_number *serial, struct device_image *
   if (last > image->last_address) image->last_address = static_cast<int16_t>(last);
 }
 
-int mark_serial_number_used(struct serial_number *serial) {
-  if (serial->state != SERIAL_TAKEN) return 0;
-  int error = replace_byte(serial->fd, serial->mark_offset, FREE_MARK, USED_MARK);
-  unlock_byte(serial->fd, serial->mark_offset);
-  serial->state = error == 0 ? SERIAL_MARKED_USED : SERIAL_NOT_MARKED;
-  return error;
-}
-
-void end_serial_number_unused(struct serial_number *serial, bool spend) {
-  if (serial->state != SERIAL_TAKEN) return;
-  // Spent: even a mark that could not be written leaves the record as the part that got it.
-  if (spend) (void)replace_byte(serial->fd, serial->mark_offset, FREE_MARK, USED_MARK);
-  unlock_byte(serial->fd, serial->mark_offset);
-  serial->state = spend ? SERIAL_SPENT : SERIAL_LEFT;
-}
-
 bool serial_number_value(const struct serial_number *serial, uint64_t *value) {
-  bool retlw = true;
-  for (int k = 0; k < serial->word_count; k++) retlw = retlw && (serial->words[k] & SERIAL_RETLW_MASK) == SERIAL_RETLW;
-  int bits = retlw ? 8 : 16;
-  uint64_t number = 0;
-  for (int k = 0; k < serial->word_count; k++) {
-    uint64_t part = retlw ? serial->words[k] & 0xFFu : serial->words[k];
-    if (part == 0) continue;
-    if (k * bits >= 64) return false;
-    number |= part << (k * bits);
-  }
-  *value = number;
-  return true;
+  return serial_words_value(serial->words, serial->word_count, value);
 }

@@ -11,6 +11,7 @@ enum siphor_end {
   SIPHOR_HELP_ANSWERED,
   SIPHOR_START_UP_REFUSED,  // `start_up` tells why
   SIPHOR_RECORD_REFUSED,    // the record file cannot be opened or written
+  SIPHOR_FILE_IN_TWO_ROLES, // the file to write is the record file too
   SIPHOR_READ_FAILED,       // `read_error` in `read_area`
   SIPHOR_FILE_NOT_CREATED,
   SIPHOR_FILE_WRITTEN,      // `written`: FILE_OK, or FILE_WRITE_ERROR
@@ -26,7 +27,7 @@ struct siphor_result {
 
 // 0 read and written; 1 to 3 the start-up's refusal, 2 also a file not created; a failed
 // read 6 in the user area, -6 in the configuration area or at the identification word,
-// which the system passes on as its low 8 bits, 250; 11 a write error; 23 the record file.
+// which the system passes on as its low 8 bits, 250; 11 a write error; 23 the record file; 26 the file is the record file too.
 int siphor_exit_status(struct siphor_result result);
 
 #endif

@@ -13,6 +13,7 @@
 #include "device/device_types.h"
 #include "link/port_lines.h"
 #include "console/run_start.h"
+#include "platform/file_roles.h"
 #include "platform/text_file.h"
 #include "siphor/code_protection.h"
 #include "siphor/command_line.h"
@@ -33,9 +34,22 @@ int main(int argc, char *argv[]) {
   bool write_blanks = false;
   struct given_options options {};
   enum start_up_status started = start_up(argc, argv, &siphor_command_line, &link, &write_blanks, &options);
-  bool record_opened = record_open(&record, option_value(&options, &record_option_table, "record"));
+  const char *record_option = option_value(&options, &record_option_table, "record");
+  const struct file_role roles[] = {
+      {.role = "the file to write", .path = argv[1], .not_reserved = false},
+      {.role = "the record file", .path = record_file_named(record_option), .not_reserved = false},
+  };
+  int pair[2];
+  // The record would go into the file that is to be replaced: as a record file refused, none.
+  bool two_roles = started == START_UP_DONE && file_in_two_roles(roles, 2, pair, record.message, sizeof record.message);
+  bool record_opened = two_roles || record_open(&record, record_option);
   if (started != START_UP_DONE)
     return end_siphor_run(&record, {.end = SIPHOR_START_UP_REFUSED, .start_up = started});
+  if (two_roles) {
+    fflush(stdout);
+    fprintf(stderr, "%s\n", record.message);
+    return end_siphor_run(&record, {.end = SIPHOR_FILE_IN_TWO_ROLES});
+  }
   if (!record_opened) return end_siphor_run(&record, {.end = SIPHOR_RECORD_REFUSED});
   record.file_name = argv[1];
   // A file that could not be saved costs no read.

@@ -24,7 +24,7 @@ const help_case help_cases[] = {
     {"metror-calibrate", "Usage: metror-calibrate [--yes] lpt_number\n"},
     {"probor", "Usage: probor [OPTION]... id|blank|verify|lines ...\n"},
     {"gangor", "Usage: gangor [OPTION]... filename lpt_numbers delay [CONFIG]\n", "  lpt_numbers "},
-    {"numeror", "Usage: numeror filename start count address words [RAW]\n", nullptr},
+    {"numeror", "Usage: numeror [OPTION]... filename start count address words [RAW]\n", nullptr},
 };
 
 const help_case *help_case_of(const std::string &tool) {

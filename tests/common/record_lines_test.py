@@ -94,12 +94,24 @@ class Bench:
         command = [os.path.join(BUILD, "sim", tool)] + list(args)
         return subprocess.run(command, env=env or self.env, input=input_bytes, capture_output=True, timeout=120)
 
-    def lines(self):
+    def lines(self, torn=0):
+        """The records, each line a JSON object; `torn` lines that are none (a crash's) skipped."""
         with open(self.records, "rb") as f:
             text = f.read()
         lines = text.split(b"\n")
         assert lines[-1] == b"", "the file ends with a whole line"
-        return [json.loads(line) for line in lines[:-1]]
+        records, skipped = [], 0
+        for line in lines[:-1]:
+            try:
+                record = json.loads(line)
+            except ValueError:
+                record = None
+            if isinstance(record, dict):
+                records.append(record)
+            else:
+                skipped += 1
+        assert skipped == torn, "%d lines are no record" % skipped
+        return records
 
 
 class RecordLines(unittest.TestCase):
@@ -117,15 +129,16 @@ class RecordLines(unittest.TestCase):
         program = b.path("program.hex")
         with open(program, "w") as f:
             f.write(words_file({0: 0x1234, 1: 0x5678}, 0xBFE2))
+        # siphor and probor never pulse: the part is as it was, whatever a check found.
         runs = [
-            ("etchor", [program, "1", "0", "CONFIG"], 0),
-            ("siphor", [b.path("back.hex"), "1", "0"], 0),
-            ("probor", ["id", "1", "0"], 0),
-            ("probor", ["blank", "1", "0"], 1),
-            ("probor", ["verify", program, "1", "0", "CONFIG"], 0),
-            ("probor", ["lines", "1"], 4),
+            ("etchor", [program, "1", "0", "CONFIG"], 0, "programmed"),
+            ("siphor", [b.path("back.hex"), "1", "0"], 0, "untouched"),
+            ("probor", ["id", "1", "0"], 0, "untouched"),
+            ("probor", ["blank", "1", "0"], 1, "untouched"),
+            ("probor", ["verify", program, "1", "0", "CONFIG"], 0, "untouched"),
+            ("probor", ["lines", "1"], 4, "untouched"),
         ]
-        for tool, args, status in runs:
+        for tool, args, status, _ in runs:
             done = b.run(tool, *(args + ["--record=" + b.records]))
             self.assertEqual(done.returncode, status, done.stdout + done.stderr)
         lines = b.lines()
@@ -133,8 +146,9 @@ class RecordLines(unittest.TestCase):
         expected_sum = checksum({0: 0x1234, 1: 0x5678}, 0x2000, 0xBFE2)
         device = {"id": "0x02a0", "type": "PIC17C752", "revision": 0}
         etchor, siphor, probor_id, probor_blank, probor_verify, probor_lines = lines
-        for line, (tool, _, status) in zip(lines, runs):
+        for line, (tool, _, status, outcome) in zip(lines, runs):
             self.check_common(line, tool, status)
+            self.assertEqual(line["outcome"], outcome)
             self.assertEqual(line["port"], {"lpt": 1, "location": "base address 0x0378"})
         self.assertEqual(etchor["device"], device)
         self.assertEqual(etchor["file"], {"name": program, "checksum": "0x%04x" % expected_sum})
@@ -169,6 +183,46 @@ class RecordLines(unittest.TestCase):
         self.assertIsNone(lines[1]["port"])
         with open(other) as f:
             self.assertEqual(len(f.read().splitlines()), 1)
+
+    def test_the_outcome_says_what_became_of_the_part(self):
+        b = Bench(self)
+        program, other, protecting = b.path("program.hex"), b.path("other.hex"), b.path("protecting.hex")
+        with open(program, "w") as f:
+            f.write(words_file({0: 0x1234, 1: 0x5678}))
+        with open(other, "w") as f:
+            f.write(words_file({0: 0x0F0F}))
+        with open(protecting, "w") as f:
+            f.write(words_file({0: 0x1234}, 0x3FA2))
+        # Each on the chip as the runs before left it; --force leaves the check out, so that
+        # key= counts the programming pass's increments alone.
+        runs = [
+            ([program, "2", "0"], "", 3, "untouched"),                                 # no such port
+            ([program, "1", "0", "--protect=0x1234"], "", 20, "untouched"),
+            ([protecting, "1", "0"], "", 4, "untouched"),                              # nobody at a terminal
+            ([program, "1", "0"], "fail=5", 6, "link-fault"),                          # in the check
+            ([program, "1", "0", "--force"], "key=1", 5, "interrupted"),
+            ([program, "1", "0", "--force"], "hard=1:30", 2, "rejected"),
+            ([program, "1", "0"], "", 0, "programmed"),
+            ([program, "1", "0"], "", 0, "programmed"),                                # held it already
+            ([other, "1", "0"], "", 21, "rejected"),
+        ]
+        for args, settings, status, outcome in runs:
+            env = dict(b.env, PIC17SIM=b.env["PIC17SIM"] + ("," + settings if settings else ""))
+            done = b.run("etchor", *(args + ["--record=" + b.records]), env=env)
+            self.assertEqual(done.returncode, status, (args, done.stdout, done.stderr))
+        self.assertEqual([(l["status"], l["outcome"]) for l in b.lines()], [(r[2], r[3]) for r in runs])
+
+    def test_a_torn_line_is_never_glued_to(self):
+        b = Bench(self)
+        # What a crash or an earlier version's short write left: a record without its end.
+        with open(b.records, "w") as f:
+            f.write('{"time":"2026-12-26T09:15:02.123Z","tool":"etchor","subc')
+        self.assertEqual(b.run("probor", "id", "1", "0", "--record=" + b.records).returncode, 0)
+        self.assertEqual(b.run("probor", "id", "1", "0", "--record=" + b.records).returncode, 0)
+        line, again = b.lines(torn=1)
+        self.assertEqual((line["subcommand"], again["subcommand"]), ("id", "id"))
+        with open(b.records) as f:
+            self.assertEqual(f.read().count("\n"), 3)
 
     def test_missing_port_is_recorded(self):
         b = Bench(self)
@@ -283,14 +337,16 @@ class RecordLines(unittest.TestCase):
         self.assertEqual(tool.returncode, -signal.SIGTERM)
         line, = b.lines()
         self.assertEqual(line["status"], 128 + signal.SIGTERM)
+        self.assertEqual(line["outcome"], "interrupted")
         self.assertEqual(line["message"], "ended by SIGTERM")
-        self.assertEqual(line["serial"]["state"], "left for the next part")
+        # Marked taken before the first pulse: kept for this part, which can be finished.
+        self.assertEqual(line["serial"]["state"], "taken")
         self.assertEqual(line["serial"]["words"], ["0xb601"])
         self.assertEqual(line["serial"]["number"], 1)
         with open(log) as f:
             self.assertIn("PIC17SIM summary: supply off", f.read())
         with open(numbers) as f:
-            self.assertTrue(f.read().startswith(":"))
+            self.assertTrue(f.read().startswith("!"))
 
 
 class Checksums(unittest.TestCase):
@@ -344,7 +400,8 @@ class Checksums(unittest.TestCase):
                          checksum({0: 0x1234, 0x20: 0xB6E8, 0x21: 0xB603}, 0x4000, 0xBFE2))
         self.assertEqual(etchor_line["programmed_checksum"], id_line["device_checksum"])
         self.assertEqual(etchor_line["serial"], {"file": numbers, "line": 1, "address": "0x0020",
-                                                 "words": ["0xb6e8", "0xb603"], "number": 1000, "state": "used"})
+                                                 "words": ["0xb6e8", "0xb603"], "number": 1000, "state": "used",
+                                                 "resumed": False})
 
     def test_a_protected_device_has_none(self):
         b = Bench(self)

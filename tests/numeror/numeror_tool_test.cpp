@@ -1,10 +1,14 @@
 // numeror end to end: the records it writes, what it refuses, and its file used by etchor.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "common/tools_version.h"
+#include "platform/in_place_file.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/tool_process.h"
 
@@ -83,7 +87,7 @@ TEST(Numeror, RefusesWhatItCannotWriteAndWritesNothing) {
 TEST(Numeror, AnswersHelpAndVersion) {
   tool_result help = numeror({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.substr(0, help.out.find('\n') + 1), "Usage: numeror filename start count address words [RAW]\n");
+  EXPECT_EQ(help.out.substr(0, help.out.find('\n') + 1), "Usage: numeror [OPTION]... filename start count address words [RAW]\n");
   EXPECT_NE(help.out.find("  RAW "), std::string::npos) << help.out;
   tool_result version = numeror({"--version"});
   EXPECT_EQ(version.out, "numeror version " TOOLS_VERSION "\n");
@@ -103,6 +107,76 @@ TEST(Numeror, EtchorProgramsItsFirstNumber) {
   EXPECT_EQ(words[0x20], 0xB634u);
   EXPECT_EQ(words[0x21], 0xB612u);
   EXPECT_EQ(read_file(dir + "/parts.num").substr(0, 1), ";");
+}
+
+// Records of 1000 to 1004 in two retlw words each, marked as `marks` says.
+std::string numbers_marked(const std::string &marks) {
+  std::string text;
+  for (size_t k = 0; k < marks.size(); k++) {
+    std::string line = word_record(0x40, {0xB600u | static_cast<unsigned>(0xE8 + k), 0xB603});
+    line[0] = marks[k];
+    text += line;
+  }
+  return text;
+}
+
+// Taken records go back to unused only when asked for by number or as all of them, never one
+// a run holds (here the test, with etchor's lock on 1002), and a list with a number that is
+// not taken changes nothing.
+TEST(Numeror, ReleasesTakenNumbersAndNoOther) {
+  const struct {
+    std::string which;
+    int status;
+    std::string marks_after;
+    std::string err;
+  } cases[] = {
+      {"all", 0, "::!;:", "Serial number 1002 (line 3) is held by a run still going: left taken\n"},
+      {"1004,1001", 0, "::!;:", ""},
+      {"1001", 0, "::!;!", ""},
+      {"1002", 4, ":!!;!", "Error - serial number 1002 is not taken in DIR/parts.num, or a run still going holds it: "
+                           "nothing released\n"},
+      {"1001,1003", 4, ":!!;!", "Error - serial number 1003 is not taken in DIR/parts.num, or a run still going holds "
+                                "it: nothing released\n"},
+      {"1000", 4, ":!!;!", "Error - serial number 1000 is not taken in DIR/parts.num, or a run still going holds it: "
+                           "nothing released\n"},
+  };
+  for (const auto &c : cases) {
+    scratch_dir dir;
+    const std::string file = dir.path + "/parts.num";
+    write_file_bytes(file, numbers_marked(":!!;!"));
+    int held = open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(lock_byte(held, static_cast<off_t>(2 * numbers_marked(":").size())), 0);
+    tool_result r = numeror({"--release=" + c.which, file});
+    close(held);
+    EXPECT_EQ(r.status, c.status) << c.which << r.out << r.err;
+    EXPECT_EQ(read_file(file), numbers_marked(c.marks_after)) << c.which;
+    std::string err = c.err;
+    if (err.find("DIR") != std::string::npos) err.replace(err.find("DIR"), 3, dir.path);
+    EXPECT_EQ(r.err, err) << c.which;
+  }
+}
+
+TEST(Numeror, RefusesAReleaseItCannotDo) {
+  scratch_dir dir;
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"--release=all"}, 1},
+      {{"--release=all", "parts.num", "1"}, 1},
+      {{"--release=", "parts.num"}, 1},
+      {{"--release=10,,11", "parts.num"}, 1},
+      {{"--release=all", "none.num"}, 2},
+      {{"--release=all", "bad.num"}, 2},
+  };
+  write_file_bytes(dir.path + "/bad.num", "!040080\n");
+  for (const auto &c : cases) {
+    std::vector<std::string> args = c.args;
+    for (size_t k = 1; k < args.size(); k++)
+      if (args[k].find(".num") != std::string::npos) args[k] = dir.path + "/" + args[k];
+    EXPECT_EQ(numeror(args).status, c.status) << args[0];
+  }
+  EXPECT_EQ(read_file(dir.path + "/bad.num"), "!040080\n");
 }
 
 }  // namespace

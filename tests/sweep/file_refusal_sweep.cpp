@@ -104,7 +104,8 @@ struct refusal_row {
   int status;
   std::string may_appear = "";  // a file the virtual programmer makes as it takes the device
   const char *tool = "siphor";  // or "etchor", `file` then being the program
-  std::string option = "";      // one long option, after the positional words
+  std::string option = "";      // long options, after the positional words
+  std::string option2 = "";
 };
 
 void PrintTo(const refusal_row &row, std::ostream *os) { *os << row.name; }
@@ -261,8 +262,6 @@ const std::string NO_RECORD = "Error - cannot use the record file ";
 const std::string NO_SERIAL = "Error - serial-number file: ";
 const std::string PROGRAM = ":020000003412B8\n:00000001FF\n";
 const std::string READ_FOR_SERIAL = "Reading input file...\n";
-const std::string PROGRAM_CHECKSUM =
-    "Checksum of DIR/program.hex: 0x9294 (0x4000 program words of a PIC17C766, configuration word 0xffff)\n";
 
 refusal_row record_refused(const char *name, bool root_only, bool as_other, std::function<void(const scene &)> set_up,
                            const std::string &record, const std::string &why, const std::string &settings = "",
@@ -271,16 +270,33 @@ refusal_row record_refused(const char *name, bool root_only, bool as_other, std:
           NO_RECORD + record + ": " + why + "\n", 23, may_appear, "siphor", "--record=" + record};
 }
 
+// Refused before the supply goes on: the serial-number file's own faults need no device.
 refusal_row serial_refused(const char *name, std::function<void(const scene &)> set_up, const std::string &why,
-                           int status = 24, bool as_other = false) {
+                           int status = 24, bool as_other = false, const std::string &settings = "",
+                           const std::string &identified = "") {
   return {name, false, as_other,
           [set_up](const scene &s) {
             write_at(s.dir + "/program.hex", PROGRAM, 0644);
             set_up(s);
           },
-          "", "DIR/program.hex", PORT_LINE + READ_FOR_SERIAL, NEW_DEVICE_ID_REPORT + PROGRAM_CHECKSUM + NO_SERIAL + why + "\n",
+          settings, "DIR/program.hex", PORT_LINE + READ_FOR_SERIAL, identified + NO_SERIAL + why + "\n",
           status,
           "", "etchor", "--serial=DIR/parts.num"};
+}
+
+// Two roles of etchor's files given one file: refused once the port is taken, before the
+// file is read; a record that would land in the serial numbers or the program is not written.
+refusal_row roles_refused(const char *name, std::function<void(const scene &)> set_up, const std::string &option,
+                          const std::string &option2, const std::string &why,
+                          const std::string &program = "DIR/program.hex", const std::string &settings = "",
+                          const std::string &may_appear = "") {
+  return {name, false, false,
+          [set_up](const scene &s) {
+            write_at(s.dir + "/program.hex", PROGRAM, 0644);
+            write_at(s.dir + "/parts.num", ":0200200001B627\n", 0644);
+            set_up(s);
+          },
+          settings, program, PORT_LINE, why + "\n", 26, may_appear, "etchor", option, option2};
 }
 
 const refusal_row production_rows[] = {
@@ -334,6 +350,37 @@ const refusal_row production_rows[] = {
     serial_refused("serial_numbers_all_used",
                    [](const scene &s) { write_at(s.dir + "/parts.num", ";0210000001B637\n;0210000002B636\n", 0644); },
                    "no unused serial number left in DIR/parts.num: 2 used, 0 held by runs still going", 25),
+    // Only the identification tells a PIC17C752's memory from a PIC17C766's.
+    serial_refused("serial_record_outside_the_identified_device",
+                   [](const scene &s) { write_at(s.dir + "/parts.num", word_record(0x2000, {0xB601}), 0644); },
+                   "DIR/parts.num, line 1: words 0x2000 to 0x2000 lie outside the device's program memory (0x0000 to "
+                   "0x1fff)",
+                   24, false, "type=752", "Device ID = 0x02a0\nDevice is a PIC17C752, Revision code 0x000\n"),
+    // One file in two roles.
+    roles_refused("record_file_the_serial_number_file", [](const scene &) {}, "--record=DIR/parts.num",
+                  "--serial=DIR/parts.num",
+                  "Error - the record file DIR/parts.num is also the serial-number file DIR/parts.num"),
+    roles_refused("record_file_a_hard_link_to_the_serial_number_file",
+                  [](const scene &s) {
+                    set_up(link((s.dir + "/parts.num").c_str(), (s.dir + "/run.json").c_str()), "link");
+                  },
+                  "--record=DIR/run.json", "--serial=DIR/parts.num",
+                  "Error - the record file DIR/run.json is also the serial-number file DIR/parts.num"),
+    roles_refused("serial_number_file_a_link_to_the_program",
+                  [](const scene &s) {
+                    set_up(symlink("program.hex", (s.dir + "/parts.num.link").c_str()), "symlink");
+                  },
+                  "--serial=DIR/parts.num.link", "",
+                  "Error - the program file DIR/program.hex is also the serial-number file DIR/parts.num.link"),
+    roles_refused("record_file_the_program", [](const scene &) {}, "--record=DIR/program.hex", "",
+                  "Error - the program file DIR/program.hex is also the record file DIR/program.hex"),
+    // siphor's file would be renamed over the records it appends to.
+    {"siphor_file_the_record_file", false, false, [](const scene &s) { write_at(s.dir + "/run.json", "{}\n", 0644); },
+     "", "DIR/run.json", PORT_LINE, "Error - the file to write DIR/run.json is also the record file DIR/run.json\n", 26,
+     "", "siphor", "--record=DIR/run.json"},
+    roles_refused("program_the_chip_file", [](const scene &s) { write_at(s.dir + "/chip.hex", CHIP, 0644); }, "", "",
+                  "Error - the program file DIR/chip.hex is also the chip file (PIC17SIM)", "DIR/chip.hex",
+                  "chip=DIR/chip.hex", "/chip.hex.lock"),
 };
 
 class file_refusal : public testing::TestWithParam<refusal_row> {};
@@ -356,7 +403,8 @@ TEST_P(file_refusal, says_why_with_the_supply_off_and_every_file_as_it_was) {
   options.timeout_seconds = 30;  // a FIFO waited on would hang the run
   if (row.as_other && root) options.run_as_uid = options.run_as_gid = OTHER_USER;
   std::vector<std::string> args = {expand(row.file, s), "1", "0"};
-  if (!row.option.empty()) args.push_back(expand(row.option, s));
+  for (const std::string &option : {row.option, row.option2})
+    if (!option.empty()) args.push_back(expand(option, s));
   tool_result r = run_tool(sim_tool(row.tool), args, options);
 
   EXPECT_EQ(r.signal, 0);

@@ -12,21 +12,24 @@
 #include "gangor/held_signals.h"
 #include "gangor/port_runs.h"
 #include "gangor/run_report.h"
-#include "platform/distinct_files.h"
+#include "platform/file_roles.h"
 #include "platform/in_place_file.h"
 #include "platform/standard_descriptors.h"
 
 namespace {
 
-// What each file given is for, in the refusal of one given twice.
-const char *const ROLES[] = {"the program file", "the serial-number file", "the record file", "the session log"};
-
 bool files_apart(const struct gangor_request *request, const char *log) {
-  const char *const paths[] = {request->file_name, request->serial, request->record, log};
-  int first = 0, second = 0;
-  if (!one_file_twice(paths, 4, &first, &second)) return true;
-  fprintf(stderr, "Error - %s and %s are one file (%s): nothing was started\n", ROLES[first], ROLES[second],
-          paths[second]);
+  const struct file_role roles[] = {
+      {.role = "the program file", .path = request->file_name, .not_reserved = false},
+      {.role = "the serial-number file", .path = request->serial, .not_reserved = false},
+      {.role = "the record file", .path = request->record, .not_reserved = false},
+      {.role = "the session log", .path = log, .not_reserved = false},
+  };
+  int pair[2] = {-1, -1};
+  char line[2 * PATH_MAX];
+  if (!file_in_two_roles(roles, 4, pair, line, sizeof line)) return true;
+  fprintf(stderr, "Error - %s and %s are one file (%s): nothing was started\n", roles[pair[0]].role,
+          roles[pair[1]].role, roles[pair[1]].path);
   return false;
 }
 

@@ -1,6 +1,5 @@
 #include "tests/emulated_ppdev/parport_kernel.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/ppdev.h>
 #include <signal.h>
@@ -37,16 +36,6 @@ const int case_port = 1;    // with cases=: /dev/parport1
 const uint8_t DATA_SUPPLY = 0x09;        // Vdd and Vpp, as the programmer is wired
 const uint8_t CONTROL_REVERSE = 0x20;    // parport_pc: data port turned round to input
 const uint8_t CONTROL_SOFT_BITS = 0x0F;  // what PPWCONTROL changes and PPRCONTROL shows
-
-template <typename F>
-F next_symbol(const char *name) {
-  void *symbol = dlsym(RTLD_NEXT, name);
-  if (symbol == nullptr) {
-    fprintf(stderr, "emulated ppdev: no %s to stand in front of\n", name);
-    _exit(3);
-  }
-  return reinterpret_cast<F>(symbol);
-}
 
 // An open /dev/parportN, as ppdev's struct pp_struct.
 struct node {
@@ -450,13 +439,6 @@ int case_port_ioctl(kernel &k, node &n, unsigned long request, void *argument) {
 }
 
 }  // namespace
-
-const system_calls &real() {
-  static const system_calls calls = {next_symbol<int (*)(int, const char *, int, ...)>("openat"),
-                                     next_symbol<int (*)(int)>("close"),
-                                     next_symbol<int (*)(int, unsigned long, ...)>("ioctl")};
-  return calls;
-}
 
 bool owns_path(const char *path) {
   size_t proc_length = sizeof proc_root - 1;

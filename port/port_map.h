@@ -37,7 +37,7 @@ bool port_map_read(const char *path, bool must_exist, const struct port_interfac
 // The map's line for LPTn, or nullptr when it has none.
 const struct port_map_line *port_map_find(const struct port_map *map, int lpt_number);
 
-#define PORT_MAP_WORD_SIZE 32
+#define PORT_MAP_WORD_SIZE 64
 
 // One NAME=VALUE word of a line's settings.
 struct port_map_setting {

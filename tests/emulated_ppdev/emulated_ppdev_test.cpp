@@ -266,7 +266,7 @@ TEST(emulated_ppdev, port_map_chooses_the_way_to_the_port) {
       {"ppdev_alone", "# no direct I/O round ppdev's back\n1 ppdev\n", "node=missing", NO_NODE, true},
       {"another_port_mapped", "2 direct-io\n", "node=missing", NO_NODE.substr(0, NO_NODE.size() - 1) + NO_ROOT + "\n",
        true},
-      {"unknown_kind", "1 gpoi\n", "", "Error - port map refused: @/ports:1: unknown port kind 'gpoi' (ppdev or direct-io)\n",
+      {"unknown_kind", "1 gpoi\n", "", "Error - port map refused: @/ports:1: unknown port kind 'gpoi' (ppdev, direct-io or gpio)\n",
        false},
       {"named_map_missing", "", "", "Error - port map refused: @/ports: cannot open: No such file or directory\n", false},
   };

@@ -250,6 +250,19 @@ TEST(emulated_gpio, lines_are_idle_as_soon_as_they_are_taken) {
   EXPECT_NE(sim_log.find(" writes, 0 violations"), std::string::npos) << sim_log;
 }
 
+// GPIO lines keep no time for the tool: its waits are clocked, and a constant whose loop alone
+// outlasts them is warned about before the supply goes on.
+TEST(emulated_gpio, waits_need_real_time) {
+  scratch_dir dir;
+  write_file_bytes(dir.path + "/in.hex", word_record(0, {0x1234}) + HEX_EOF);
+  tool_result r = run_in({"etchor", {"@/in.hex", "1", "32767"}}, true, dir.path);
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string head = "Warning - delay constant 32767 makes 1 us last ";
+  const std::string tail = " us here: the run will take longer than needed; use 0 to let the clock time every wait\n";
+  ASSERT_EQ(r.err.rfind(head, 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(tail), std::string::npos) << r.err;
+}
+
 // probor lines drives each line in turn for a meter: the levels on the board's lines, step
 // by step, are the pins' of a parallel port.
 TEST(emulated_gpio, line_test_drives_each_line) {

@@ -13,6 +13,7 @@
 
 #include "tests/support/checksum_lines.h"
 #include "tests/support/hex_records.h"
+#include "tests/support/preloaded_library.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 
@@ -28,14 +29,6 @@ const bool sanitized = true;
 #else
 const bool sanitized = false;
 #endif
-
-// A preloaded library comes before the sanitizer runtime in the library list, which that
-// runtime refuses unless told not to check; the tools take ASAN_OPTIONS from this process.
-const bool link_order_unchecked = [] {
-  const char *options = getenv("ASAN_OPTIONS");
-  std::string value = options != nullptr && *options != '\0' ? std::string(options) + ":" : "";
-  return setenv("ASAN_OPTIONS", (value + "verify_asan_link_order=0").c_str(), 1) == 0;
-}();
 
 std::string replaced(std::string text, const std::string &from, const std::string &to) {
   for (size_t at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size()))

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,25 +56,7 @@ struct gpio_kernel {
 gpio_kernel *the_kernel = nullptr;
 
 void log_line(const std::string &line) {
-  if (the_kernel == nullptr || the_kernel->settings.log_path.empty()) return;
-  int fd =
-      real().openat(AT_FDCWD, the_kernel->settings.log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  std::string text = line + "\n";
-  ssize_t ignored = write(fd, text.data(), text.size());
-  (void)ignored;
-  real().close(fd);
-}
-
-[[noreturn]] void refuse(const char *variable, const std::string &why) {
-  fflush(stdout);
-  fprintf(stderr, "%s: %s\n", variable, why.c_str());
-  exit(3);
-}
-
-int fail(int error) {
-  errno = error;
-  return -1;
+  if (the_kernel != nullptr) append_log_line(the_kernel->settings.log_path, line);
 }
 
 bool wired(const gpio_kernel &k, unsigned chip, unsigned offset, int *signal) {
@@ -123,17 +104,6 @@ void drive_programmer(gpio_kernel &k, const char *when, bool first = false) {
   if (control_changed) vp::write_register(2, control);
   k.control = control;
   note_supply(k, when);
-}
-
-// The settings with every data= item taken out: the lines say what the data register holds.
-std::string without_data_setting(const std::string &settings) {
-  std::stringstream items(settings);
-  std::string item, kept;
-  while (std::getline(items, item, ',')) {
-    if (item.rfind("data=", 0) == 0) continue;
-    kept += (kept.empty() ? "" : ",") + item;
-  }
-  return kept;
 }
 
 gpio_kernel &started() {

@@ -13,6 +13,7 @@
 
 #include "tests/support/checksum_lines.h"
 #include "tests/support/hex_records.h"
+#include "tests/support/preloaded_library.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 
@@ -31,14 +32,6 @@ const std::string CLAIM_REFUSED =
 const std::string NO_ROOT =
     "; direct I/O: Operation not permitted \u2014 needs root (CAP_SYS_RAWIO), and under kernel lockdown even root "
     "is refused";
-
-// A preloaded library comes before the sanitizer runtime in the library list, which that
-// runtime refuses unless told not to check; the tools take ASAN_OPTIONS from this process.
-const bool link_order_unchecked = [] {
-  const char *options = getenv("ASAN_OPTIONS");
-  std::string value = options != nullptr && *options != '\0' ? std::string(options) + ":" : "";
-  return setenv("ASAN_OPTIONS", (value + "verify_asan_link_order=0").c_str(), 1) == 0;
-}();
 
 // "@" in a word stands for the run's directory.
 std::string in_dir(std::string text, const std::string &dir) {

@@ -16,7 +16,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,20 +77,7 @@ struct kernel {
 kernel *the_kernel = nullptr;
 
 void log_line(const std::string &line) {
-  if (the_kernel == nullptr || the_kernel->settings.log_path.empty()) return;
-  int fd =
-      real().openat(AT_FDCWD, the_kernel->settings.log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  std::string text = line + "\n";
-  ssize_t ignored = write(fd, text.data(), text.size());
-  (void)ignored;
-  real().close(fd);
-}
-
-[[noreturn]] void refuse(const char *variable, const std::string &why) {
-  fflush(stdout);
-  fprintf(stderr, "%s: %s\n", variable, why.c_str());
-  exit(3);
+  if (the_kernel != nullptr) append_log_line(the_kernel->settings.log_path, line);
 }
 
 const char *errno_name(int error) {
@@ -115,11 +101,6 @@ const char *errno_name(int error) {
   }
 }
 
-int fail(int error) {
-  errno = error;
-  return -1;
-}
-
 // A key= press: the hardware build's keyboard reads standard input only, so the key goes
 // into the pipe the tool reads it from.
 void key_into_standard_input(int key) {
@@ -134,17 +115,6 @@ void key_into_standard_input(int key) {
   ssize_t ignored = write(fd, &c, 1);
   (void)ignored;
   real().close(fd);
-}
-
-// The settings with every data= item taken out: the latch says what the data register holds.
-std::string without_data_setting(const std::string &settings) {
-  std::stringstream items(settings);
-  std::string item, kept;
-  while (std::getline(items, item, ',')) {
-    if (item.rfind("data=", 0) == 0) continue;
-    kept += (kept.empty() ? "" : ",") + item;
-  }
-  return kept;
 }
 
 // The data latch of state=DIR, kept across processes: a run killed with the supply on

@@ -85,6 +85,8 @@ fi
 has bin/vcd-to-png
 # Completion loads only through bash-completion.
 dpkg-deb -f "$deb" Recommends | grep -qw bash-completion || fail "the package does not recommend bash-completion"
+# The GPIO port kind's library comes in with the hardware tools.
+dpkg-deb -f "$deb" Depends | grep -qw libgpiod2 || fail "the package does not depend on libgpiod2"
 echo "installed into a prefix and packaged: $(basename "$deb")"
 dpkg-deb -f "$deb" Depends Recommends Suggests | sed 's/^/  /'
 

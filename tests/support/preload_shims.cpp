@@ -8,8 +8,11 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 
 namespace emu {
 
@@ -35,6 +38,37 @@ const system_calls &real() {
                                      next_symbol<int (*)(const char *, struct stat *)>("lstat"),
                                      next_symbol<int (*)(const char *, int)>("access")};
   return calls;
+}
+
+void append_log_line(const std::string &path, const std::string &line) {
+  if (path.empty()) return;
+  int fd = real().openat(AT_FDCWD, path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  std::string text = line + "\n";
+  ssize_t ignored = write(fd, text.data(), text.size());
+  (void)ignored;
+  real().close(fd);
+}
+
+void refuse(const char *variable, const std::string &why) {
+  fflush(stdout);
+  fprintf(stderr, "%s: %s\n", variable, why.c_str());
+  exit(3);
+}
+
+int fail(int error) {
+  errno = error;
+  return -1;
+}
+
+std::string without_data_setting(const std::string &settings) {
+  std::stringstream items(settings);
+  std::string item, kept;
+  while (std::getline(items, item, ',')) {
+    if (item.rfind("data=", 0) == 0) continue;
+    kept += (kept.empty() ? "" : ",") + item;
+  }
+  return kept;
 }
 
 }  // namespace emu

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <string>
+
 namespace emu {
 
 // The system calls the shims stand in front of, for everything the device does not own.
@@ -28,6 +30,19 @@ int open_owned(const char *path, int flags);
 bool is_node(int fd);
 int node_ioctl(int fd, unsigned long request, void *argument);
 int node_close(int fd);
+
+// What every emulated device does alike. A line appended to the log file `path` (nothing when
+// it is empty or cannot be opened), opened and closed around it so that the log survives a
+// kill.
+void append_log_line(const std::string &path, const std::string &line);
+// A setting refused: the reason on standard error, and the process ends with status 3, as
+// build/sim/* end on a PIC17SIM they refuse.
+[[noreturn]] void refuse(const char *variable, const std::string &why);
+// -1 with errno set, the way a system call fails.
+int fail(int error);
+// PIC17SIM's settings with every data= item taken out: what the device's lines hold says what
+// the programmer's data register holds.
+std::string without_data_setting(const std::string &settings);
 
 }  // namespace emu
 

@@ -154,7 +154,13 @@ TEST(SetIdCopy, TakesNoPortMapFromTheCaller) {
   std::string why = cannot_run_set_id(dir);
   if (!why.empty()) GTEST_SKIP() << why;
   write_file_bytes(dir + "/ports", "1 direct-io\n");
-  for (mode_t mode : {04755, 02755}) {
+#ifdef SANITIZED_BUILD
+  // The leak checker cannot stop a set-group-ID process's threads: there the status would be its.
+  const mode_t modes[] = {04755};
+#else
+  const mode_t modes[] = {04755, 02755};
+#endif
+  for (mode_t mode : modes) {
     SCOPED_TRACE(mode == 04755 ? "set-user-ID" : "set-group-ID");
     std::string tool = set_id_copy(hardware_tool("siphor"), dir, static_cast<mode_t>(mode));
     tool_result r = run_as_nobody(tool, {}, {dir + "/out.hex", "1", "0"}, {"PIC17_PORTS=" + dir + "/ports"});

@@ -16,6 +16,11 @@ struct tool_help {
   const char *statuses = nullptr;  // a line per exit status, for a tool that lists them here
 };
 
+// The arguments' line about the port number, true of every kind of port.
+#define LPT_NUMBER_HELP                                                                     \
+  "  lpt_number    1, 2 or 3: the programmer's port, LPT1 to LPT3; which kind each is (a\n" \
+  "                parallel port, GPIO lines) the port map says, pic17-ports(5)\n"
+
 // When the command line is the tool's name and one of --help, -h or --version, and nothing
 // else, prints the answer on standard output and returns true: the tool then ends with
 // status 0. The version line names the build when it is not the hardware one

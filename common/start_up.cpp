@@ -68,6 +68,8 @@ enum start_up_status read_port_number(const char *word, const struct tool_comman
 }
 
 // The refusals of the port, each in one place: printed here, and the record's message.
+#define PORT_MAP_REFUSED_TEXT "Error - port map refused"
+
 void port_not_found_text(char *buffer, size_t size, int lpt_number) {
   snprintf(buffer, size, "Er, Don't think you *have* a port %d", lpt_number);
 }
@@ -101,11 +103,15 @@ enum start_up_status take_port(int lpt_number, const struct tool_command_line *t
   // Before the port is taken: from then on its supply counts as possibly on.
   port_set_supply(DATA_SUPPLY_LINES, power_down_as_found, link);
   struct port_location where {};
-  char reason[256];
+  char reason[512];
   enum port_acquire_result taken = port_acquire(lpt_number, &where, reason, sizeof reason);
   if (taken == PORT_NOT_FOUND) return report_port_not_found(lpt_number);
+  if (taken == PORT_MAP_REFUSED) {
+    printf("%s: %s\n", PORT_MAP_REFUSED_TEXT, reason);
+    return START_UP_NO_PORT;
+  }
   if (taken != PORT_TAKEN) {
-    char line[128];
+    char line[sizeof where.text + 64];
     port_not_taken_text(line, sizeof line, lpt_number, &where);
     printf("%s: %s\n", line, reason);
     return START_UP_NO_PORT;
@@ -136,6 +142,7 @@ const char *start_up_refusal_text(enum start_up_status status, char *buffer, siz
   int lpt = 0;
   struct port_location where {};
   if (!port_asked(&lpt, &where)) return "Error - the port could not be used";
+  if (port_map_refused()) return PORT_MAP_REFUSED_TEXT;
   if (where.text[0] == '\0') port_not_found_text(buffer, size, lpt);
   else port_not_taken_text(buffer, size, lpt, &where);
   return buffer;

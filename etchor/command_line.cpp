@@ -38,7 +38,7 @@ const struct tool_help etchor_help = {
     .summary = "Programs a PIC17C7xx from an Intel HEX file and verifies it.",
     .arguments =
         "  filename      the Intel HEX file to program\n"
-        "  lpt_number    1, 2 or 3: the parallel port, the kernel's parport0 to parport2\n"
+        LPT_NUMBER_HELP
         "  delay         the delay constant, 0 to 32767: iterations of the delay loop per microsecond;\n"
         "                0 lets the clock time every wait on a real port\n"
         "  CONFIG        program the configuration word the file gives as well\n",

@@ -161,7 +161,7 @@ static const struct tool_help calibrate_help = {
     .summary = "Finds the delay constant at which the delay loop keeps time, by running metror beside it.",
     .arguments =
         "  --yes         do not ask first whether the programming supply is off\n"
-        "  lpt_number    1, 2 or 3: the parallel port, the kernel's parport0 to parport2\n",
+        LPT_NUMBER_HELP,
 };
 
 int main(int argc, char *argv[]) {

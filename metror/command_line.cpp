@@ -16,7 +16,7 @@ const struct tool_help metror_help = {
     .usage = "lpt_number delay [AUTO]",
     .summary = "Times the delay loop: a trigger loop for an oscilloscope, or a timing run.",
     .arguments =
-        "  lpt_number    1, 2 or 3: the parallel port, the kernel's parport0 to parport2\n"
+        LPT_NUMBER_HELP
         "  delay         the delay constant to try, 0 to 32767\n"
         "  AUTO          time 50000 programming cycles instead of the trigger loop\n",
 };

@@ -123,7 +123,7 @@ if(DPKG_SHLIBDEPS_PROGRAM)
   set(binary_depends "")
 else()
   message(STATUS "dpkg-shlibdeps (package dpkg-dev) not found: the packages' dependencies carry no versions")
-  set(binary_depends "libc6, libgcc-s1, libstdc++6, ")
+  set(binary_depends "libc6, libgcc-s1, libstdc++6, libgpiod2, ")
 endif()
 # bash-completion loads the completion, which the -sim names use from the main package, as
 # they use its pages: the -sim package needs the main one of its own version. vcd-to-png is

@@ -23,7 +23,7 @@ volatile sig_atomic_t status_instead = -1;
 volatile sig_atomic_t port_signal_safe = 0;
 volatile sig_atomic_t stop_said = 0;
 void (*power_down_hook)(void) = nullptr;
-void (*port_finish_hook)(void) = nullptr;
+void (*port_finish_hook)(bool in_handler) = nullptr;
 void (*last_report_hook)(void *context, int status, int signal_number, const char *message) = nullptr;
 void *last_report_context = nullptr;
 
@@ -151,7 +151,7 @@ void make_safe(bool in_handler) {
   shutting_down = 1;
   if (supply_may_be_on && power_down_hook != nullptr) power_down_hook();
   console->end_modes();
-  if (port_finish_hook != nullptr) port_finish_hook();
+  if (port_finish_hook != nullptr) port_finish_hook(in_handler);
   port_let_go = 1;
   text_abandon_unfinished();
   if (in_handler) console->erase_progress();
@@ -256,7 +256,7 @@ void at_exit(void) {
 
 void run_guard_set_power_down(void (*power_down)(void)) { power_down_hook = power_down; }
 
-void run_guard_note_port(void (*finish)(void), bool signal_safe) {
+void run_guard_note_port(void (*finish)(bool in_handler), bool signal_safe) {
   port_signal_safe = signal_safe ? 1 : 0;
   port_finish_hook = finish;
 }

@@ -37,11 +37,10 @@ void run_guard_begin(const struct run_guard_console *console);
 // or a half-finished sequence step. Port accesses, keyboard waits and file line I/O call it.
 void run_guard_checkpoint(void);
 
-// Used by the port layer. How the port that was acquired is let go on the way out;
-// `signal_safe`: its accesses and `finish` may run in a signal handler (they are system
-// calls or port instructions), so a fault that cannot wait for a checkpoint still powers
-// down.
-void run_guard_note_port(void (*finish)(void), bool signal_safe);
+// Used by the port layer. How the port that was acquired is let go on the way out
+// (`in_handler`: from a signal handler); `signal_safe`: its accesses and finish(true) may run
+// in a signal handler, so a fault that cannot wait for a checkpoint still powers down.
+void run_guard_note_port(void (*finish)(bool in_handler), bool signal_safe);
 // What switches the supply off and idles the lines.
 void run_guard_set_power_down(void (*power_down)(void));
 // The data register last written holds a supply line.

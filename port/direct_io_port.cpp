@@ -24,7 +24,7 @@ const char *ioperm_hint(int error) {
   }
 }
 
-bool direct_io_find(int lpt_number, struct port_location *where) {
+bool direct_io_find(int lpt_number, const struct port_map_line *, struct port_location *where) {
   found_base = proc_port_find(lpt_number, where);
   return found_base != 0;
 }
@@ -62,7 +62,7 @@ int direct_io_write(unsigned reg, uint8_t value, const char **call) {
   return 0;
 }
 
-void direct_io_release(void) {
+void direct_io_release(bool) {
   if (claimed_base == 0) return;
   (void)linux_port.ioperm_range(claimed_base, 3, 0);
   claimed_base = 0;
@@ -72,8 +72,10 @@ void direct_io_release(void) {
 
 const struct port_interface direct_io_port = {
     .name = "direct I/O",
+    .kind = "direct-io",
     .find = direct_io_find,
     .absent_hint = proc_port_table_hint,
+    .check_line = takes_no_settings,
     .acquire = direct_io_acquire,
     .read = direct_io_read,
     .write = direct_io_write,

@@ -5,7 +5,7 @@
 
 namespace {
 
-bool sees_nothing(int, struct port_location *) { return false; }
+bool sees_nothing(int, const struct port_map_line *, struct port_location *) { return false; }
 
 int refuse(int, char *reason, size_t reason_size) {
   snprintf(reason, reason_size, "this program reaches no port");
@@ -23,14 +23,16 @@ int no_write(unsigned, uint8_t, const char **call) {
   return EINVAL;
 }
 
-void nothing_to_finish(void) {}
+void nothing_to_finish(bool) {}
 
 }  // namespace
 
 const struct port_interface no_port = {
     .name = "no port",
+    .kind = "none",
     .find = sees_nothing,
-    .absent_hint = nullptr,
+    .absent_hint = no_absent_hint,
+    .check_line = takes_no_settings,
     .acquire = refuse,
     .read = no_read,
     .write = no_write,

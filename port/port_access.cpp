@@ -1,12 +1,16 @@
 // The tools' register access: checks the address, hands the byte to the instance that
 // acquired the port and keeps the one fact a shutdown needs, whether the supply may be on.
+#include <sys/auxv.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/privileges.h"
 #include "platform/run_guard.h"
 #include "port/port_interface.h"
+#include "port/port_map.h"
 #include "port/port_registers.h"
 
 namespace {
@@ -14,6 +18,9 @@ namespace {
 const port_interface *port_in_use = &no_port;
 int asked_lpt_number = 0;
 struct port_location asked_location {};
+struct port_map map {};
+const struct port_map_line *asked_line = nullptr;  // the map's line for the port asked
+bool map_refused = false;
 uint8_t supply_mask = 0;
 void (*power_down_sequence)(const struct programmer_link *link) = nullptr;
 const struct programmer_link *power_down_link = nullptr;
@@ -28,19 +35,49 @@ void add_reason(char *reason, size_t reason_size, const char *why) {
   snprintf(reason + used, reason_size - used, "%s%s", used == 0 ? "" : "; ", why);
 }
 
+// A set-ID tool takes the system's map alone: a map of the caller's could hand it lines
+// the administrator never gave to the programmer.
+bool runs_set_id() { return getauxval(AT_SECURE) != 0 || !runs_as_caller(); }
+
+// The map this build follows, read whole and checked; false with the reason when refused.
+bool read_map(char *reason, size_t reason_size) {
+  map = port_map{};
+  if (linked_build.port_map == nullptr) return true;
+  const char *named = getenv("PIC17_PORTS");
+  if (named != nullptr && *named != '\0') {
+    if (runs_set_id()) {
+      snprintf(reason, reason_size, "PIC17_PORTS is not taken by a set-user-ID or set-group-ID tool (the map is %s)",
+               linked_build.port_map);
+      return false;
+    }
+    return port_map_read(named, true, linked_ports, &map, reason, reason_size);
+  }
+  return port_map_read(linked_build.port_map, false, linked_ports, &map, reason, reason_size);
+}
+
+// The ways asked for LPTn: the one its map line names, or every one.
+bool asked_for(const port_interface *way) { return asked_line == nullptr || strcmp(way->kind, asked_line->kind) == 0; }
+
 }  // namespace
 
 enum port_acquire_result port_acquire(int lpt_number, struct port_location *where, char *reason, size_t reason_size) {
   where->text[0] = '\0';
   asked_lpt_number = lpt_number;
   asked_location = {};
+  asked_line = nullptr;
+  map_refused = false;
   if (reason_size == 0) return PORT_NOT_TAKEN;
   reason[0] = '\0';
+  if (!read_map(reason, reason_size)) {
+    map_refused = true;
+    return PORT_MAP_REFUSED;
+  }
+  asked_line = port_map_find(&map, lpt_number);
   bool found = false;
   const port_interface *taken = nullptr;
   for (const port_interface *const *way = linked_ports; *way != nullptr && taken == nullptr; way++) {
     struct port_location here {};
-    if (!(*way)->find(lpt_number, &here)) continue;
+    if (!asked_for(*way) || !(*way)->find(lpt_number, asked_line, &here)) continue;
     if (!found) *where = here;
     found = true;
     asked_location = *where;
@@ -76,9 +113,12 @@ bool port_asked(int *lpt_number, struct port_location *where) {
   return asked_lpt_number != 0;
 }
 
+bool port_map_refused(void) { return map_refused; }
+
 const char *port_absent_hint(void) {
   for (const port_interface *const *way = linked_ports; *way != nullptr; way++) {
-    const char *hint = (*way)->absent_hint != nullptr ? (*way)->absent_hint() : nullptr;
+    if (!asked_for(*way)) continue;
+    const char *hint = (*way)->absent_hint(asked_lpt_number, asked_line);
     if (hint != nullptr) return hint;
   }
   return nullptr;

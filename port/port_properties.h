@@ -5,7 +5,7 @@
 // Where a port is, in words for the user, as the instance that found it puts it. The start-up
 // prints it between parentheses: "Using LPT1 ( base address 0x0378 )".
 struct port_location {
-  char text[48];
+  char text[160];
 };
 
 // What the waits of a run need on a port; the start-up decides the wait policy from it.

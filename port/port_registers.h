@@ -24,12 +24,15 @@ enum port_acquire_result {
   PORT_TAKEN = 0,
   PORT_NOT_FOUND,  // no linked way sees the port: none was asked to take it
   PORT_NOT_TAKEN,  // found, but no way could take it: the reason says why
+  PORT_MAP_REFUSED,  // the port map cannot be used: the reason says where and why
 };
 
-// Takes LPTn for this process: each linked way is asked in order whether it sees the port,
-// and each that does tries to take it until one has. `where` is filled in unless the port
-// was not found, as the way that took it (or else the first that found it) describes it;
-// `reason` unless the port was taken. No register is read or written before this succeeds.
+// Takes LPTn for this process. The port map the build follows (port/port_map.h; PIC17_PORTS
+// names another) is read and checked whole first. Then the kind its line for LPTn names, or
+// without one each linked way in order, is asked whether it sees the port, and each that
+// does tries to take it until one has. `where` is filled in unless the port was not found,
+// as the way that took it (or else the first that found it) describes it; `reason` unless
+// the port was taken. No register is read or written before this succeeds.
 // A port comes with whatever its data register was left holding: once taken, its supply
 // counts as possibly on (see port_set_supply) until a data write with no supply line.
 enum port_acquire_result port_acquire(int lpt_number, struct port_location *where, char *reason, size_t reason_size);
@@ -37,8 +40,11 @@ enum port_acquire_result port_acquire(int lpt_number, struct port_location *wher
 // none; else its number, and where it is as port_acquire described it (empty when no way
 // found it).
 bool port_asked(int *lpt_number, struct port_location *where);
-// For the user when a port is not found: what would make the system show one (the first
-// linked way's advice that has any), or nullptr when there is nothing to add.
+// Whether the last port_acquire refused the port map.
+bool port_map_refused(void);
+// For the user when a port is not found: what would make the system show one, from the kind
+// the map named for it or else the first linked way with advice; nullptr when there is
+// nothing to add.
 const char *port_absent_hint(void);
 // The instance that acquired the port, or &no_port.
 const struct port_interface *port_acquired(void);

@@ -99,7 +99,9 @@ int ppdev_claim(int n, char *reason, size_t reason_size) {
 }
 
 // Only a port the kernel has registered has a node that can work.
-bool ppdev_find(int lpt_number, struct port_location *where) { return proc_port_find(lpt_number, where) != 0; }
+bool ppdev_find(int lpt_number, const struct port_map_line *, struct port_location *where) {
+  return proc_port_find(lpt_number, where) != 0;
+}
 
 // LPTn is parport<n-1>, the same entry find read its base from.
 int ppdev_acquire(int lpt_number, char *reason, size_t reason_size) {
@@ -125,7 +127,7 @@ int ppdev_write(unsigned reg, uint8_t value, const char **failed) {
   return call_register(writes[reg], &byte, failed);
 }
 
-void ppdev_release(void) {
+void ppdev_release(bool) {
   if (port_fd < 0) return;
   // Nothing is left to report to: closing the node releases a claim that PPRELEASE could
   // not, and the lines stay as the power-down left them.
@@ -140,8 +142,10 @@ void set_parport_dev_root(const char *root) { dev_root = root; }
 
 const struct port_interface ppdev_port = {
     .name = "ppdev",
+    .kind = "ppdev",
     .find = ppdev_find,
     .absent_hint = proc_port_table_hint,
+    .check_line = takes_no_settings,
     .acquire = ppdev_acquire,
     .read = ppdev_read,
     .write = ppdev_write,

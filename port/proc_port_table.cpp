@@ -41,7 +41,7 @@ unsigned parport_base(int n) {
   return first_number(text);
 }
 
-const char *proc_port_table_hint(void) {
+const char *proc_port_table_hint(int, const struct port_map_line *) {
   // The kernel numbers at most 16 ports. The directory itself is there whenever parport is
   // loaded, even as a mere dependency of ppdev or lp.
   for (int n = 0; n < 16; n++)

@@ -5,6 +5,8 @@
 
 #include "port/port_properties.h"
 
+struct port_map_line;
+
 // The directory that holds parport0, parport1, ...; /proc/sys/dev/parport unless a test
 // points it at a fixture.
 void set_port_table_root(const char *root);
@@ -18,6 +20,7 @@ unsigned proc_port_find(int lpt_number, struct port_location *where);
 
 // When no port is registered at all (parport_pc is not loaded, so the directory holds no
 // parportN or is missing): the advice to load it; else nullptr.
-const char *proc_port_table_hint(void);
+// The same arguments as a kind's absent_hint, which it is for ppdev and direct I/O.
+const char *proc_port_table_hint(int lpt_number, const struct port_map_line *line);
 
 #endif

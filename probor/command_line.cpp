@@ -70,7 +70,7 @@ const struct tool_help probor_help = {
         "                                       compare the device with a HEX file (CONFIG: the\n"
         "                                       configuration word too)\n"
         "  lines lpt_number                     set one line at a time, socket empty, a key each\n"
-        "  lpt_number    1, 2 or 3: the parallel port, the kernel's parport0 to parport2\n"
+        LPT_NUMBER_HELP
         "  delay         the delay constant, 0 to 32767; 0 lets the clock time every wait\n"
         "The options come after the subcommand.\n",
     .options = &record_option_table,

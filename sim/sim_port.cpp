@@ -63,7 +63,7 @@ void make_ready(int lpt_number = 0) {
 }
 
 // The model plays a PC's ports: LPT1 to LPT3 at the bases its ports= setting gives.
-bool sim_find(int lpt_number, struct port_location *where) {
+bool sim_find(int lpt_number, const struct port_map_line *, struct port_location *where) {
   make_ready(lpt_number);
   if (lpt_number < 1 || lpt_number > 3) return false;
   uint16_t ports[3];
@@ -93,7 +93,7 @@ int sim_write(unsigned reg, uint8_t value, const char **) {
 
 enum port_waits sim_waits(void) { return vp::timing_checked() ? PORT_WAITS_REAL_TIME : PORT_WAITS_UNTIMED; }
 
-void sim_finish(void) {
+void sim_finish(bool) {
   if (!vp::is_configured()) return;
   vp::finish();
   // Whatever the tool reported, the device it worked on is not in the chip file, or strict's
@@ -105,8 +105,10 @@ void sim_finish(void) {
 
 const struct port_interface virtual_programmer_port = {
     .name = "virtual programmer",
+    .kind = "virtual",
     .find = sim_find,
-    .absent_hint = nullptr,
+    .absent_hint = no_absent_hint,
+    .check_line = takes_no_settings,
     .acquire = sim_acquire,
     .read = sim_read,
     .write = sim_write,

@@ -19,7 +19,7 @@ const struct tool_help siphor_help = {
     .summary = "Reads a whole PIC17C7xx into an Intel HEX file and names its type.",
     .arguments =
         "  filename      the Intel HEX file to write\n"
-        "  lpt_number    1, 2 or 3: the parallel port, the kernel's parport0 to parport2\n"
+        LPT_NUMBER_HELP
         "  delay         the delay constant, 0 to 32767: iterations of the delay loop per microsecond;\n"
         "                0 lets the clock time every wait on a real port\n"
         "  ALL           write the erased words too\n",

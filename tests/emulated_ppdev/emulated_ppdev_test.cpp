@@ -13,6 +13,7 @@
 
 #include "tests/support/checksum_lines.h"
 #include "tests/support/hex_records.h"
+#include "tests/support/preloaded_library.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 
@@ -32,14 +33,6 @@ const std::string NO_ROOT =
     "; direct I/O: Operation not permitted \u2014 needs root (CAP_SYS_RAWIO), and under kernel lockdown even root "
     "is refused";
 
-// A preloaded library comes before the sanitizer runtime in the library list, which that
-// runtime refuses unless told not to check; the tools take ASAN_OPTIONS from this process.
-const bool link_order_unchecked = [] {
-  const char *options = getenv("ASAN_OPTIONS");
-  std::string value = options != nullptr && *options != '\0' ? std::string(options) + ":" : "";
-  return setenv("ASAN_OPTIONS", (value + "verify_asan_link_order=0").c_str(), 1) == 0;
-}();
-
 // "@" in a word stands for the run's directory.
 std::string in_dir(std::string text, const std::string &dir) {
   for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + dir.size()))
@@ -54,6 +47,7 @@ struct run_scenario {
   std::string kernel;  // PIC17KERNEL after log= and state= (the hardware build only)
   std::string input;
   bool input_stays_open = false;  // the tool's standard input remains an open, empty pipe
+  std::vector<std::string> env = {};  // more of the tool's environment ("@" the run's directory)
 };
 
 // Runs one build in `dir`, with the device in dir/chip.hex, the virtual programmer's log in
@@ -62,6 +56,7 @@ struct run_scenario {
 tool_result run_in(const run_scenario &scenario, bool hardware, const std::string &dir) {
   std::string sim = "PIC17SIM=chip=@/chip.hex,log=@/sim.log" + (scenario.sim.empty() ? "" : "," + scenario.sim);
   std::vector<std::string> env = {in_dir(sim, dir)};
+  for (const auto &e : scenario.env) env.push_back(in_dir(e, dir));
   if (hardware) {
     env.push_back("LD_PRELOAD=" + std::string(EMULATED_PPDEV));
     std::string kernel = "PIC17KERNEL=log=@/kernel.log,state=@" + (scenario.kernel.empty() ? "" : "," + scenario.kernel);
@@ -241,6 +236,53 @@ TEST(emulated_ppdev, refusals_say_what_the_kernel_said) {
     }
     EXPECT_EQ(last_summary(kernel_log).register_ioctls, 0u);
     EXPECT_EQ(read_file(dir.path + "/latch"), "\x0B") << "the port stays as it was found";
+  }
+}
+
+// The port map chooses the one way a port is reached, and a map it cannot follow stops the
+// run before the kernel is asked anything. The virtual build follows no map.
+TEST(emulated_ppdev, port_map_chooses_the_way_to_the_port) {
+  const std::string NO_NODE =
+      "Error - cannot use LPT1 ( base address 0x0378 ): /dev/parport0: No such file or directory \u2014 load the ppdev "
+      "and parport_pc modules\n";
+  const struct {
+    const char *name;
+    std::string map;  // dir/ports, named by PIC17_PORTS ("" names a file that is not there)
+    std::string kernel;
+    std::string out;  // after the banner
+    bool kernel_asked;
+  } cases[] = {
+      {"direct_io_alone", "1 direct-io\n", "",
+       "Error - cannot use LPT1 ( base address 0x0378 ): direct I/O: Operation not permitted \u2014 needs root "
+       "(CAP_SYS_RAWIO), and under kernel lockdown even root is refused\n",
+       true},
+      {"ppdev_alone", "# no direct I/O round ppdev's back\n1 ppdev\n", "node=missing", NO_NODE, true},
+      {"another_port_mapped", "2 direct-io\n", "node=missing", NO_NODE.substr(0, NO_NODE.size() - 1) + NO_ROOT + "\n",
+       true},
+      {"unknown_kind", "1 gpoi\n", "", "Error - port map refused: @/ports:1: unknown port kind 'gpoi' (ppdev, direct-io or gpio)\n",
+       false},
+      {"named_map_missing", "", "", "Error - port map refused: @/ports: cannot open: No such file or directory\n", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_dir dir;
+    if (!c.map.empty()) write_file_bytes(dir.path + "/ports", c.map);
+    run_scenario scenario{"siphor", {"@/out.hex", "1", "0"}, "", c.kernel, "", false, {"PIC17_PORTS=@/ports"}};
+    tool_result r = run_in(scenario, true, dir.path);
+    EXPECT_EQ(with_dir_as_at(r.out, dir.path), BANNER + c.out);
+    EXPECT_EQ(r.status, 3);
+    std::string kernel_log = read_file(dir.path + "/kernel.log");
+    bool opened = kernel_log.find("open /dev/parport0") != std::string::npos;
+    bool ioperm = kernel_log.find("ioperm") != std::string::npos;
+    EXPECT_EQ(opened || ioperm, c.kernel_asked) << kernel_log;
+    if (c.map == "1 direct-io\n") {
+      EXPECT_FALSE(opened) << kernel_log;
+    }
+    if (c.map.find("1 ppdev") != std::string::npos) {
+      EXPECT_FALSE(ioperm) << kernel_log;
+    }
+    tool_result sim = run_in(scenario, false, dir.path);
+    EXPECT_EQ(sim.status, 0) << sim.out;
   }
 }
 

@@ -1,6 +1,5 @@
 #include "tests/emulated_ppdev/parport_kernel.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/ppdev.h>
 #include <signal.h>
@@ -17,7 +16,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,16 +35,6 @@ const int case_port = 1;    // with cases=: /dev/parport1
 const uint8_t DATA_SUPPLY = 0x09;        // Vdd and Vpp, as the programmer is wired
 const uint8_t CONTROL_REVERSE = 0x20;    // parport_pc: data port turned round to input
 const uint8_t CONTROL_SOFT_BITS = 0x0F;  // what PPWCONTROL changes and PPRCONTROL shows
-
-template <typename F>
-F next_symbol(const char *name) {
-  void *symbol = dlsym(RTLD_NEXT, name);
-  if (symbol == nullptr) {
-    fprintf(stderr, "emulated ppdev: no %s to stand in front of\n", name);
-    _exit(3);
-  }
-  return reinterpret_cast<F>(symbol);
-}
 
 // An open /dev/parportN, as ppdev's struct pp_struct.
 struct node {
@@ -89,20 +77,7 @@ struct kernel {
 kernel *the_kernel = nullptr;
 
 void log_line(const std::string &line) {
-  if (the_kernel == nullptr || the_kernel->settings.log_path.empty()) return;
-  int fd =
-      real().openat(AT_FDCWD, the_kernel->settings.log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  std::string text = line + "\n";
-  ssize_t ignored = write(fd, text.data(), text.size());
-  (void)ignored;
-  real().close(fd);
-}
-
-[[noreturn]] void refuse(const char *variable, const std::string &why) {
-  fflush(stdout);
-  fprintf(stderr, "%s: %s\n", variable, why.c_str());
-  exit(3);
+  if (the_kernel != nullptr) append_log_line(the_kernel->settings.log_path, line);
 }
 
 const char *errno_name(int error) {
@@ -126,11 +101,6 @@ const char *errno_name(int error) {
   }
 }
 
-int fail(int error) {
-  errno = error;
-  return -1;
-}
-
 // A key= press: the hardware build's keyboard reads standard input only, so the key goes
 // into the pipe the tool reads it from.
 void key_into_standard_input(int key) {
@@ -145,17 +115,6 @@ void key_into_standard_input(int key) {
   ssize_t ignored = write(fd, &c, 1);
   (void)ignored;
   real().close(fd);
-}
-
-// The settings with every data= item taken out: the latch says what the data register holds.
-std::string without_data_setting(const std::string &settings) {
-  std::stringstream items(settings);
-  std::string item, kept;
-  while (std::getline(items, item, ',')) {
-    if (item.rfind("data=", 0) == 0) continue;
-    kept += (kept.empty() ? "" : ",") + item;
-  }
-  return kept;
 }
 
 // The data latch of state=DIR, kept across processes: a run killed with the supply on
@@ -450,13 +409,6 @@ int case_port_ioctl(kernel &k, node &n, unsigned long request, void *argument) {
 }
 
 }  // namespace
-
-const system_calls &real() {
-  static const system_calls calls = {next_symbol<int (*)(int, const char *, int, ...)>("openat"),
-                                     next_symbol<int (*)(int)>("close"),
-                                     next_symbol<int (*)(int, unsigned long, ...)>("ioctl")};
-  return calls;
-}
 
 bool owns_path(const char *path) {
   size_t proc_length = sizeof proc_root - 1;

@@ -8,27 +8,11 @@
 #ifndef TESTS_EMULATED_PPDEV_PARPORT_KERNEL_H
 #define TESTS_EMULATED_PPDEV_PARPORT_KERNEL_H
 
+#include "tests/support/preload_shims.h"
+
+// The kernel owns /proc/sys/dev/parport and what is under it, and /dev/parportN: its hooks of
+// tests/support/preload_shims.h answer them.
 namespace emu {
-
-// The system calls the shims stand in front of, for everything the kernel does not own.
-struct system_calls {
-  int (*openat)(int dirfd, const char *path, int flags, ...);
-  int (*close)(int fd);
-  int (*ioctl)(int fd, unsigned long request, ...);
-};
-const system_calls &real();
-
-// Whether the kernel owns this absolute path: /proc/sys/dev/parport and what is under it,
-// /dev/parportN.
-bool owns_path(const char *path);
-// open() of such a path: a descriptor, or -1 with errno.
-int open_owned(const char *path, int flags);
-
-// Whether fd is an open /dev/parportN.
-bool is_node(int fd);
-// ioctl and close on one: the result, -1 with errno on failure.
-int node_ioctl(int fd, unsigned long request, void *argument);
-int node_close(int fd);
 
 // Direct I/O is never granted: inb and outb cannot be emulated.
 int emulated_ioperm(unsigned long from, unsigned long count, int turn_on);

@@ -1,69 +1,7 @@
-// The shims an unchanged hardware build meets through LD_PRELOAD: every way glibc offers to
-// open a path (open and openat, their 64-bit names and the fortified __open_2 family), close,
-// ioctl (glibc's exact variadic declaration) and ioperm. What the emulated kernel does not
-// own goes on to the real call.
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <sys/types.h>
-
-#include <cstdarg>
-
+// ioperm beside the shims every emulated device has (tests/support/preload_shims.h): direct
+// I/O goes to the emulated kernel too.
 #include "tests/emulated_ppdev/parport_kernel.h"
 
-namespace {
-
-int shim_openat(int dirfd, const char *path, int flags, mode_t mode) {
-  // The tools name the kernel's files by absolute paths.
-  if (path != nullptr && path[0] == '/' && emu::owns_path(path)) return emu::open_owned(path, flags);
-  return emu::real().openat(dirfd, path, flags, mode);
+extern "C" int ioperm(unsigned long from, unsigned long count, int turn_on) {
+  return emu::emulated_ioperm(from, count, turn_on);
 }
-
-// The mode argument, there only when the flags create a file.
-mode_t mode_argument(int flags, va_list arguments) {
-  bool creates = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
-  return creates ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
-}
-
-}  // namespace
-
-extern "C" {
-
-int open(const char *path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  mode_t mode = mode_argument(flags, arguments);
-  va_end(arguments);
-  return shim_openat(AT_FDCWD, path, flags, mode);
-}
-
-int openat(int dirfd, const char *path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  mode_t mode = mode_argument(flags, arguments);
-  va_end(arguments);
-  return shim_openat(dirfd, path, flags, mode);
-}
-
-// What _FORTIFY_SOURCE turns an open without a mode into.
-int __open_2(const char *path, int flags) { return shim_openat(AT_FDCWD, path, flags, 0); }
-int __openat_2(int dirfd, const char *path, int flags) { return shim_openat(dirfd, path, flags, 0); }
-
-// Offsets are 64-bit already: the 64-bit names are the same calls.
-int open64(const char *path, int flags, ...) __attribute__((alias("open")));
-int openat64(int dirfd, const char *path, int flags, ...) __attribute__((alias("openat")));
-int __open64_2(const char *path, int flags) __attribute__((alias("__open_2")));
-int __openat64_2(int dirfd, const char *path, int flags) __attribute__((alias("__openat_2")));
-
-int close(int fd) { return emu::is_node(fd) ? emu::node_close(fd) : emu::real().close(fd); }
-
-int ioctl(int fd, unsigned long request, ...) {
-  va_list arguments;
-  va_start(arguments, request);
-  void *argument = va_arg(arguments, void *);
-  va_end(arguments);
-  return emu::is_node(fd) ? emu::node_ioctl(fd, request, argument) : emu::real().ioctl(fd, request, argument);
-}
-
-int ioperm(unsigned long from, unsigned long count, int turn_on) { return emu::emulated_ioperm(from, count, turn_on); }
-
-}  // extern "C"

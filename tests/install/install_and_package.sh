@@ -137,6 +137,8 @@ field() { dpkg-deb -f "$1" "$2"; }
 listed() { grep -qE "(^|, )$2( |,|$)" <<<"$1"; }  # listed FIELD_VALUE PACKAGE
 listed "$(field "$main" Recommends)" bash-completion || fail "the main package does not recommend bash-completion"
 ! listed "$(field "$main" Depends)" python3 || fail "the main package depends on python3: $(field "$main" Depends)"
+# The GPIO port kind's library comes in with the hardware tools.
+grep -qw libgpiod2 <<<"$(field "$main" Depends)" || fail "the main package does not depend on libgpiod2"
 grep -qF "pic17-programmer (= $(field "$main" Version))" <<<"$(field "$sim" Depends)" ||
   fail "the -sim package does not depend on the main one of its version: $(field "$sim" Depends)"
 listed "$(field "$sim" Depends)" python3 || fail "the -sim package does not depend on python3"

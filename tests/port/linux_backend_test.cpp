@@ -182,8 +182,8 @@ class LinuxBackend : public testing::Test {
     return port.write(reg, value, &call);
   }
   static void finish() {
-    ppdev_port.finish();
-    direct_io_port.finish();
+    ppdev_port.finish(false);
+    direct_io_port.finish(false);
   }
 
   linux_port_calls saved_;
@@ -207,8 +207,8 @@ TEST_F(LinuxBackend, ClaimsTheMatchingNodeExclusivelyAndUsesOneIoctlPerAccess) {
                                  "PPRCONTROL", "PPRDATA"}));
 
   fake.log.clear();
-  ppdev_port.finish();
-  ppdev_port.finish();
+  ppdev_port.finish(false);
+  ppdev_port.finish(false);
   EXPECT_EQ(fake.log, (log_lines{"PPRELEASE", "close 42"}));
 }
 
@@ -270,7 +270,7 @@ TEST_F(LinuxBackend, DirectIoWhenNoNodeCanBeUsed) {
   EXPECT_EQ(write(direct_io_port, 2, 0x0D), 0);
   EXPECT_EQ(write(direct_io_port, 2, 0x2D), 0);  // never the data port turned round
   EXPECT_EQ(read(direct_io_port, 2), 0x5A);
-  direct_io_port.finish();
+  direct_io_port.finish(false);
   EXPECT_EQ(fake.log, (log_lines{"outb 0x0378 08", "inb 0x0379", "outb 0x037a 0D", "outb 0x037a 0D", "inb 0x037a",
                                  "ioperm 0x0378 3 0"}));
 }

@@ -71,7 +71,7 @@ unsigned found_base(int lpt) {
   EXPECT_EQ(std::string(where.text), text) << "LPT" << lpt;
   for (const port_interface *way : {&ppdev_port, &direct_io_port}) {
     struct port_location its {};
-    EXPECT_EQ(way->find(lpt, &its), base != 0) << way->name << " LPT" << lpt;
+    EXPECT_EQ(way->find(lpt, nullptr, &its), base != 0) << way->name << " LPT" << lpt;
     EXPECT_EQ(std::string(its.text), text) << way->name << " LPT" << lpt;
   }
   return base;

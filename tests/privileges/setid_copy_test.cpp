@@ -149,6 +149,32 @@ TEST(SetIdCopy, VirtualProgrammerRefusesToRunSetId) {
   }
 }
 
+// A map of the caller's could hand a set-ID tool lines the administrator never gave to the
+// programmer: such a tool refuses PIC17_PORTS before it touches any port.
+TEST(SetIdCopy, TakesNoPortMapFromTheCaller) {
+  std::string dir = reachable_dir();
+  std::string why = cannot_run_set_id(dir);
+  if (!why.empty()) GTEST_SKIP() << why;
+  write_file_bytes(dir + "/ports", "1 direct-io\n");
+#ifdef SANITIZED_BUILD
+  // The leak checker cannot stop a set-group-ID process's threads: there the status would be its.
+  const mode_t modes[] = {04755};
+#else
+  const mode_t modes[] = {04755, 02755};
+#endif
+  for (mode_t mode : modes) {
+    SCOPED_TRACE(mode == 04755 ? "set-user-ID" : "set-group-ID");
+    std::string tool = set_id_copy(hardware_tool("siphor"), dir, static_cast<mode_t>(mode));
+    tool_result r = run_as_nobody(tool, {}, {dir + "/out.hex", "1", "0"}, {"PIC17_PORTS=" + dir + "/ports"});
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find("Error - port map refused: PIC17_PORTS is not taken by a set-user-ID or set-group-ID tool "
+                         "(the map is /etc/pic17/ports)\n"),
+              std::string::npos)
+        << r.out;
+    unlink(tool.c_str());
+  }
+}
+
 // What a FIFO or a terminal was sent, read back by the test, which made it.
 struct readable_output {
   std::string path;

@@ -25,7 +25,7 @@ void pretend_power_down(void) {
 
 void failing_power_down(void) { say("power down failed\n"); }
 
-void pretend_finish(void) { say("port let go\n"); }
+void pretend_finish(bool) { say("port let go\n"); }
 
 int *volatile nowhere = nullptr;
 volatile int zero = 0, seven = 7;

@@ -250,7 +250,7 @@ std::string expected_trace::str() const {
 namespace {
 
 // A PC's ports, at the bases of the table the test set.
-bool fake_find(int lpt_number, struct port_location *where) {
+bool fake_find(int lpt_number, const struct port_map_line *, struct port_location *where) {
   if (lpt_number < 1 || lpt_number > 3 || !io_base_found(state.table[lpt_number - 1], where)) return false;
   state.found_base = state.table[lpt_number - 1];
   return true;
@@ -290,7 +290,7 @@ int fake_write(unsigned reg, uint8_t value, const char **) {
   return 0;
 }
 
-void fake_finish(void) {}
+void fake_finish(bool) {}
 
 enum port_waits fake_waits(void) { return state.waits; }
 
@@ -298,8 +298,10 @@ enum port_waits fake_waits(void) { return state.waits; }
 
 const struct port_interface fake::recording_port = {
     .name = "recording fake",
+    .kind = "fake",
     .find = fake_find,
-    .absent_hint = nullptr,
+    .absent_hint = no_absent_hint,
+    .check_line = takes_no_settings,
     .acquire = fake_acquire,
     .read = fake_read,
     .write = fake_write,
@@ -310,4 +312,4 @@ const struct port_interface fake::recording_port = {
 
 // Programs built with add_fake_test reach this fake and nothing else.
 const struct port_interface *const linked_ports[] = {&fake::recording_port, nullptr};
-const struct build_names linked_build = {.record = "fake", .version_note = "recording fake"};
+const struct build_names linked_build = {.record = "fake", .version_note = "recording fake", .port_map = nullptr};

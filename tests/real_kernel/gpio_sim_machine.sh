@@ -4,7 +4,6 @@
 mount -t configfs configfs /sys/kernel/config
 device=/sys/kernel/config/gpio-sim/board
 mkdir "$device" "$device/bank0"
-echo board-gpio >"$device/bank0/label"
 echo 8 >"$device/bank0/num_lines"
 for offset in 0 1 2 3 4 5 6 7; do
   mkdir "$device/bank0/line$offset"
@@ -58,21 +57,23 @@ hold() {
 # A program the case talks to: start_program COMMAND... runs it with its standard output and
 # error the case's and its input a pipe that `keys` writes to; wait_for TEXT returns once its
 # output holds TEXT; end_program closes its input and returns its status.
+# The status file tells that it ended: a process ended but not yet waited for is still there.
 start_program() {
-  rm -f keys
+  rm -f keys program.status
   mkfifo keys
-  "$@" <keys &
+  { "$@" <keys; echo $? >program.status; } &
   program=$!
   exec 3>keys
 }
 keys() { printf "$1" >&3; }
-output_holds() { grep -qF "$1" stdout || ! kill -0 "$program" 2>/dev/null; }
+output_holds() { grep -qF "$1" stdout || [ -f program.status ]; }
 wait_for() {
   until_true "'$1'" output_holds "$1" && grep -qF "$1" stdout || { echo "never printed: $1" >&2; return 1; }
 }
 end_program() {
   exec 3>&-
   wait "$program"
+  return "$(cat program.status)"
 }
 
 # Every line as gpio-sim starts it, pulled down, for each case; none held after it.

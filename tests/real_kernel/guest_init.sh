@@ -1,7 +1,9 @@
 #!/bin/sh
-# The guest's first process: runs the cases of /cases.sh one after another and powers off.
-# Each case's status, standard output, standard error and out.hex go to the console in hex
-# (with its owner) between "@@@" lines for the host to compare.
+# The guest's first process: runs the cases of /cases.sh one after another and ends the
+# machine. /machine.sh is what the guest's cases share: begin_case N and end_case around each
+# case, and its own helpers. Each case's status, standard output, standard error, what it
+# noted in `seen` and out.hex go to the console in hex (out.hex with its owner) between "@@@"
+# lines for the host to compare.
 export PATH=/bin:/tools
 /bin/busybox --install -s /bin
 mount -t proc proc /proc
@@ -9,29 +11,14 @@ mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 chmod 1777 /run
 cd /run
-
-# A byte on the case port (LPT2, 0x278) tells the host which case starts; 0 ends one, so
-# that what a case's set-up does to the port reaches no case's programmer.
-case_port() {
-  printf "$(printf '\\%03o' "$1")" | dd of=/dev/port bs=1 seek=632 count=1 conv=notrunc 2>/dev/null
-}
-
-# parport_pc on the programmer's port only: the case port stays the host's.
-load() {
-  for module in "$@"; do
-    case $module in
-      parport_pc) insmod /modules/parport_pc.ko io=0x378 irq=none ;;
-      *) insmod "/modules/$module.ko" ;;
-    esac
-  done
-}
+. /machine.sh
 
 # run_case NAME NUMBER COMMAND...
 run_case() {
   name=$1 number=$2
   shift 2
-  rm -f out.hex stdout stderr
-  case_port "$number"
+  rm -f out.hex stdout stderr seen
+  begin_case "$number"
   printf '' | "$@" >stdout 2>stderr
   report $?
 }
@@ -43,8 +30,8 @@ run_case() {
 run_signalled() {
   name=$1 number=$2 sig=$3
   shift 3
-  rm -f out.hex stdout stderr tool.pid
-  case_port "$number"
+  rm -f out.hex stdout stderr seen tool.pid
+  begin_case "$number"
   (
     while [ ! -s tool.pid ]; do usleep 1000; done
     pid=$(cat tool.pid)
@@ -60,12 +47,16 @@ run_signalled() {
 
 report() {
   status=$1
-  case_port 0
+  end_case
   echo "@@@ case $name status $status"
   echo "@@@ out"
   od -An -v -tx1 stdout
   echo "@@@ err"
   od -An -v -tx1 stderr
+  if [ -f seen ]; then
+    echo "@@@ seen"
+    od -An -v -tx1 seen
+  fi
   if [ -f out.hex ]; then
     echo "@@@ file of $(stat -c %u out.hex)"
     od -An -v -tx1 out.hex
@@ -73,7 +64,8 @@ report() {
   echo "@@@ end"
 }
 
-case_port 0
 . /cases.sh
 echo "@@@ all cases run"
-poweroff -f
+# QEMU runs with -no-reboot, so a restart ends it; powering off would need ACPI, which the
+# small kernel of the GPIO guest does without.
+reboot -f

@@ -20,7 +20,7 @@ bool has_module(const std::string &modules, const std::string &dir, const std::s
 }
 
 // The newest installed kernel whose parport, parport_pc, ppdev and lp modules are there.
-bool find_kernel(guest_host &out) {
+bool find_kernel(guest_machine &out) {
   DIR *boot = opendir("/boot");
   if (boot == nullptr) return false;
   bool found = false;
@@ -41,8 +41,6 @@ bool find_kernel(guest_host &out) {
   return found;
 }
 
-void add_reason(std::string &reason, const std::string &what) { reason += (reason.empty() ? "" : ", ") + what; }
-
 std::string decode_hex_bytes(const std::string &text) {
   std::string bytes;
   std::istringstream words(text);
@@ -53,17 +51,20 @@ std::string decode_hex_bytes(const std::string &text) {
 
 }  // namespace
 
-std::string find_guest_host(guest_host &out) {
-  std::string reason;
-  out.qemu = find_program("qemu-system-x86_64");
-  if (out.qemu.empty()) add_reason(reason, "qemu-system-x86_64 (package qemu-system-x86)");
-  if (!find_kernel(out))
-    add_reason(reason,
+void add_reason(std::string &missing, const std::string &what) { missing += (missing.empty() ? "" : ", ") + what; }
+
+void find_guest_programs(guest_machine &machine, std::string &missing) {
+  machine.qemu = find_program("qemu-system-x86_64");
+  if (machine.qemu.empty()) add_reason(missing, "qemu-system-x86_64 (package qemu-system-x86)");
+  if (find_program("busybox").empty()) add_reason(missing, "busybox (package busybox-static)");
+  if (find_program("cpio").empty()) add_reason(missing, "cpio (package cpio)");
+}
+
+void find_debian_parport_kernel(guest_machine &machine, std::string &missing) {
+  if (!find_kernel(machine))
+    add_reason(missing,
                "a readable /boot/vmlinuz-* with its parport, parport_pc, ppdev and lp modules (package "
                "linux-image-amd64)");
-  if (find_program("busybox").empty()) add_reason(reason, "busybox (package busybox-static)");
-  if (find_program("cpio").empty()) add_reason(reason, "cpio (package cpio)");
-  return reason.empty() ? "" : "missing " + reason;
 }
 
 std::vector<guest_record> parse_console(const std::string &console) {
@@ -83,12 +84,16 @@ std::vector<guest_record> parse_console(const std::string &console) {
       part = &r.out;
     } else if (line == "@@@ err") {
       part = &r.err;
+    } else if (line == "@@@ seen") {
+      r.has_seen = true;
+      part = &r.seen;
     } else if (sscanf(line.c_str(), "@@@ file of %d", &r.file_owner) == 1) {
       r.has_file = true;
       part = &r.file;
     } else if (line == "@@@ end") {
       r.out = decode_hex_bytes(r.out);
       r.err = decode_hex_bytes(r.err);
+      r.seen = decode_hex_bytes(r.seen);
       r.file = decode_hex_bytes(r.file);
       records.push_back(r);
       part = nullptr;
@@ -99,36 +104,35 @@ std::vector<guest_record> parse_console(const std::string &console) {
   return records;
 }
 
-guest_boot boot_guest(const guest_host &host, const std::string &build_dir, const std::string &files_dir,
-                      const std::string &work_dir, const std::vector<std::string> &environment) {
+guest_boot boot_guest(const guest_machine &machine, const std::string &files_dir, const std::string &work_dir) {
   guest_boot boot;
   std::string initramfs = work_dir + "/initramfs.cpio", console = work_dir + "/console.log";
-  tool_result made = run_tool("/bin/bash", {std::string(REAL_KERNEL_DIR) + "/make_initramfs.sh", initramfs,
-                                            host.modules, build_dir, files_dir});
+  std::vector<std::string> packing = {std::string(REAL_KERNEL_DIR) + "/make_initramfs.sh", initramfs, files_dir};
+  if (!machine.modules.empty()) packing.push_back("--modules=" + machine.modules);
+  for (const std::string &name : machine.module_names) packing.push_back("--module=" + name);
+  packing.insert(packing.end(), machine.programs.begin(), machine.programs.end());
+  tool_result made = run_tool("/bin/bash", packing);
   if (made.status != 0) {
     boot.console = "make_initramfs.sh failed: " + made.err;
     return boot;
   }
   // TCG: nested KVM does not boot the kernel on every host, and the guest's speed is not
-  // what is tested. LPT1 is the programmer's port, LPT2 the case port.
-  std::vector<std::string> args = {"-machine",    "pc,accel=tcg",
-                                   "-m",          "256",
-                                   "-smp",        "1",
-                                   "-display",    "none",
-                                   "-kernel",     host.kernel,
-                                   "-initrd",     initramfs,
-                                   "-append",     "console=ttyS0 quiet loglevel=3 panic=-1",
-                                   "-serial",     "file:" + console,
-                                   "-chardev",    "parallel,id=lpt1,path=/dev/parport0",
-                                   "-device",     "isa-parallel,chardev=lpt1,iobase=0x378,irq=7",
-                                   "-chardev",    "parallel,id=lpt2,path=/dev/parport1",
-                                   "-device",     "isa-parallel,chardev=lpt2,iobase=0x278,irq=5",
-                                   "-nodefaults", "-no-reboot"};
+  // what is tested.
+  std::vector<std::string> args = {"-machine", "pc,accel=tcg",
+                                   "-m",       "256",
+                                   "-smp",     "1",
+                                   "-display", "none",
+                                   "-kernel",  machine.kernel,
+                                   "-initrd",  initramfs,
+                                   "-append",  "console=ttyS0 quiet loglevel=3 panic=-1",
+                                   "-serial",  "file:" + console};
+  args.insert(args.end(), machine.devices.begin(), machine.devices.end());
+  args.insert(args.end(), {"-nodefaults", "-no-reboot"});
   tool_options options;
-  options.env = environment;
+  options.env = machine.environment;
   options.timeout_seconds = 150;
   auto start = std::chrono::steady_clock::now();
-  tool_result qemu = run_tool(host.qemu, args, options);
+  tool_result qemu = run_tool(machine.qemu, args, options);
   boot.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::string text = read_file(console);
   for (char c : text)

@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# The guest's initramfs: busybox, the parport, parport_pc, ppdev and lp modules of an
-# installed Debian kernel, the hardware build's etchor and siphor with the shared libraries
-# they load, and the files of FILES_DIR (the guest's /init and its cases) at its root.
-# Usage: make_initramfs.sh OUT.cpio MODULES_DIR BUILD_DIR FILES_DIR
+# A guest's initramfs: busybox, the named modules of an installed Debian kernel, each PROGRAM
+# in /tools with the shared libraries it loads, and the files of FILES_DIR (the guest's /init,
+# /machine.sh and its cases) at its root.
+# Usage: make_initramfs.sh OUT.cpio FILES_DIR [--modules=DIR] [--module=NAME]... [PROGRAM]...
 set -euo pipefail
-out=$1 modules=$2 build=$3 files=$4
+out=$1 files=$2
+shift 2
+modules= module_names=() programs=()
+for arg; do
+  case $arg in
+    --modules=*) modules=${arg#*=} ;;
+    --module=*) module_names+=("${arg#*=}") ;;
+    *) programs+=("$arg") ;;
+  esac
+done
 
 root=$(mktemp -d)
 chmod 755 "$root"
@@ -24,8 +33,8 @@ copy_with_libraries() {
 
 copy_with_libraries "$(command -v busybox)" "$root/bin/busybox"
 ln -s busybox "$root/bin/sh"
-for tool in etchor siphor; do copy_with_libraries "$build/$tool" "$root/tools/$tool"; done
-for module in parport parport_pc ppdev lp; do
+for program in "${programs[@]}"; do copy_with_libraries "$program" "$root/tools/$(basename "$program")"; done
+for module in "${module_names[@]}"; do
   found=$(find "$modules/kernel/drivers" -name "$module.ko" -o -name "$module.ko.xz" | head -n 1)
   case $found in
     *.xz) xz -dc "$found" >"$root/modules/$module.ko" ;;

@@ -142,7 +142,7 @@ struct suite_state {
   ~suite_state() { std::filesystem::remove_all(root); }
 };
 
-guest_host the_host;
+guest_machine the_machine;
 suite_state *state = nullptr;
 
 class real_kernel : public testing::TestWithParam<guest_case> {
@@ -156,12 +156,21 @@ class real_kernel : public testing::TestWithParam<guest_case> {
     write_file_bytes(s.guest_files + "/run/blink.hex", blink);
     write_file_bytes(s.sim + "/blink.hex", blink);
     write_file_bytes(s.guest_files + "/init", read_file(std::string(REAL_KERNEL_DIR) + "/guest_init.sh"));
+    write_file_bytes(s.guest_files + "/machine.sh", read_file(std::string(REAL_KERNEL_DIR) + "/parport_machine.sh"));
     write_file_bytes(s.guest_files + "/cases.sh", guest_script());
     write_file_bytes(s.hw + "/cases", programmer_lines(s.hw));
+    guest_machine machine = the_machine;
+    machine.module_names = {"parport", "parport_pc", "ppdev", "lp"};
+    machine.programs = {hardware_tool("etchor"), hardware_tool("siphor")};
+    // LPT1 is the programmer's port, LPT2 the case port.
+    machine.devices = {"-chardev", "parallel,id=lpt1,path=/dev/parport0",
+                       "-device",  "isa-parallel,chardev=lpt1,iobase=0x378,irq=7",
+                       "-chardev", "parallel,id=lpt2,path=/dev/parport1",
+                       "-device",  "isa-parallel,chardev=lpt2,iobase=0x278,irq=5"};
     // Before any case the firmware and the drivers' probes meet no programmer.
-    s.boot = boot_guest(the_host, TOOLS_BINARY_DIR, s.guest_files, s.root,
-                        {"LD_PRELOAD=" + std::string(EMULATED_PPDEV), "PIC17SIM=absent",
-                         "PIC17KERNEL=log=" + s.hw + "/kernel.log,cases=" + s.hw + "/cases"});
+    machine.environment = {"LD_PRELOAD=" + std::string(EMULATED_PPDEV), "PIC17SIM=absent",
+                           "PIC17KERNEL=log=" + s.hw + "/kernel.log,cases=" + s.hw + "/cases"};
+    s.boot = boot_guest(machine, s.guest_files, s.root);
     s.kernel_log = read_file(s.hw + "/kernel.log");
 
     unsigned number = 0;
@@ -304,9 +313,11 @@ int main(int argc, char **argv) {
                "build runs this group\n";
   return 77;
 #endif
-  std::string missing = find_guest_host(the_host);
+  std::string missing;
+  find_guest_programs(the_machine, missing);
+  find_debian_parport_kernel(the_machine, missing);
   if (!missing.empty()) {
-    std::cout << "real_kernel: skipped: " << missing << "\n";
+    std::cout << "real_kernel: skipped: missing " << missing << "\n";
     return 77;
   }
   return RUN_ALL_TESTS();

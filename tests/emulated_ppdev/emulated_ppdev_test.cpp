@@ -106,6 +106,9 @@ unsigned long sim_accesses(const std::string &sim_log) {
   return reads + writes;
 }
 
+// The increment-address commands of the check's read of a new PIC17C766 before programming.
+const int CHECK_INCREMENTS = 3 + 16;
+
 std::string three_words_with_config() {
   return word_record(0, {0x1234, 0x5A5A, 0x0F0F}) + config_word_records(0xBFE2) + HEX_EOF;
 }
@@ -332,6 +335,30 @@ TEST(emulated_ppdev, supply_left_on_by_a_killed_run_is_switched_off_by_the_next)
   EXPECT_EQ(without_checksum_lines(next.err), WARNING);
   EXPECT_EQ(read_file(dir.path + "/latch"), std::string(1, '\0'));
   EXPECT_EQ(last_summary(read_file(dir.path + "/kernel.log")).bit5, 0u);
+}
+
+// The two signals the C library keeps for its threads (it refuses handlers for them), sent
+// mid-pass as another process would: the hardware build switches the supply off, says so and
+// records the run before it ends by the signal, as for SIGTERM.
+TEST(emulated_ppdev, library_kept_signals_end_the_run_with_the_supply_off) {
+  for (int sig : {__SIGRTMIN, __SIGRTMIN + 1, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    scratch_dir dir;
+    write_file_bytes(dir.path + "/in.hex", three_words_with_config());
+    // The programming pass's second increment, after the check's.
+    std::string kill = "kill=" + std::to_string(CHECK_INCREMENTS + 2) + ":" + std::to_string(sig);
+    tool_result r = run_in({"etchor", {"@/in.hex", "1", "0", "--record=@/run.json"}, kill, "", ""}, true, dir.path);
+    EXPECT_EQ(r.signal, sig) << "status " << r.status << "\n" << r.err;
+    std::string name = sig == SIGTERM ? "SIGTERM" : "signal " + std::to_string(sig);
+    EXPECT_NE(r.err.find("etchor: stopped by " + name + " while programming word 0x0001 (2 of 3); the supply is off\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(read_file(dir.path + "/latch"), std::string(1, '\0'));
+    std::string record = read_file(dir.path + "/run.json");
+    EXPECT_NE(record.find("\"status\":" + std::to_string(128 + sig) + ",\"message\":\"ended by " + name + "\""),
+              std::string::npos)
+        << record;
+  }
 }
 
 // With standard output closed the port node must not become descriptor 1: every message

@@ -41,6 +41,8 @@ std::vector<terminating_signal> terminating_signals() {
       {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},   {SIGIO, "SIGIO"},         {SIGPWR, "SIGPWR"},
       {SIGSYS, "SIGSYS"},
   };
+  // The two the C library keeps for its threads and refuses handlers for.
+  for (int sig = __SIGRTMIN; sig < SIGRTMIN; sig++) all.push_back({sig, "signal " + std::to_string(sig)});
   int middle = SIGRTMIN + (SIGRTMAX - SIGRTMIN) / 2;
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) {
     std::string name = sig <= middle ? "SIGRTMIN" : "SIGRTMAX";
@@ -78,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(etchor, every_terminating_signal, testing::ValuesIn(ter
                          [](const testing::TestParamInfo<terminating_signal> &info) {
                            std::string name = info.param.name;
                            for (char &c : name)
-                             if (c == '+' || c == '-') c = '_';
+                             if (c == '+' || c == '-' || c == ' ') c = '_';
                            return name;
                          });
 

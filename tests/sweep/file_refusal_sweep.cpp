@@ -129,6 +129,20 @@ refusal_row through_planted_link(const char *name, const std::string &role, cons
           3};
 }
 
+// chip=SHARED/chip.hex beside another user's chip.hex.tmp, made by `make`; etchor would
+// program, and so save.
+refusal_row another_users_temporary_file(const char *name, std::function<void(const std::string &)> make) {
+  return {name, true, false,
+          [make](const scene &s) {
+            write_at(s.dir + "/program.hex", ":020000003412B8\n:00000001FF\n", 0644);
+            make(s.shared + "/chip.hex.tmp");
+          },
+          "chip=SHARED/chip.hex", "DIR/program.hex",
+          CANNOT_USE + "chip file SHARED/chip.hex: SHARED/chip.hex.tmp: the file is another user's, in a sticky "
+                       "directory\n",
+          "", 3, "/shared/chip.hex.lock", "etchor"};
+}
+
 const refusal_row rows[] = {
     // siphor's file, refused before the device is powered.
     {"directory_not_writable_while_the_file_is", false, true,
@@ -195,6 +209,15 @@ const refusal_row rows[] = {
     {"another_users_log_in_a_sticky_directory", true, false,
      [](const scene &s) { write_at(s.shared + "/sim.log", "theirs\n", 0666, OTHER_USER); }, "log=SHARED/sim.log",
      "DIR/out.hex", CANNOT_USE + "log file SHARED/sim.log: the file is another user's, in a sticky directory\n", "", 3},
+    // A save would remove FILE.tmp before writing it afresh: another user's, of any kind, is
+    // left alone and refuses the device before any register is touched.
+    another_users_temporary_file("another_users_temporary_file_in_a_sticky_directory",
+                                 [](const std::string &path) { write_at(path, "theirs\n", 0666, OTHER_USER); }),
+    another_users_temporary_file("another_users_fifo_as_temporary_file_in_a_sticky_directory",
+                                 [](const std::string &path) {
+                                   set_up(mkfifo(path.c_str(), 0666), "mkfifo");
+                                   set_up(chown(path.c_str(), OTHER_USER, OTHER_USER), "chown");
+                                 }),
     {"second_name_of_a_dump_in_a_sticky_directory", false, false,
      [](const scene &s) {
        write_at(s.dir + "/elsewhere", "a file of its own\n", 0644);

@@ -10,7 +10,6 @@
 enum etchor_end {
   ETCHOR_HELP_ANSWERED,
   ETCHOR_START_UP_REFUSED,       // `start_up` tells why
-  ETCHOR_BAD_OPTION_VALUE,       // a long option's value is not one it takes
   ETCHOR_FILE_NOT_OPENED,
   ETCHOR_FILE_FAULT,             // `file` tells which
   ETCHOR_NOTHING_TO_PROGRAM,
@@ -35,8 +34,8 @@ struct etchor_result {
   enum sequence_error sequence = SEQUENCE_OK;
 };
 
-// 0 programmed (or the device already held the file); 1 to 3 the start-up's refusal, 1 a bad
-// option value; 2 file not opened, 3 nothing to program, 4 configuration refused; 1 to 10 the
+// 0 programmed (or the device already held the file); 1 to 3 the start-up's refusal, 1 also
+// an option it refused (--protect's WORD no number, or without CONFIG); 2 file not opened, 3 nothing to program, 4 configuration refused; 1 to 10 the
 // file's fault, 9 a file too big; 20 --protect refused, 21 device conflicts, 22 device
 // protected; the programming's failure, 2, 3, 5 or 6, in either area (6 also a failed read of
 // the check); 23 the record file; 24 the serial-number file (also when the record could not be

@@ -39,9 +39,6 @@ int main(int argc, char *argv[]) {
   if (started != START_UP_DONE)
     return end_etchor_run(&run, {.end = ETCHOR_START_UP_REFUSED, .start_up = started});
   if (!record_opened) return end_etchor_run(&run, {.end = ETCHOR_RECORD_REFUSED});
-  uint16_t protect_word = 0;
-  if (options.protect != nullptr && !take_protect_word(options.protect, &protect_word))
-    return end_etchor_run(&run, {.end = ETCHOR_BAD_OPTION_VALUE});
 
   enum file_result fault = FILE_OK;
   switch (read_input_file(argv[1], &image, &fault)) {
@@ -64,7 +61,7 @@ int main(int argc, char *argv[]) {
   }
   // Asked whether or not CONFIG is given: the file says what the device is meant to hold.
   if (options.protect != nullptr) {
-    if (!protect_word_confirms(protect_word, config_word)) return end_etchor_run(&run, {.end = ETCHOR_PROTECT_REFUSED});
+    if (!protect_word_confirms(options.protect_word, config_word)) return end_etchor_run(&run, {.end = ETCHOR_PROTECT_REFUSED});
   } else if (implies_code_protection(config_word) && !confirm_code_protection()) {
     return end_etchor_run(&run, {.end = ETCHOR_CONFIGURATION_REFUSED});
   }

@@ -85,7 +85,6 @@ const char *end_message(struct etchor_production *run, const struct etchor_resul
     case ETCHOR_NOTHING_TO_PROGRAM: return "File read but nothing to program - data file is empty!";
     case ETCHOR_CONFIGURATION_REFUSED: return "Device will not be programmed";
     case ETCHOR_FILE_TOO_BIG: return file_result_text(ADDRESS_OUT_OF_RANGE);
-    case ETCHOR_BAD_OPTION_VALUE: return "Error - --protect=WORD: WORD must be a 16-bit number";
     case ETCHOR_PROTECT_REFUSED:
       return "--protect refused: WORD is not the file's configuration word implying code protection; nothing was "
              "programmed";

@@ -477,13 +477,15 @@ TEST(EtchorDialogue, KeysQueuedOnATerminalAreThrownAway) {
 }
 
 // --protect=WORD in place of the dialogue: for the file's own protecting word alone, given
-// in either base; every other use is refused before the device is touched.
+// in either base, with CONFIG; every other use is refused before the device is touched, a
+// usage error before the port is taken.
 struct protect_row {
   const char *name;
   std::string file;
   std::string option;
   int status;
   std::string err;  // after nothing, or (programmed) before the identification report
+  bool config = true;
 };
 
 void PrintTo(const protect_row &row, std::ostream *os) { *os << row.name; }
@@ -505,6 +507,10 @@ const protect_row protect_rows[] = {
     {"more than 16 bits", PROTECTED, "--protect=65536", 1,
      "--protect=65536: WORD must be a 16-bit number, 0x hexadecimal or decimal\n"},
     {"no word", PROTECTED, "--protect=", 1, "--protect=: WORD must be a 16-bit number, 0x hexadecimal or decimal\n"},
+    {"without CONFIG", PROTECTED, "--protect=0x0000", 1,
+     "--protect=0x0000 needs CONFIG: without it the configuration word is not programmed and nothing would protect "
+     "the part\n",
+     false},
 };
 
 class EtchorProtectOption : public ::testing::TestWithParam<protect_row> {};
@@ -512,8 +518,14 @@ class EtchorProtectOption : public ::testing::TestWithParam<protect_row> {};
 TEST_P(EtchorProtectOption, ConfirmsOnlyTheFilesProtectingWord) {
   const protect_row &row = GetParam();
   bench b;
-  tool_result r = b.run(row.file, "", true, "", {row.option});
+  tool_result r = b.run(row.file, "", row.config, "", {row.option});
   EXPECT_EQ(r.status, row.status);
+  if (row.status == 1) {
+    EXPECT_EQ(r.out, BANNER + "Error - usage is 'etchor filename lpt_number delay [CONFIG]'\n");
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_FALSE(file_exists(b.log)) << "the port was taken";
+    return;
+  }
   expect_clean_log(b);
   if (row.status == 0) {
     EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING +
@@ -522,8 +534,7 @@ TEST_P(EtchorProtectOption, ConfirmsOnlyTheFilesProtectingWord) {
     EXPECT_TRUE(implies_protection(hex_words(read_file(b.chip))[0xFE00]));
     return;
   }
-  // A bad WORD is refused before the file is read.
-  EXPECT_EQ(r.out, STARTUP + (row.status == 1 ? "" : "Reading input file...\n"));
+  EXPECT_EQ(r.out, STARTUP + "Reading input file...\n");
   EXPECT_EQ(r.err, row.err);
   EXPECT_FALSE(file_exists(b.chip));
   EXPECT_NE(b.summary().find(ONLY_SAFE_START), std::string::npos) << b.summary();

@@ -6,10 +6,20 @@
 #include "etchor/device_check.h"
 #include "etchor/exit_status.h"
 
+// How the check before programming came out.
+struct device_check {
+  // ETCHOR_PROGRAMMING_ENDED: to be programmed (the device takes the file, or --force);
+  // ETCHOR_DEVICE_HELD_THE_FILE: to be verified only; ETCHOR_CHECK_READ_FAILED,
+  // ETCHOR_DEVICE_CONFLICTS, ETCHOR_DEVICE_PROTECTED: refused, said on standard error,
+  // nothing programmed.
+  enum etchor_end end;
+  struct sequence_result read;  // how the check's read ended
+  bool device_read;             // `found` holds the device as read (not with --force)
+};
+
 struct checked_run {
-  // ETCHOR_PROGRAMMING_ENDED, ETCHOR_DEVICE_HELD_THE_FILE (verified only) or
-  // ETCHOR_CHECK_READ_FAILED, `result` saying how; ETCHOR_DEVICE_CONFLICTS or
-  // ETCHOR_DEVICE_PROTECTED: refused, said on standard error, nothing programmed.
+  // As the check's, or ETCHOR_PROGRAMMING_ENDED / ETCHOR_DEVICE_HELD_THE_FILE with `result`
+  // saying how the passes ended.
   enum etchor_end end;
   struct sequence_result result;
 };
@@ -19,13 +29,24 @@ inline bool device_refused(const struct checked_run *run) {
   return run->end == ETCHOR_DEVICE_CONFLICTS || run->end == ETCHOR_DEVICE_PROTECTED;
 }
 
-// Without `force`: reads the device (into `found`) and judges it; a device that already holds
-// the file is verified only, one that can take it programmed over the words not erased on
-// both sides, and a conflict or a protection refused, the reason on standard error. `force`:
-// program() over every word of the span, as without the check. The supply is off on every
-// return. `*pulsing` is set just before the programming pass begins, for a way out by a
-// signal: until then no pulse has reached the device.
-struct checked_run program_checked(const struct programmer_link *link, const struct file_demand *file, bool force,
-                                   struct device_image *found, bool *pulsing);
+// The check will let the device be programmed or verified.
+inline bool device_goes_on(const struct device_check *check) {
+  return check->end == ETCHOR_PROGRAMMING_ENDED || check->end == ETCHOR_DEVICE_HELD_THE_FILE;
+}
+
+// Without `force`: reads the device (into `found`) and judges it, a refusal's reason on
+// standard error. `force`: nothing read, the device to be programmed as it is. The supply is
+// off on return.
+struct device_check check_device(const struct programmer_link *link, const struct file_demand *file, bool force,
+                                 struct device_image *found);
+
+// What the check decided: a device that already holds the file verified only, one that can
+// take it programmed over the words not erased on both sides (forced: over every word of the
+// span), a refused one left alone. The supply is off on every return. `*pulsing` is set just
+// before the programming pass begins, for a way out by a signal: until then no pulse has
+// reached the device.
+struct checked_run program_checked(const struct programmer_link *link, const struct file_demand *file,
+                                   const struct device_check *check, const struct device_image *found,
+                                   bool *pulsing);
 
 #endif

@@ -14,6 +14,7 @@ int etchor_exit_status(struct etchor_result result) {
     case ETCHOR_PROTECT_REFUSED: return 20;
     case ETCHOR_DEVICE_CONFLICTS: return 21;
     case ETCHOR_DEVICE_PROTECTED: return 22;
+    case ETCHOR_IDENTIFICATION_FAILED:
     case ETCHOR_CHECK_READ_FAILED:
     case ETCHOR_DEVICE_HELD_THE_FILE:
     case ETCHOR_PROGRAMMING_ENDED: return sequence_error_exit_status(result.sequence);

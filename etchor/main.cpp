@@ -67,26 +67,33 @@ int main(int argc, char *argv[]) {
   }
 
   warn_about_delay_constant(&link);
-  // An identification that cannot be read leaves the run as it was without it.
+  // Nothing is programmed on a guess: a part not identified may be another type, or no part.
   uint16_t device_id = 0;
-  const struct device_type *type = nullptr;
-  if (read_identification_powered(&link, &device_id)) {
-    fflush(stdout);
-    print_identification(stderr, device_id);
-    record_device(&run.record, device_id);
-    type = device_type_of_id(device_id);
-    const struct device_type *too_small = type_too_small_for(device_id, image.last_address);
-    if (too_small != nullptr) {
-      print_file_too_big(too_small, image.last_address);
-      return end_etchor_run(&run, {.end = ETCHOR_FILE_TOO_BIG});
-    }
+  if (!read_identification_powered(&link, &device_id)) {
+    set_lines_low();
+    report_identification_lost(&image);
+    return end_etchor_run(&run, {.end = ETCHOR_IDENTIFICATION_FAILED, .sequence = TRANSMISSION_ERROR});
+  }
+  fflush(stdout);
+  print_identification(stderr, device_id);
+  record_device(&run.record, device_id);
+  const struct device_type *type = device_type_of_id(device_id);
+  const struct device_type *too_small = type_too_small_for(device_id, image.last_address);
+  if (too_small != nullptr) {
+    print_file_too_big(too_small, image.last_address);
+    return end_etchor_run(&run, {.end = ETCHOR_FILE_TOO_BIG});
   }
   // The serial number joins the image here, so that the check and the programming include it.
   enum etchor_end refused = ETCHOR_PROGRAMMING_ENDED;
-  if (!prepare_part(&run, &image, config_word, do_config, &refused)) return end_etchor_run(&run, {.end = refused});
+  if (!prepare_part(&run, &image, config_word, &refused)) return end_etchor_run(&run, {.end = refused});
   printf("File read, programming to address 0x%4.4x\n", static_cast<unsigned>(image.last_address));
-  const struct file_demand demand = {.image = &image, .config_word = config_word, .with_config = do_config};
-  struct checked_run checked = program_checked(&link, &demand, options.force, &found, &run.programming);
+  const struct file_demand demand = {
+      .image = &image, .config_word = config_word, .with_config = do_config,
+      .device_words = program_words_of_id(device_id)};
+  const struct device_check check = check_device(&link, &demand, options.force, &found);
+  if (device_goes_on(&check))
+    predict_programmed_checksum(&run, &image, config_word, do_config, check.device_read ? &found : nullptr);
+  struct checked_run checked = program_checked(&link, &demand, &check, &found, &run.programming);
   set_lines_low();
   if (device_refused(&checked)) return end_etchor_run(&run, {.end = checked.end});
   struct sequence_result result = checked.result;

@@ -60,20 +60,13 @@ bool take_serial(struct etchor_production *run, struct device_image *image, enum
   return true;
 }
 
-// What the device reads once programmed: the image with its serial number, and the
-// configuration word only when CONFIG programs it (a blank part's stays erased). None when
-// the programmed word protects the device.
-void report_programmed_checksum(struct etchor_production *run, const struct device_image *image,
-                                uint16_t config_word, bool do_config) {
-  uint16_t programmed_config = do_config ? config_word : static_cast<uint16_t>(ERASED);
-  if (!unprotected_checksum(image, device_id(run), programmed_config, &run->record.programmed_checksum)) return;
-  run->record.programmed_summed = true;
-  bool serial = run->serial.state == SERIAL_TAKEN;
-  if (!serial && programmed_config == config_word) return;
-  fprintf(stderr, "Checksum the device will read once programmed: 0x%4.4x (%s%s%s)\n",
-          static_cast<unsigned>(run->record.programmed_checksum), serial ? "with its serial number" : "",
-          serial && programmed_config != config_word ? "; " : "",
-          programmed_config != config_word ? "without CONFIG a blank part's configuration word stays erased" : "");
+// The configuration word the device will read once programmed: as the check read it, with
+// CONFIG the file's programmed over it (locations only clear bits); unread (--force), as a
+// blank part's.
+uint16_t programmed_config_word(uint16_t config_word, bool do_config, const struct device_image *found) {
+  uint16_t before = found != nullptr ? found->config_data[0] : static_cast<uint16_t>(ERASED);
+  if (!do_config) return before;
+  return static_cast<uint16_t>(before & (config_word | static_cast<uint16_t>(~CONFIG_PROGRAMMED_BITS)));
 }
 
 const char *end_message(struct etchor_production *run, const struct etchor_result &result) {
@@ -90,6 +83,10 @@ const char *end_message(struct etchor_production *run, const struct etchor_resul
              "programmed";
     case ETCHOR_DEVICE_CONFLICTS: return "The device holds words the file cannot be programmed over: nothing was programmed";
     case ETCHOR_DEVICE_PROTECTED: return "The device is code protected: nothing was programmed";
+    case ETCHOR_IDENTIFICATION_FAILED:
+      snprintf(run->record.message, sizeof run->record.message,
+               "%s (the device could not be identified: nothing was programmed)", sequence_error_text(result.sequence));
+      return run->record.message;
     case ETCHOR_CHECK_READ_FAILED:
       snprintf(run->record.message, sizeof run->record.message,
                "%s (the device could not be read to check it against the file: nothing was programmed)",
@@ -132,13 +129,28 @@ bool open_etchor_production(struct etchor_production *run, const struct etchor_o
   return opened;
 }
 
-bool prepare_part(struct etchor_production *run, struct device_image *image, uint16_t config_word, bool do_config,
+bool prepare_part(struct etchor_production *run, struct device_image *image, uint16_t config_word,
                   enum etchor_end *refused) {
   run->record.file_checksum = print_file_checksum(run->record.file_name, image, device_id(run), config_word);
   run->record.file_summed = true;
-  if (run->serial_path != nullptr && !take_serial(run, image, refused)) return false;
-  report_programmed_checksum(run, image, config_word, do_config);
-  return true;
+  return run->serial_path == nullptr || take_serial(run, image, refused);
+}
+
+void predict_programmed_checksum(struct etchor_production *run, const struct device_image *image,
+                                 uint16_t config_word, bool do_config, const struct device_image *found) {
+  uint16_t programmed_config = programmed_config_word(config_word, do_config, found);
+  if (!unprotected_checksum(image, device_id(run), programmed_config, &run->record.programmed_checksum)) return;
+  run->record.programmed_summed = true;
+  bool serial = run->serial.state == SERIAL_TAKEN;
+  bool config_differs = !config_words_agree(programmed_config, config_word);
+  if (!serial && !config_differs) return;
+  char config[96] = "";
+  if (config_differs)
+    snprintf(config, sizeof config, "%sthe device's configuration word 0x%4.4x%s", serial ? "; " : "",
+             static_cast<unsigned>(programmed_config), do_config ? "" : ": CONFIG not given");
+  fflush(stdout);
+  fprintf(stderr, "Checksum the device will read once programmed: 0x%4.4x (%s%s)\n",
+          static_cast<unsigned>(run->record.programmed_checksum), serial ? "with its serial number" : "", config);
 }
 
 bool finish_part(struct etchor_production *run, enum sequence_error programmed) {

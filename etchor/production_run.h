@@ -32,11 +32,18 @@ bool open_etchor_production(struct etchor_production *run, const struct etchor_o
 // After the file is read and checked and the device identified (record_device), before the
 // device is checked against the file: the file's checksum on standard error; with --serial
 // the next serial number taken, checked against the device and the file and put into
-// `image`, so that the check covers its words; then, where it differs from the file's, the
-// checksum the device will read once programmed. False with `refused` set when the
+// `image`, so that the check covers its words. False with `refused` set when the
 // serial-number file says no (said on standard error).
-bool prepare_part(struct etchor_production *run, struct device_image *image, uint16_t config_word, bool do_config,
+bool prepare_part(struct etchor_production *run, struct device_image *image, uint16_t config_word,
                   enum etchor_end *refused);
+
+// Once the check let the part be programmed or verified: the checksum the device will read
+// (the image with its serial number, and the configuration word as the check found it
+// (`found`; nullptr when forced, as a blank part's) with CONFIG's programmed over it), into
+// the record and, where it differs from the file's, on standard error. None when that word
+// protects the device.
+void predict_programmed_checksum(struct etchor_production *run, const struct device_image *image,
+                                 uint16_t config_word, bool do_config, const struct device_image *found);
 
 // After the programming, or the verify of a device that held the file already: the serial
 // number marked used when the part verified, else left for the next part or, with

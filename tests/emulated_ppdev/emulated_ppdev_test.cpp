@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/checksum_lines.h"
+#include "tests/support/device_check_counts.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
@@ -105,9 +106,6 @@ unsigned long sim_accesses(const std::string &sim_log) {
     return 0;
   return reads + writes;
 }
-
-// The increment-address commands of the check's read of a new PIC17C766 before programming.
-const int CHECK_INCREMENTS = 3 + 16;
 
 std::string three_words_with_config() {
   return word_record(0, {0x1234, 0x5A5A, 0x0F0F}) + config_word_records(0xBFE2) + HEX_EOF;
@@ -280,8 +278,8 @@ TEST(emulated_ppdev, failed_ioctl_ends_the_run_with_the_supply_off) {
   } cases[] = {
       // 1 PPEXCL, 2 PPCLAIM, 3 PPRDATA, 4 the safe start's first PPWDATA, with Vpp alone on.
       {"in_the_safe_start", "data=0x01", "4", "Error - parallel port access failed: PPWDATA: Input/output error\n"},
-      // Past the identification read and the check's read of the device.
-      {"while_programming", "", "3300", NEW_DEVICE_ID_REPORT + "Error - parallel port access failed: PP"},
+      // Past the identification read, with the supply on for the check's read of the device.
+      {"with_the_supply_on", "", "3300", NEW_DEVICE_ID_REPORT + "Error - parallel port access failed: PP"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -322,8 +320,9 @@ TEST(emulated_ppdev, failed_ioctl_ends_the_run_with_the_supply_off) {
 TEST(emulated_ppdev, supply_left_on_by_a_killed_run_is_switched_off_by_the_next) {
   scratch_dir dir;
   write_file_bytes(dir.path + "/in.hex", three_words_with_config());
-  // Past the identification read and the check's read of the device, in the programming pass.
-  tool_result killed = run_in({"etchor", {"@/in.hex", "1", "0"}, "", "kill=3300", ""}, true, dir.path);
+  // In the programming pass, after the check's read of the device.
+  std::string kill = "kill=" + std::to_string(check_increments() + 2);
+  tool_result killed = run_in({"etchor", {"@/in.hex", "1", "0"}, kill, "", ""}, true, dir.path);
   EXPECT_EQ(killed.signal, SIGKILL);
   std::string latch = read_file(dir.path + "/latch");
   ASSERT_EQ(latch.size(), 1u);
@@ -339,17 +338,17 @@ TEST(emulated_ppdev, supply_left_on_by_a_killed_run_is_switched_off_by_the_next)
 
 // The two signals the C library keeps for its threads (it refuses handlers for them), sent
 // mid-pass as another process would: the hardware build switches the supply off, says so and
-// records the run before it ends by the signal, as for SIGTERM.
+// records the run before it ends by the signal, as it does for SIGTERM.
 TEST(emulated_ppdev, library_kept_signals_end_the_run_with_the_supply_off) {
-  for (int sig : {__SIGRTMIN, __SIGRTMIN + 1, SIGTERM}) {
+  for (int sig : {__SIGRTMIN, __SIGRTMIN + 1}) {
     SCOPED_TRACE(sig);
     scratch_dir dir;
     write_file_bytes(dir.path + "/in.hex", three_words_with_config());
     // The programming pass's second increment, after the check's.
-    std::string kill = "kill=" + std::to_string(CHECK_INCREMENTS + 2) + ":" + std::to_string(sig);
+    std::string kill = "kill=" + std::to_string(check_increments() + 2) + ":" + std::to_string(sig);
     tool_result r = run_in({"etchor", {"@/in.hex", "1", "0", "--record=@/run.json"}, kill, "", ""}, true, dir.path);
     EXPECT_EQ(r.signal, sig) << "status " << r.status << "\n" << r.err;
-    std::string name = sig == SIGTERM ? "SIGTERM" : "signal " + std::to_string(sig);
+    std::string name = "signal " + std::to_string(sig);
     EXPECT_NE(r.err.find("etchor: stopped by " + name + " while programming word 0x0001 (2 of 3); the supply is off\n"),
               std::string::npos)
         << r.err;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/device_check_counts.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
@@ -258,11 +259,11 @@ const refusal_row rows[] = {
      "", 3, "/chip.hex.lock"},
     {"journal_damaged", false, false,
      [](const scene &s) {
-       // A killed run's journal of three words (after the check's read of 4 words and 16
-       // configuration locations), its first record changed.
+       // A killed run's journal of three words (after the check's read of the whole part and
+       // its 16 configuration locations), its first record changed.
        write_at(s.dir + "/program.hex", word_record(0, {0x1111, 0x2222, 0x3333, 0x4444}) + HEX_EOF, 0644);
        tool_options options;
-       options.env = {"PIC17SIM=chip=" + s.dir + "/chip.hex,kill=23"};
+       options.env = {"PIC17SIM=chip=" + s.dir + "/chip.hex,kill=" + std::to_string(check_increments() + 3)};
        run_tool(sim_tool("etchor"), {s.dir + "/program.hex", "1", "0"}, options);
        std::string journal = read_file(s.dir + "/chip.hex.journal");
        if (journal.size() > 28) journal[28] ^= 0x01;

@@ -5,7 +5,8 @@
 
 // Read by name (option_given, option_value), so the order of the rows does not matter.
 static const struct long_option etchor_options[] = {
-    {.name = "protect", .value_name = "WORD", .help = "confirm code protection for the file's configuration word WORD"},
+    {.name = "protect", .value_name = "WORD",
+     .help = "confirm code protection for the file's configuration word WORD (with CONFIG)"},
     {.name = "force", .value_name = nullptr, .help = "program without checking the device against the file first"},
     RECORD_LONG_OPTION,
     {.name = "serial", .value_name = "FILE", .help = "program the next unused serial number of FILE (.num)"},

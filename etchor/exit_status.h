@@ -36,12 +36,12 @@ struct etchor_result {
 };
 
 // 0 programmed (or the device already held the file); 1 to 3 the start-up's refusal, 1 also
-// an option it refused (--protect's WORD no number, or without CONFIG); 2 file not opened, 3 nothing to program, 4 configuration refused; 1 to 10 the
-// file's fault, 9 a file too big; 20 --protect refused, 21 device conflicts, 22 device
-// protected; the programming's failure, 2, 3, 5 or 6, in either area (6 also a failed
-// identification or read of the check); 23 the record file; 24 the serial-number file (also when the record could not be
-// marked used after the part verified), 25 no serial number left. A status alone does not
-// always tell which.
+// an option it refused (--protect's WORD no number, or without CONFIG); 2 file not opened, 3
+// nothing to program, 4 configuration refused; 1 to 10 the file's fault, 9 a file too big; 20
+// --protect refused, 21 device conflicts, 22 device protected; the programming's failure, 2, 3,
+// 5 or 6, in either area (6 also a failed identification or read of the check); 23 the record
+// file; 24 the serial-number file (also when the record could not be marked used after the
+// part verified), 25 no serial number left. A status alone does not always tell which.
 int etchor_exit_status(struct etchor_result result);
 
 #endif

@@ -61,7 +61,8 @@ int main(int argc, char *argv[]) {
   }
   // Asked whether or not CONFIG is given: the file says what the device is meant to hold.
   if (options.protect != nullptr) {
-    if (!protect_word_confirms(options.protect_word, config_word)) return end_etchor_run(&run, {.end = ETCHOR_PROTECT_REFUSED});
+    if (!protect_word_confirms(options.protect_word, config_word))
+      return end_etchor_run(&run, {.end = ETCHOR_PROTECT_REFUSED});
   } else if (implies_code_protection(config_word) && !confirm_code_protection()) {
     return end_etchor_run(&run, {.end = ETCHOR_CONFIGURATION_REFUSED});
   }

@@ -1,10 +1,12 @@
 #include "etchor/command_line.h"
 
+#include "etchor/protect_option.h"
 #include "production/run_record.h"
 
 // Read by name (option_given, option_value), so the order of the rows does not matter.
 static const struct long_option etchor_options[] = {
-    {.name = "protect", .value_name = "WORD", .help = "confirm code protection for the file's configuration word WORD"},
+    {.name = "protect", .value_name = "WORD",
+     .help = "confirm code protection for the file's configuration word WORD (with CONFIG)"},
     {.name = "force", .value_name = nullptr, .help = "program without checking the device against the file first"},
     RECORD_LONG_OPTION,
     {.name = "serial", .value_name = "FILE", .help = "program the next unused serial number of FILE (.num)"},
@@ -21,6 +23,13 @@ static const struct long_option_table etchor_option_table = {
     .count = sizeof etchor_options / sizeof etchor_options[0],
 };
 
+// Before the port is taken: a WORD that is no number, or one given without CONFIG, refuses
+// the run as a usage error.
+static bool etchor_options_accepted(const struct given_options *given, bool with_config) {
+  const char *protect = option_value(given, &etchor_option_table, "protect");
+  return protect == nullptr || protect_option_accepted(protect, with_config);
+}
+
 const struct tool_command_line etchor_command_line = {
     .words_without_keyword = 4,
     .lpt_word = 2,
@@ -30,6 +39,7 @@ const struct tool_command_line etchor_command_line = {
     .keyword_message = "Argument 5 must be either the string 'CONFIG' or must be absent\n",
     .waits = WAITS_AS_THE_PORT_NEEDS,
     .options = &etchor_option_table,
+    .options_accepted = etchor_options_accepted,
 };
 
 const struct tool_help etchor_help = {
@@ -46,8 +56,12 @@ const struct tool_help etchor_help = {
 };
 
 struct etchor_options read_etchor_options(const struct given_options *taken) {
+  const char *protect = option_value(taken, &etchor_option_table, "protect");
+  uint16_t protect_word = 0;
+  if (protect != nullptr) (void)read_protect_word(protect, &protect_word);
   return {
-      .protect = option_value(taken, &etchor_option_table, "protect"),
+      .protect = protect,
+      .protect_word = protect_word,
       .force = option_given(taken, &etchor_option_table, "force"),
       .record = option_value(taken, &etchor_option_table, "record"),
       .serial = option_value(taken, &etchor_option_table, "serial"),

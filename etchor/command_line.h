@@ -4,6 +4,8 @@
 #ifndef ETCHOR_COMMAND_LINE_H
 #define ETCHOR_COMMAND_LINE_H
 
+#include <cstdint>
+
 #include "common/help_request.h"
 #include "common/long_options.h"
 #include "common/start_up.h"
@@ -14,6 +16,7 @@ extern const struct tool_command_line etchor_command_line;
 // What the long options asked for, by name.
 struct etchor_options {
   const char *protect;       // --protect=WORD: the text of WORD, or nullptr
+  uint16_t protect_word;     // WORD read, when the start-up accepted it
   bool force;                // --force
   const char *record;        // --record=FILE, or nullptr (PIC17_RECORD may still name one)
   const char *serial;        // --serial=FILE, or nullptr

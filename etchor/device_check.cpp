@@ -31,7 +31,7 @@ void print_conflict(const char *where, uint16_t found, uint16_t wanted) {
 
 void report_conflicts(const struct file_demand *file, const struct device_image *found) {
   int conflicts = 0;
-  for (int address = 0; address <= file->image->last_address; address++) {
+  for (int address = 0; address < file->device_words; address++) {
     if (!word_conflicts(file, found, address)) continue;
     if (conflicts++ >= LISTED_CONFLICTS) continue;
     char where[32];
@@ -53,7 +53,7 @@ enum device_verdict judge_device(const struct file_demand *file, const struct de
   if (implies_code_protection(found_config(found))) return DEVICE_PROTECTED;
   bool holds = !file->with_config || config_words_agree(found_config(found), file->config_word);
   if (config_conflicts(file, found)) return DEVICE_CONFLICTS;
-  for (int address = 0; address <= file->image->last_address; address++) {
+  for (int address = 0; address < file->device_words; address++) {
     if (word_conflicts(file, found, address)) return DEVICE_CONFLICTS;
     if (found->user_data[address] != file->image->user_data[address]) holds = false;
   }
@@ -63,7 +63,7 @@ enum device_verdict judge_device(const struct file_demand *file, const struct de
 struct sequence_result read_device_for_check(const struct programmer_link *link, const struct file_demand *file,
                                              struct device_image *found) {
   erase_image(found);
-  struct sequence_result r = read_memory_powered(link, found, file->image->last_address + 1, nullptr, "checking");
+  struct sequence_result r = read_memory_powered(link, found, file->device_words, nullptr, "checking");
   set_lines_low();
   // The read leaves the address past the user words when the load of 0xFE00 fails; etchor
   // reports that load at location 0, as its configuration pass does.

@@ -17,13 +17,18 @@ enum device_verdict {
   DEVICE_PROTECTED,       // its configuration word protects it: every word read is scrambled
 };
 
-// What the file asks of the device: its words 0 to its last address, and with CONFIG the
-// configuration word as the file gives it (ERASED when it gives none). The image holds the
-// run's serial number, which the check may exchange for the one the part holds already.
+// What the file asks of the device: its words 0 to its last address (every word above them
+// erased), and with CONFIG the configuration word as the file gives it (ERASED when it gives
+// none). The image holds the run's serial number, which the check may exchange for the one
+// the part holds already.
 struct file_demand {
   struct device_image *image;
   uint16_t config_word;
   bool with_config;
+  // The device's words the check reads and judges, 0 to device_words - 1: the identified
+  // type's whole memory (USER_WORDS for an unknown type), so that a program above the file's
+  // last word refuses the part as well.
+  int device_words;
 };
 
 // The verdict on what a read found. The configuration word is compared with CONFIG alone,
@@ -31,7 +36,7 @@ struct file_demand {
 // protected.
 enum device_verdict judge_device(const struct file_demand *file, const struct device_image *found);
 
-// Reads the device's words 0 to the file's last address and its configuration locations into
+// Reads the device's words 0 to device_words - 1 and its configuration locations into
 // `found`, every echo checked, in a power cycle of its own that leaves the lines idle. The
 // result is the read's; SEQUENCE_OK when `found` may be judged.
 struct sequence_result read_device_for_check(const struct programmer_link *link, const struct file_demand *file,

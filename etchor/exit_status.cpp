@@ -6,7 +6,6 @@ int etchor_exit_status(struct etchor_result result) {
   switch (result.end) {
     case ETCHOR_HELP_ANSWERED: return 0;
     case ETCHOR_START_UP_REFUSED: return start_up_exit_status(result.start_up);
-    case ETCHOR_BAD_OPTION_VALUE:
     case ETCHOR_PARENT_FD_REFUSED: return start_up_exit_status(START_UP_BAD_ARGUMENTS);
     case ETCHOR_FILE_NOT_OPENED: return 2;
     case ETCHOR_FILE_FAULT: return file_result_exit_status(result.file);
@@ -16,6 +15,7 @@ int etchor_exit_status(struct etchor_result result) {
     case ETCHOR_PROTECT_REFUSED: return 20;
     case ETCHOR_DEVICE_CONFLICTS: return 21;
     case ETCHOR_DEVICE_PROTECTED: return 22;
+    case ETCHOR_IDENTIFICATION_FAILED:
     case ETCHOR_CHECK_READ_FAILED:
     case ETCHOR_DEVICE_HELD_THE_FILE:
     case ETCHOR_PROGRAMMING_ENDED: return sequence_error_exit_status(result.sequence);

@@ -10,11 +10,11 @@
 enum etchor_end {
   ETCHOR_HELP_ANSWERED,
   ETCHOR_START_UP_REFUSED,       // `start_up` tells why
-  ETCHOR_BAD_OPTION_VALUE,       // a long option's value is not one it takes
   ETCHOR_FILE_NOT_OPENED,
   ETCHOR_FILE_FAULT,             // `file` tells which
   ETCHOR_NOTHING_TO_PROGRAM,
   ETCHOR_CONFIGURATION_REFUSED,  // not valid, or code protection not confirmed
+  ETCHOR_IDENTIFICATION_FAILED,  // `sequence`: the identification read lost a command, nothing programmed
   ETCHOR_FILE_TOO_BIG,           // for the identified device
   ETCHOR_PROTECT_REFUSED,        // --protect=WORD given for another word, or for no protection
   ETCHOR_DEVICE_CONFLICTS,       // the device holds words the file cannot be programmed over
@@ -40,12 +40,13 @@ struct etchor_result {
   enum sequence_error sequence = SEQUENCE_OK;
 };
 
-// 0 programmed (or the device already held the file); 1 to 3 the start-up's refusal, 1 a bad
-// option value (--protect's, --parent-fd's); 2 file not opened, 3 nothing to program, 4 configuration refused; 1 to 10 the
-// file's fault, 9 a file too big; 20 --protect refused, 21 device conflicts, 22 device
-// protected; the programming's failure, 2, 3, 5 or 6, in either area (6 also a failed read of
-// the check); 23 the record file; 24 the serial-number file (also when a record could not be
-// marked, before the first pulse or after the part's end), 25 no serial number left; 26 one
+// 0 programmed (or the device already held the file); 1 to 3 the start-up's refusal, 1 also
+// an option it refused (--protect's WORD no number, or without CONFIG; --parent-fd's); 2 file
+// not opened, 3 nothing to program, 4 configuration refused; 1 to 10 the file's fault, 9 a
+// file too big; 20 --protect refused, 21 device conflicts, 22 device protected; the
+// programming's failure, 2, 3, 5 or 6, in either area (6 also a failed identification or read
+// of the check); 23 the record file; 24 the serial-number file (also when a record could not
+// be marked, before the first pulse or after the part's end), 25 no serial number left; 26 one
 // file in two roles; 27 the part holds a serial number marked used. A status alone does not
 // always tell which.
 int etchor_exit_status(struct etchor_result result);

@@ -42,9 +42,6 @@ int main(int argc, char *argv[]) {
   if (!record_opened) return end_etchor_run(&run, {.end = ETCHOR_RECORD_REFUSED});
   if (options.parent_fd != nullptr && !watch_front_end(options.parent_fd))
     return end_etchor_run(&run, {.end = ETCHOR_PARENT_FD_REFUSED});
-  uint16_t protect_word = 0;
-  if (options.protect != nullptr && !take_protect_word(options.protect, &protect_word))
-    return end_etchor_run(&run, {.end = ETCHOR_BAD_OPTION_VALUE});
 
   enum file_result fault = FILE_OK;
   switch (read_input_file(argv[1], &image, &fault)) {
@@ -67,7 +64,8 @@ int main(int argc, char *argv[]) {
   }
   // Asked whether or not CONFIG is given: the file says what the device is meant to hold.
   if (options.protect != nullptr) {
-    if (!protect_word_confirms(protect_word, config_word)) return end_etchor_run(&run, {.end = ETCHOR_PROTECT_REFUSED});
+    if (!protect_word_confirms(options.protect_word, config_word))
+      return end_etchor_run(&run, {.end = ETCHOR_PROTECT_REFUSED});
   } else if (implies_code_protection(config_word) && !confirm_code_protection()) {
     return end_etchor_run(&run, {.end = ETCHOR_CONFIGURATION_REFUSED});
   }
@@ -78,25 +76,31 @@ int main(int argc, char *argv[]) {
     return end_etchor_run(&run, {.end = refused});
 
   warn_about_delay_constant(&link);
-  // An identification that cannot be read leaves the run as it was without it.
+  // Nothing is programmed on a guess: a part not identified may be another type, or no part.
   uint16_t device_id = 0;
-  const struct device_type *type = nullptr;
-  if (read_identification_powered(&link, &device_id)) {
-    fflush(stdout);
-    print_identification(stderr, device_id);
-    record_device(&run.record, device_id);
-    type = device_type_of_id(device_id);
-    const struct device_type *too_small = type_too_small_for(device_id, image.last_address);
-    if (too_small != nullptr) {
-      print_file_too_big(too_small, image.last_address);
-      return end_etchor_run(&run, {.end = ETCHOR_FILE_TOO_BIG});
-    }
+  if (!read_identification_powered(&link, &device_id)) {
+    set_lines_low();
+    report_identification_lost(&image);
+    return end_etchor_run(&run, {.end = ETCHOR_IDENTIFICATION_FAILED, .sequence = TRANSMISSION_ERROR});
+  }
+  fflush(stdout);
+  print_identification(stderr, device_id);
+  record_device(&run.record, device_id);
+  const struct device_type *type = device_type_of_id(device_id);
+  const struct device_type *too_small = type_too_small_for(device_id, image.last_address);
+  if (too_small != nullptr) {
+    print_file_too_big(too_small, image.last_address);
+    return end_etchor_run(&run, {.end = ETCHOR_FILE_TOO_BIG});
   }
   // The serial number is in the image, so that the check and the programming include it.
   if (!prepare_part(&run, &image, &refused)) return end_etchor_run(&run, {.end = refused});
   printf("File read, programming to address 0x%4.4x\n", static_cast<unsigned>(image.last_address));
-  const struct file_demand demand = {.image = &image, .config_word = config_word, .with_config = do_config};
-  struct checked_run checked = program_checked(&link, &demand, options.force, &found, &run);
+  const struct file_demand demand = {
+      .image = &image, .config_word = config_word, .with_config = do_config,
+      .device_words = program_words_of_id(device_id)};
+  const struct device_check check = check_device(&link, &demand, options.force, &found, &run);
+  if (device_goes_on(&check)) predict_programmed_checksum(&run, &image, check.device_read ? &found : nullptr);
+  struct checked_run checked = program_checked(&link, &demand, &check, &found, &run);
   set_lines_low();
   if (device_refused(&checked)) return end_etchor_run(&run, {.end = checked.end});
   struct sequence_result result = checked.result;

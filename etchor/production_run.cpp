@@ -79,21 +79,13 @@ bool mark(struct etchor_production *run, char mark, const char *what) {
   return mark_refused(run, what, why);
 }
 
-// What the device reads once programmed: the image with its serial number, and the
-// configuration word only when CONFIG programs it (a blank part's stays erased). None when
-// the programmed word protects the device.
-void report_programmed_checksum(struct etchor_production *run, const struct device_image *image) {
-  uint16_t config_word = run->config_word;
-  uint16_t programmed_config = run->do_config ? config_word : static_cast<uint16_t>(ERASED);
-  run->record.programmed_summed =
-      unprotected_checksum(image, device_id(run), programmed_config, &run->record.programmed_checksum);
-  if (!run->record.programmed_summed) return;
-  bool serial = has_serial(run);
-  if (!serial && programmed_config == config_word) return;
-  fprintf(stderr, "Checksum the device will read once programmed: 0x%4.4x (%s%s%s)\n",
-          static_cast<unsigned>(run->record.programmed_checksum), serial ? "with its serial number" : "",
-          serial && programmed_config != config_word ? "; " : "",
-          programmed_config != config_word ? "without CONFIG a blank part's configuration word stays erased" : "");
+// The configuration word the device will read once programmed: as the check read it, with
+// CONFIG the file's programmed over it (locations only clear bits); unread (--force), as a
+// blank part's.
+uint16_t programmed_config_word(uint16_t config_word, bool do_config, const struct device_image *found) {
+  uint16_t before = found != nullptr ? found->config_data[0] : static_cast<uint16_t>(ERASED);
+  if (!do_config) return before;
+  return static_cast<uint16_t>(before & (config_word | static_cast<uint16_t>(~CONFIG_PROGRAMMED_BITS)));
 }
 
 // What the operator does with the part, from how the run ended.
@@ -102,6 +94,7 @@ enum run_outcome outcome_of(const struct etchor_production *run, const struct et
     case ETCHOR_DEVICE_CONFLICTS:
     case ETCHOR_DEVICE_PROTECTED:
     case ETCHOR_SERIAL_DUPLICATE: return OUTCOME_REJECTED;
+    case ETCHOR_IDENTIFICATION_FAILED:
     case ETCHOR_CHECK_READ_FAILED: return OUTCOME_LINK_FAULT;
     case ETCHOR_DEVICE_HELD_THE_FILE:
     case ETCHOR_PROGRAMMING_ENDED:
@@ -129,12 +122,15 @@ const char *end_message(struct etchor_production *run, const struct etchor_resul
     case ETCHOR_NOTHING_TO_PROGRAM: return "File read but nothing to program - data file is empty!";
     case ETCHOR_CONFIGURATION_REFUSED: return "Device will not be programmed";
     case ETCHOR_FILE_TOO_BIG: return file_result_text(ADDRESS_OUT_OF_RANGE);
-    case ETCHOR_BAD_OPTION_VALUE: return "Error - --protect=WORD: WORD must be a 16-bit number";
     case ETCHOR_PROTECT_REFUSED:
       return "--protect refused: WORD is not the file's configuration word implying code protection; nothing was "
              "programmed";
     case ETCHOR_DEVICE_CONFLICTS: return "The device holds words the file cannot be programmed over: nothing was programmed";
     case ETCHOR_DEVICE_PROTECTED: return "The device is code protected: nothing was programmed";
+    case ETCHOR_IDENTIFICATION_FAILED:
+      snprintf(run->record.message, sizeof run->record.message,
+               "%s (the device could not be identified: nothing was programmed)", sequence_error_text(result.sequence));
+      return run->record.message;
     case ETCHOR_CHECK_READ_FAILED:
       snprintf(run->record.message, sizeof run->record.message,
                "%s (the device could not be read to check it against the file: nothing was programmed)",
@@ -268,7 +264,6 @@ bool prepare_part(struct etchor_production *run, struct device_image *image, enu
     // must read their words.
     image->last_address = static_cast<int16_t>(run->serial.reach - 1);
   }
-  report_programmed_checksum(run, image);
   return true;
 }
 
@@ -320,8 +315,25 @@ bool choose_part_serial_number(struct etchor_production *run, const struct file_
   file->image->last_address = static_cast<int16_t>(run->program_last);
   put_serial_number(&run->serial, file->image);
   say_serial_number(run, ", which the part holds already from a run that did not finish: it keeps this number");
-  report_programmed_checksum(run, file->image);
   return true;
+}
+
+void predict_programmed_checksum(struct etchor_production *run, const struct device_image *image,
+                                 const struct device_image *found) {
+  uint16_t config_word = run->config_word;
+  bool do_config = run->do_config;
+  uint16_t programmed_config = programmed_config_word(config_word, do_config, found);
+  if (!unprotected_checksum(image, device_id(run), programmed_config, &run->record.programmed_checksum)) return;
+  run->record.programmed_summed = true;
+  bool serial = has_serial(run);
+  bool config_differs = !config_words_agree(programmed_config, config_word);
+  if (!serial && !config_differs) return;
+  char config[96] = "";
+  if (config_differs)
+    snprintf(config, sizeof config, "%sthe device's configuration word 0x%4.4x%s", serial ? "; " : "",
+             static_cast<unsigned>(programmed_config), do_config ? "" : ": CONFIG not given");
+  note_on_stderr("Checksum the device will read once programmed: 0x%4.4x (%s%s)\n",
+                 static_cast<unsigned>(run->record.programmed_checksum), serial ? "with its serial number" : "", config);
 }
 
 bool begin_pulsing(struct etchor_production *run, enum etchor_end *refused) {

@@ -60,8 +60,7 @@ bool take_part_serial_number(struct etchor_production *run, const struct device_
 // After the identification (record_device), before the device is checked: the serial
 // number's words within the identified device, the file's checksum on standard error, the
 // serial number put into `image` (so that the check, the sparse plan and the verify cover
-// it) and said, and, where it differs from the file's, the checksum the device will read once
-// programmed. False with `refused` set when the record lies outside the device.
+// it) and said. False with `refused` set when the record lies outside the device.
 bool prepare_part(struct etchor_production *run, struct device_image *image, enum etchor_end *refused);
 
 // Once the check has read the device into `found`, before it is judged: a part that holds
@@ -71,6 +70,14 @@ bool prepare_part(struct etchor_production *run, struct device_image *image, enu
 // taken, or when the file can no longer be read (said on standard error).
 bool choose_part_serial_number(struct etchor_production *run, const struct file_demand *file,
                                const struct device_image *found, enum etchor_end *refused);
+
+// Once the check let the part be programmed or verified: the checksum the device will read
+// (the image with its serial number, and the configuration word as the check found it
+// (`found`; nullptr when forced, as a blank part's) with CONFIG's programmed over it), into
+// the record and, where it differs from the file's, on standard error. None when that word
+// protects the device.
+void predict_programmed_checksum(struct etchor_production *run, const struct device_image *image,
+                                 const struct device_image *found);
 
 // Just before the first pulse: the serial number's record marked taken (synced), so that no
 // blank part gets it however the run ends. False with `refused` set when it cannot be (said),

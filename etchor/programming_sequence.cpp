@@ -39,13 +39,15 @@ int planned_words(const struct word_plan *plan) {
 }
 
 // Trial pulses, each read back at once, until the word reads right; then three times as
-// many end-terminated pulses.
+// many end-terminated pulses. A read-back whose command was not echoed is a link fault, not
+// a word that failed: it stops there, before its data would clock the idle line into the
+// device.
 enum sequence_error program_word(const struct programmer_link *link, uint16_t word, struct sequence_result *r) {
   int n = 0;
   for (;;) {
     // A pulse whose command was not echoed shows as a wrong read-back, so its result is moot.
     program_cycle(link, false);
-    r->data_read = read_cycle(link);
+    if (!read_cycle_checked(link, &r->data_read)) return TRANSMISSION_ERROR;
     n++;
     if (r->data_read == word) break;
     if (n == MAX_TRIAL_PULSES) return REPROGRAM_LOOP_EXCEEDED;
@@ -87,7 +89,8 @@ enum sequence_error verify_user_area(const struct programmer_link *link, const s
   for (r->address = 0; r->address <= plan->image->last_address; r->address++) {
     if (!planned(plan, r->address)) continue;
     if (!move_address_pointer(link, pointer, r->address)) return TRANSMISSION_ERROR;
-    r->data_read = read_cycle(link);
+    // A lost read is the link's fault, not a part that failed to verify.
+    if (!read_cycle_checked(link, &r->data_read)) return TRANSMISSION_ERROR;
     if (r->data_read != plan->image->user_data[r->address]) return VERIFY_FAILED;
     if (!increment_address(link)) return TRANSMISSION_ERROR;
     pointer = r->address + 1;

@@ -9,7 +9,7 @@
 
 // Programs user words 0 to the image's last address, verifies them, then (`do_config`) the
 // configuration locations that hold 0x0000. The result says where it stopped and the last
-// word read back. NO_DATA_TO_PROGRAM never touches the lines; every other way out leaves the
+// word read back; a read whose command was not echoed ends it as a transmission error. NO_DATA_TO_PROGRAM never touches the lines; every other way out leaves the
 // supply off. A key waiting after a word or location stops it with USER_ABORT, the key left
 // waiting.
 //

@@ -6,13 +6,25 @@
 #include "console/stderr_note.h"
 #include "device/config_word.h"
 
-bool take_protect_word(const char *text, uint16_t *word) {
+bool read_protect_word(const char *text, uint16_t *word) {
   uint64_t value = 0;
-  if (unsigned_argument(text, UINT16_MAX, &value)) {
-    *word = static_cast<uint16_t>(value);
-    return true;
-  }
-  note_on_stderr("--protect=%s: WORD must be a 16-bit number, 0x hexadecimal or decimal\n", text);
+  if (!unsigned_argument(text, UINT16_MAX, &value)) return false;
+  *word = static_cast<uint16_t>(value);
+  return true;
+}
+
+bool protect_option_accepted(const char *text, bool with_config) {
+  uint16_t word = 0;
+  bool is_word = read_protect_word(text, &word);
+  if (is_word && with_config) return true;
+  fflush(stdout);
+  if (!is_word)
+    fprintf(stderr, "--protect=%s: WORD must be a 16-bit number, 0x hexadecimal or decimal\n", text);
+  else
+    fprintf(stderr,
+            "--protect=%s needs CONFIG: without it the configuration word is not programmed and nothing would "
+            "protect the part\n",
+            text);
   return false;
 }
 

@@ -6,8 +6,13 @@
 #include <cstdint>
 
 // --protect's WORD read into `word`: a 16-bit number, 0x hexadecimal (either case) or decimal,
-// nothing before or after it. False, said on standard error, when it is no such number.
-bool take_protect_word(const char *text, uint16_t *word);
+// nothing before or after it. False, silently, when it is no such number.
+bool read_protect_word(const char *text, uint16_t *word);
+
+// Whether --protect=`text` can be taken at all: WORD a 16-bit number, and CONFIG given, without
+// which the configuration word is not programmed and nothing would protect the part. Said on
+// standard error when not.
+bool protect_option_accepted(const char *text, bool with_config);
 
 // Whether `word` confirms the configuration word the file gives (ERASED when it gives none):
 // the same word, and one that implies code protection. Said on standard error either way.

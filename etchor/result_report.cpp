@@ -36,3 +36,11 @@ void report_program_result(const struct sequence_result *result, const struct de
          static_cast<unsigned>(result->data_read));
   printf("%s\n", sequence_error_text(result->error));
 }
+
+void report_identification_lost(const struct device_image *image) {
+  fflush(stdout);
+  fprintf(stderr,
+          "The device could not be identified (its identification read lost a command): nothing was programmed\n");
+  const struct sequence_result lost = {TRANSMISSION_ERROR, USER_AREA, 0, 0};
+  report_program_result(&lost, image, nullptr);
+}

@@ -13,4 +13,9 @@ struct device_type;
 void report_program_result(const struct sequence_result *result, const struct device_image *image,
                            const struct device_type *type);
 
+// A lost command of the identification read, before any pulse: why on standard error, then
+// the report of a transmission error at the first word, as when the very first command of the
+// programming is lost.
+void report_identification_lost(const struct device_image *image);
+
 #endif

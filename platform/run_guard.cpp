@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <unistd.h>
 
+#include "platform/kernel_signals.h"
 #include "platform/signal_checkpoint.h"
 #include "platform/text_file.h"
 
@@ -120,16 +121,16 @@ void use_handler_stack() {
 [[noreturn]] void raise_now(int sig) {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
+  add_kernel_signal(&set, sig);
+  kernel_sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  kill(getpid(), sig);
   _exit(128 + sig);
 }
 
 // After the power-down and the stop line.
 [[noreturn]] void die_by(int sig) {
   report_last(128 + sig, sig, nullptr);
-  signal(sig, SIG_DFL);
+  restore_default_action(sig);
   raise_now(sig);
 }
 
@@ -313,10 +314,17 @@ void run_guard_begin(const struct run_guard_console *console_hooks) {
   use_handler_stack();
   // Handlers first: a signal that comes while the modes change is then still acted on.
   sigemptyset(&recorded);
+  int installed = 0;
   for (int sig = 1; sig <= SIGRTMAX; sig++) {
-    if (!taken_over(sig)) continue;
-    // The C library keeps a few signals below SIGRTMIN for itself and refuses them.
-    if (install_recording(sig, on_terminating_signal)) sigaddset(&recorded, sig);
+    if (!taken_over(sig) || !install_recording(sig, on_terminating_signal)) continue;
+    sigaddset(&recorded, sig);
+    installed = sig;
+  }
+  // The C library refuses the two signals it keeps for threads, yet a kill of either would
+  // end the run with the supply on: given the action just installed, below the library.
+  for (int sig = 1; sig <= SIGRTMAX && installed != 0; sig++) {
+    if (!kept_by_the_library(sig) || !has_default_action(sig)) continue;
+    if (copy_signal_action(installed, sig)) add_kernel_signal(&recorded, sig);
   }
   if (!ignored_at_start(SIGTSTP)) install(SIGTSTP, on_stop_signal);
   // Not restarted: a write or mode change refused in the background comes back to the

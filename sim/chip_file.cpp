@@ -245,7 +245,10 @@ std::string save_chip_file(const walked_path &file, const device_memory &memory,
   struct stat old;
   bool have_old = fstatat(file.dir_fd, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (have_old && !S_ISREG(old.st_mode)) return file.path + ": not a regular file";
-  unlinkat(file.dir_fd, temporary_name.c_str(), 0);  // left by a run that was killed
+  // Left by a run that was killed; another user's in a shared directory is theirs.
+  std::string refusal = removal_refusal_beside(file, ".tmp");
+  if (!refusal.empty()) return temporary + ": " + refusal;
+  unlinkat(file.dir_fd, temporary_name.c_str(), 0);
   std::string reason;
   int fd = open_beside(file, ".tmp", O_WRONLY | O_CREAT, reason);
   if (fd < 0) return temporary + ": " + reason;

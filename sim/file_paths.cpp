@@ -39,6 +39,12 @@ std::string shared_refusal(const walked_path &file, const struct stat &st) {
 
 }  // namespace
 
+std::string removal_refusal_beside(const walked_path &file, const std::string &suffix) {
+  struct stat st;
+  if (fstatat(file.dir_fd, (file.name + suffix).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return "";
+  return shared_refusal(file, st);
+}
+
 int open_beside(const walked_path &file, const std::string &suffix, int flags, std::string &reason) {
   std::string name = file.name + suffix;
   // Looked at first, so that the refusal is the same whatever the kernel's own protections

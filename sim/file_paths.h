@@ -23,6 +23,11 @@ std::string resolve_side_path(const std::string &role, const std::string &path, 
 // reason in `reason` ("not a regular file" or strerror's).
 int open_beside(const walked_path &file, const std::string &suffix, int flags, std::string &reason);
 
+// Why the file kept beside `file` with `suffix` may not be removed, by the rule open_beside
+// writes by: in a shared directory only the caller's (or the directory owner's), whatever
+// kind of file it is. "" when it may, or when there is none.
+std::string removal_refusal_beside(const walked_path &file, const std::string &suffix);
+
 }  // namespace vp
 
 #endif

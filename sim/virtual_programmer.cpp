@@ -121,6 +121,14 @@ instance &live() {
   return *current;
 }
 
+// A save removes FILE.tmp first: one it may not remove refuses the device before any register
+// is touched rather than at the first save.
+std::string temporary_file_refusal(const instance &in) {
+  std::string why = removal_refusal_beside(in.chip_file, ".tmp");
+  if (why.empty()) return "";
+  return "chip file " + in.settings.chip_path + ": " + in.chip_file.path + ".tmp: " + why;
+}
+
 std::string open_side_files(instance &in) {
   in.side_files_opened = true;
   const sim_settings &s = in.settings;
@@ -258,6 +266,7 @@ std::string acquire() {
   std::string reason;
   if (!in.settings.chip_path.empty() && !in.lock.held()) {
     reason = in.lock.take(in.chip_file, in.settings.chip_path);
+    if (reason.empty()) reason = temporary_file_refusal(in);
     if (reason.empty()) reason = load_device(in);
     if (reason.empty()) in.memory.set_observer(&in.journal);
   }

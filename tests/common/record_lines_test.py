@@ -197,7 +197,7 @@ class RecordLines(unittest.TestCase):
         # key= counts the programming pass's increments alone.
         runs = [
             ([program, "2", "0"], "", 3, "untouched"),                                 # no such port
-            ([program, "1", "0", "--protect=0x1234"], "", 20, "untouched"),
+            ([program, "1", "0", "CONFIG", "--protect=0x1234"], "", 20, "untouched"),
             ([protecting, "1", "0"], "", 4, "untouched"),                              # nobody at a terminal
             ([program, "1", "0"], "fail=5", 6, "link-fault"),                          # in the check
             ([program, "1", "0", "--force"], "key=1", 5, "interrupted"),
@@ -351,10 +351,10 @@ class RecordLines(unittest.TestCase):
 
 class Checksums(unittest.TestCase):
     """The file's checksum (etchor, probor verify) against the device's (siphor, probor id) after
-    etchor programmed it. With CONFIG, or a file without a configuration word, they are the same.
-    Without CONFIG the device keeps its erased configuration word: it reads what etchor says it
-    will ("Checksum the device will read once programmed"), the file's checksum with its
-    configuration word taken as erased."""
+    etchor programmed it. With CONFIG, or a file without a configuration word, they are the same
+    on a blank part. Without CONFIG the device keeps its configuration word (a blank part's
+    erased): it reads what etchor says it will ("Checksum the device will read once
+    programmed"), the file's checksum with the device's configuration word."""
 
     def test_file_and_programmed_device_for_every_type(self):
         for kind, memory in TYPES.items():
@@ -383,6 +383,24 @@ class Checksums(unittest.TestCase):
                                                                     NAMES[kind])
                     self.assertIn(("Checksum of %s: %s" % (program, shown)).encode(),
                                   b.run("probor", "verify", program, "1", "0").stderr)
+
+    def test_a_configured_part_keeps_its_configuration_word_without_config(self):
+        # The device's configuration word, as the check read it, is the one it keeps: the
+        # record's programmed checksum counts it, not an erased one.
+        b = Bench(self)
+        first, more = b.path("first.hex"), b.path("more.hex")
+        with open(first, "w") as f:
+            f.write(words_file({0: 0x1234}, 0xBFE2))
+        with open(more, "w") as f:
+            f.write(words_file({0: 0x1234, 1: 0x0F0F}))
+        self.assertEqual(b.run("etchor", first, "1", "0", "CONFIG").returncode, 0)
+        self.assertEqual(b.run("etchor", more, "1", "0", "--record=" + b.records).returncode, 0)
+        self.assertEqual(b.run("probor", "id", "1", "0", "--record=" + b.records).returncode, 0)
+        etchor_line, id_line = b.lines()
+        self.assertEqual(word(etchor_line["file"]["checksum"]), checksum({0: 0x1234, 1: 0x0F0F}, 0x4000, ERASED))
+        self.assertEqual(word(etchor_line["programmed_checksum"]),
+                         checksum({0: 0x1234, 1: 0x0F0F}, 0x4000, 0xBFE2))
+        self.assertEqual(etchor_line["programmed_checksum"], id_line["device_checksum"])
 
     def test_serial_number_in_the_checksum_the_device_will_read(self):
         b = Bench(self)

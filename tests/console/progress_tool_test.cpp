@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/console/screen.h"
+#include "tests/support/device_check_counts.h"
 #include "tests/support/checksum_lines.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/start_up_text.h"
@@ -48,15 +49,16 @@ void PrintTo(const run_case &c, std::ostream *os) { *os << c.name; }
 const run_case run_cases[] = {
     {"programs_and_verifies", "etchor", "",
      ETCHOR_START + "Verifying user data area...\nDevice programmed correctly\n", 0,
-     {"checking: 1 of 256 words, 0%, ", "programming: 1 of 256 words, 0%, ", "verifying: 1 of 256 words, 0%, "}, "",
+     {"checking: 1 of 16384 words, 0%, ", "programming: 1 of 256 words, 0%, ", "verifying: 1 of 256 words, 0%, "}, "",
      NEW_DEVICE_ID_REPORT},
     {"verify_fails", "etchor", "weak=1",
      ETCHOR_START + "Verifying user data area...\nProgram error at address 0x0001\n"
                     "Data value 0xa001, PIC17C766 data value 0xffff\nProgram data verification failed\n",
      3, {"verifying: 1 of 256 words, 0%, "}, "", NEW_DEVICE_ID_REPORT},
     // The key comes with the second word's increment, after the first word's draw: the
-    // check's read before took 256 increments for the words and 16 for the configuration.
-    {"key_aborts", "etchor", "key=274",
+    // check's read before took an increment for each word of the part and 16 for the
+    // configuration.
+    {"key_aborts", "etchor", "key=" + std::to_string(check_increments() + 2),
      ETCHOR_START + "Program error at address 0x0001\nData value 0xa001, PIC17C766 data value 0xa001\n"
                     "User abort\n",
      5, {"programming: 1 of 256 words, 0%, "}, "", NEW_DEVICE_ID_REPORT},

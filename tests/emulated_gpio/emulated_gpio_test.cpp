@@ -248,7 +248,8 @@ TEST(emulated_gpio, lines_are_idle_as_soon_as_they_are_taken) {
 TEST(emulated_gpio, waits_need_real_time) {
   scratch_dir dir;
   write_file_bytes(dir.path + "/in.hex", word_record(0, {0x1234}) + HEX_EOF);
-  tool_result r = run_in({"etchor", {"@/in.hex", "1", "32767"}}, true, dir.path);
+  // --force: the check would read the whole part at this delay, minutes of waits.
+  tool_result r = run_in({"etchor", {"--force", "@/in.hex", "1", "32767"}}, true, dir.path);
   EXPECT_EQ(r.status, 0) << r.out;
   const std::string head = "Warning - delay constant 32767 makes 1 us last ";
   const std::string tail = " us here: the run will take longer than needed; use 0 to let the clock time every wait\n";
@@ -305,8 +306,9 @@ TEST(emulated_gpio, every_way_out_mid_pass_leaves_the_supply_off) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     scratch_dir dir;
-    write_file_bytes(dir.path + "/in.hex", numbered_program(64));
-    tool_result r = run_in({"etchor", {"@/in.hex", "1", "0"}, "", c.gpio}, true, dir.path);
+    write_file_bytes(dir.path + "/in.hex", numbered_program(256));
+    // --force: the count of accesses falls in the programming pass, not in the check's read.
+    tool_result r = run_in({"etchor", {"--force", "@/in.hex", "1", "0"}, "", c.gpio}, true, dir.path);
     std::string err = without_checksum_lines(r.err);
     ASSERT_EQ(err.rfind(NEW_DEVICE_ID_REPORT, 0), 0u) << r.err;
     EXPECT_EQ(err.substr(NEW_DEVICE_ID_REPORT.size(), c.err.size()), c.err) << r.err;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/checksum_lines.h"
+#include "tests/support/device_check_counts.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/preloaded_library.h"
 #include "tests/support/start_up_text.h"
@@ -319,8 +320,8 @@ TEST(emulated_ppdev, failed_ioctl_ends_the_run_with_the_supply_off) {
   } cases[] = {
       // 1 PPEXCL, 2 PPCLAIM, 3 PPRDATA, 4 the safe start's first PPWDATA, with Vpp alone on.
       {"in_the_safe_start", "data=0x01", "4", "Error - parallel port access failed: PPWDATA: Input/output error\n"},
-      // Past the identification read and the check's read of the device.
-      {"while_programming", "", "3300", NEW_DEVICE_ID_REPORT + "Error - parallel port access failed: PP"},
+      // Past the identification read, with the supply on for the check's read of the device.
+      {"with_the_supply_on", "", "3300", NEW_DEVICE_ID_REPORT + "Error - parallel port access failed: PP"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -361,8 +362,9 @@ TEST(emulated_ppdev, failed_ioctl_ends_the_run_with_the_supply_off) {
 TEST(emulated_ppdev, supply_left_on_by_a_killed_run_is_switched_off_by_the_next) {
   scratch_dir dir;
   write_file_bytes(dir.path + "/in.hex", three_words_with_config());
-  // Past the identification read and the check's read of the device, in the programming pass.
-  tool_result killed = run_in({"etchor", {"@/in.hex", "1", "0"}, "", "kill=3300", ""}, true, dir.path);
+  // In the programming pass, after the check's read of the device.
+  std::string kill = "kill=" + std::to_string(check_increments() + 2);
+  tool_result killed = run_in({"etchor", {"@/in.hex", "1", "0"}, kill, "", ""}, true, dir.path);
   EXPECT_EQ(killed.signal, SIGKILL);
   std::string latch = read_file(dir.path + "/latch");
   ASSERT_EQ(latch.size(), 1u);
@@ -374,6 +376,30 @@ TEST(emulated_ppdev, supply_left_on_by_a_killed_run_is_switched_off_by_the_next)
   EXPECT_EQ(without_checksum_lines(next.err), WARNING);
   EXPECT_EQ(read_file(dir.path + "/latch"), std::string(1, '\0'));
   EXPECT_EQ(last_summary(read_file(dir.path + "/kernel.log")).bit5, 0u);
+}
+
+// The two signals the C library keeps for its threads (it refuses handlers for them), sent
+// mid-pass as another process would: the hardware build switches the supply off, says so and
+// records the run before it ends by the signal, as it does for SIGTERM.
+TEST(emulated_ppdev, library_kept_signals_end_the_run_with_the_supply_off) {
+  for (int sig : {__SIGRTMIN, __SIGRTMIN + 1}) {
+    SCOPED_TRACE(sig);
+    scratch_dir dir;
+    write_file_bytes(dir.path + "/in.hex", three_words_with_config());
+    // The programming pass's second increment, after the check's.
+    std::string kill = "kill=" + std::to_string(check_increments() + 2) + ":" + std::to_string(sig);
+    tool_result r = run_in({"etchor", {"@/in.hex", "1", "0", "--record=@/run.json"}, kill, "", ""}, true, dir.path);
+    EXPECT_EQ(r.signal, sig) << "status " << r.status << "\n" << r.err;
+    std::string name = "signal " + std::to_string(sig);
+    EXPECT_NE(r.err.find("etchor: stopped by " + name + " while programming word 0x0001 (2 of 3); the supply is off\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(read_file(dir.path + "/latch"), std::string(1, '\0'));
+    std::string record = read_file(dir.path + "/run.json");
+    EXPECT_NE(record.find("\"status\":" + std::to_string(128 + sig) + ",\"message\":\"ended by " + name + "\""),
+              std::string::npos)
+        << record;
+  }
 }
 
 // With standard output closed the port node must not become descriptor 1: every message

@@ -15,6 +15,9 @@ struct verdict_row {
   uint16_t device_config, file_config;
   bool with_config;
   enum device_verdict verdict;
+  // A word the device alone holds, above the file's last one, and the memory the check covers.
+  int above_address = -1;
+  int device_words = 0x4000;
 };
 
 void PrintTo(const verdict_row &row, std::ostream *os) { *os << row.name; }
@@ -33,6 +36,12 @@ const verdict_row verdict_rows[] = {
     // Its words read back scrambled, so they decide nothing.
     {"protected device", 0x1234, 0x1234, 0x3FA0, 0x0000, true, DEVICE_PROTECTED},
     {"protected device, CONFIG not given", 0xFFFF, 0x1234, 0x3FA0, 0xFFFF, false, DEVICE_PROTECTED},
+    // A used part's program beyond the file's span is a used part all the same.
+    {"another program above the file's last word", 0xFFFF, 0x1234, 0xFFFF, 0xFFFF, false, DEVICE_CONFLICTS, 0x1000},
+    {"the memory's last word programmed", 0x1234, 0x1234, 0xFFFF, 0xFFFF, false, DEVICE_CONFLICTS, 0x3FFF},
+    // A PIC17C752's words above 0x1FFF are not on the part: whatever they read decides nothing.
+    {"past the identified type's memory", 0xFFFF, 0x1234, 0xFFFF, 0xFFFF, false, DEVICE_TAKES_THE_FILE, 0x2000,
+     0x2000},
 };
 
 class DeviceVerdict : public testing::TestWithParam<verdict_row> {};
@@ -47,8 +56,10 @@ TEST_P(DeviceVerdict, OfTheWordsAndTheConfiguration) {
   file.user_data[1] = row.file_word;
   found.user_data[1] = row.device_word;
   file.last_address = 2;
+  if (row.above_address >= 0) found.user_data[row.above_address] = 0x1234;
   found.config_data[0] = row.device_config;
-  const struct file_demand demand = {.image = &file, .config_word = row.file_config, .with_config = row.with_config};
+  const struct file_demand demand = {
+      .image = &file, .config_word = row.file_config, .with_config = row.with_config, .device_words = row.device_words};
   EXPECT_EQ(judge_device(&demand, &found), row.verdict);
 }
 

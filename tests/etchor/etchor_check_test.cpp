@@ -75,6 +75,13 @@ const check_row check_rows[] = {
        return lines + "The device holds 13 words" + CONFLICTS_TAIL;
      }(),
      true},
+    // A used part whose program lies beyond the file's last word: the whole part is checked.
+    {"another program above the file's last word", {words_at(0x1000, {0x0123, 0x0456}), false, {}},
+     {three_words(), false, {}}, 21, programming_to(2),
+     ID + "Conflict at address 0x1000: device 0x0123, file 0xffff\n"
+          "Conflict at address 0x1001: device 0x0456, file 0xffff\n"
+          "The device holds 2 words" + CONFLICTS_TAIL,
+     true},
     {"protected", {PROTECTED, true, {"--protect=0x0000"}}, {PROTECTED, true, {"--protect=0x0000"}}, 22,
      programming_to(2),
      "Code protection confirmed by --protect=0x0000\n" + ID +
@@ -127,7 +134,7 @@ TEST(EtchorCheck, WordsErasedOnBothSidesAreLeftOut) {
   terminal_progress p = split_progress(r.out);
   EXPECT_EQ(without_checksum_lines(without_carriage_returns(p.rest)), STARTUP + "Reading input file...\n" + ID +
                                                                            programming_to(0x40) + PROGRAMMING + VERIFYING + "Device programmed correctly\n");
-  const std::vector<std::string> totals = {"checking: 1 of 65 words", "programming: 1 of 2 words",
+  const std::vector<std::string> totals = {"checking: 1 of 16384 words", "programming: 1 of 2 words",
                                            "verifying: 1 of 2 words"};
   for (const std::string &total : totals) {
     bool drawn = false;
@@ -136,9 +143,9 @@ TEST(EtchorCheck, WordsErasedOnBothSidesAreLeftOut) {
   }
   EXPECT_EQ(decoded(vcd, "load_data="), 2u);
   EXPECT_EQ(decoded(vcd, "begin_programming"), 2u * 4);
-  // The identification, the check's 65 words and 16 locations, each trial pulse's read-back,
-  // the verify's two.
-  EXPECT_EQ(decoded(vcd, "read_data="), 1u + 65 + 16 + 2 + 2);
+  // The identification, the check's 16384 words and 16 locations, each trial pulse's
+  // read-back, the verify's two.
+  EXPECT_EQ(decoded(vcd, "read_data="), 1u + 16384 + 16 + 2 + 2);
   // The identification's and the configuration's addresses, and the gap once in each pass.
   EXPECT_EQ(decoded(vcd, "load_address="), 2u + 2);
   auto chip = hex_words(read_file(b.chip));
@@ -146,6 +153,44 @@ TEST(EtchorCheck, WordsErasedOnBothSidesAreLeftOut) {
   EXPECT_EQ(chip[0x40], 0x4321u);
   EXPECT_EQ(chip.count(1), 0u);
   expect_clean_log(b);
+}
+
+// The checksum etchor says the device will read once programmed, against the one siphor then
+// reads: the configuration word is the device's as the check found it (not programmed
+// without CONFIG), or the file's programmed over it.
+TEST(EtchorCheck, PredictedChecksumIsTheOneTheDeviceReads) {
+  const struct {
+    const char *name;
+    etchor_call made_by;  // nothing when its file is empty: a blank part
+    etchor_call run;
+  } cases[] = {
+      {"configured part, CONFIG not given", {THREE_CONFIGURED, true, {}},
+       {words_at(0, {0x1234, 0x5A5A, 0x0F0F, 0x0001}), false, {}}},
+      {"blank part, CONFIG not given", {"", false, {}}, {THREE_CONFIGURED, false, {}}},
+      {"configured part, CONFIG clearing one more bit", {THREE_CONFIGURED, true, {}},
+       {words_at(0, {0x1234, 0x5A5A, 0x0F0F}, 0xBFE0), true, {}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    bench b;
+    if (!c.made_by.file.empty()) {
+      ASSERT_EQ(b.run(c.made_by.file, "", c.made_by.config).status, 0);
+    }
+    tool_result r = b.run(c.run.file, "", c.run.config, "", c.run.options);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    tool_options options;
+    options.env = b.env("");
+    tool_result read = run_tool(sim_tool("siphor"), {b.dir + "/back.hex", "1", "0"}, options);
+    ASSERT_EQ(read.status, 0) << read.out;
+    // The device's checksum line is the file's line's form: only the value is compared.
+    auto value_after = [](const std::string &text, const std::string &start) {
+      size_t at = text.find(start);
+      return at == std::string::npos ? std::string("none") : text.substr(at + start.size(), 6);
+    };
+    std::string predicted = value_after(r.err, "Checksum the device will read once programmed: ");
+    if (predicted == "none") predicted = value_after(r.err, "Checksum of " + b.hex + ": ");
+    EXPECT_EQ(predicted, value_after(read.err, "Checksum of the device: ")) << r.err << read.err;
+  }
 }
 
 }  // namespace

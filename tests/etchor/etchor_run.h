@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/device_check_counts.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/sim_log.h"
 #include "tests/support/start_up_text.h"
@@ -74,16 +75,15 @@ struct bench {
 inline void expect_clean_log(const bench &b) { expect_clean_sim_log(b.summary()); }
 
 // Transfer numbers (fail=): the identification read takes the first three (load address
-// and its word, read data); the check's read of the device, in a power cycle of its own, a
-// reset, read data and increment per word, then the load of 0xFE00 and read data and
-// increment per configuration location; then, when every word takes one trial pulse, the
-// reset and 11 per word.
+// and its word, read data); the check's read of the whole device (a new PIC17C766's 0x4000
+// words), in a power cycle of its own, a reset, read data and increment per word, then the
+// load of 0xFE00 and read data and increment per configuration location; then, when every
+// word of the file takes one trial pulse, the reset and 11 per word.
 inline const int ID_READ = 3;
-inline int check_read(int words) { return 1 + 2 * words + 2 + 2 * 16; }
-inline int programming_reset(int words) { return ID_READ + check_read(words) + 1; }
-inline int verify_reset(int words) { return programming_reset(words) + 11 * words + 1; }
-// Increment-address commands (key=) of the check's read.
-inline int check_increments(int words) { return words + 16; }
+inline const int DEVICE_WORDS = WORDS_OF_766;
+inline int check_read(int device_words = DEVICE_WORDS) { return 1 + 2 * device_words + 2 + 2 * 16; }
+inline int programming_reset() { return ID_READ + check_read() + 1; }
+inline int verify_reset(int words) { return programming_reset() + 11 * words + 1; }
 inline const std::string ID = NEW_DEVICE_ID_REPORT;
 
 #endif

@@ -33,6 +33,12 @@ struct driver_row {
 };
 
 
+const std::string IDENTIFICATION_LOST =
+    "The device could not be identified (its identification read lost a command): nothing was programmed\n";
+const std::string IDENTIFICATION_LOST_OUT =
+    "Program error at address 0x0000\nData value 0x1234, PIC17C766 data value 0x0000\n"
+    "Command or data transmission error\n";
+
 const driver_row rows[] = {
     {"success without CONFIG", three_words(0xBFE2), false, "",
      "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING +
@@ -51,11 +57,13 @@ const driver_row rows[] = {
      0, ID},
     {"configuration refused", three_words(0x7FFF), true, "",
      "Reading input file...\nWarning - Configuration values NOT VALID !\nDevice will not be programmed\n", 4, ""},
-    // Unread, the identification checks nothing and names no part: the run goes on as
-    // without it.
+    // Unidentified, the part could be of a type too small for the file, or no part: nothing
+    // is programmed on a guess (on a PIC17C752 a 16K file would program word 0 and fail).
     {"identification read lost", three_words(), false, "fail=" + std::to_string(ID_READ),
-     "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING + "Device programmed correctly\n", 0,
-     ""},
+     "Reading input file...\n" + IDENTIFICATION_LOST_OUT, 6, IDENTIFICATION_LOST},
+    {"identification's address lost on a part too small for the file",
+     word_record(0, {0x1234}) + word_record(0x3000, {0x1111}) + HEX_EOF, false, "type=752,fail=1",
+     "Reading input file...\n" + IDENTIFICATION_LOST_OUT, 6, IDENTIFICATION_LOST},
     // A reset that starts a power cycle, as the check's read's (transfer ID_READ + 1) and the
     // programming pass's, cannot be lost: the virtual programmer drops a fault due at the
     // first transfer of a later power cycle.
@@ -65,37 +73,50 @@ const driver_row rows[] = {
          "Command or data transmission error\n",
      6, ID + "The device could not be read to check it against the file: nothing was programmed\n"},
     {"check read of the configuration word lost", three_words(), false,
-     "fail=" + std::to_string(ID_READ + 1 + 2 * 3 + 3),
+     "fail=" + std::to_string(ID_READ + 1 + 2 * DEVICE_WORDS + 3),
      "Reading input file...\n" + programming_to(2) +
          "Configuration data error at address 0x0000\nData value 0xffff, PIC17C766 data value 0xffff\n"
          "Command or data transmission error\n",
      6, ID + "The device could not be read to check it against the file: nothing was programmed\n"},
     {"transmission error loading the first word", three_words(), false,
-     "fail=" + std::to_string(programming_reset(3) + 1),
+     "fail=" + std::to_string(programming_reset() + 1),
      "Reading input file...\n" + programming_to(2) + PROGRAMMING +
          "Program error at address 0x0000\nData value 0x1234, PIC17C766 data value 0x0000\n"
          "Command or data transmission error\n",
      6, ID},
     // Words 0 to 0x3FFE are erased in the file and on the device: the pointer goes to 0x3FFF
     // with one load address, and the word takes its load, pulses and increment.
+    // A lost read command is the link's fault, never a bad part: word 1's read-back in the
+    // programming pass and its read in the verify pass, each stopped before its data.
+    {"read-back of word 1 lost while programming", three_words(), false,
+     "fail=" + std::to_string(programming_reset() + 11 + 4),
+     "Reading input file...\n" + programming_to(2) + PROGRAMMING +
+         "Program error at address 0x0001\nData value 0x5a5a, PIC17C766 data value 0x1234\n"
+         "Command or data transmission error\n",
+     6, ID},
+    {"verify read of word 1 lost", three_words(), false, "fail=" + std::to_string(verify_reset(3) + 3),
+     "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING +
+         "Program error at address 0x0001\nData value 0x5a5a, PIC17C766 data value 0x1234\n"
+         "Command or data transmission error\n",
+     6, ID},
     {"verify reset fails after the last user word", word_record(0x3FFF, {0xABCD}) + HEX_EOF, false,
-     "fail=" + std::to_string(programming_reset(0x4000) + 2 + 11 + 1),
+     "fail=" + std::to_string(programming_reset() + 2 + 11 + 1),
      "Reading input file...\n" + programming_to(0x3FFF) + PROGRAMMING + VERIFYING +
          "Program error at address 0x4000\nData value 0xffff, PIC17C766 data value 0xabcd\n"
          "Command or data transmission error\n",
      6, ID},
-    {"key stops the programming pass", three_words(), false, "key=" + std::to_string(check_increments(3) + 2),
+    {"key stops the programming pass", three_words(), false, "key=" + std::to_string(check_increments() + 2),
      "Reading input file...\n" + programming_to(2) + PROGRAMMING +
          "Program error at address 0x0001\nData value 0x5a5a, PIC17C766 data value 0x5a5a\nUser abort\n",
      5, ID},
     // The check's read does not look at the keyboard: a key during it stops the programming
     // pass after its first word.
-    {"key during the check's read", three_words(), false, "key=" + std::to_string(check_increments(3)),
+    {"key during the check's read", three_words(), false, "key=" + std::to_string(check_increments()),
      "Reading input file...\n" + programming_to(2) + PROGRAMMING +
          "Program error at address 0x0000\nData value 0x1234, PIC17C766 data value 0x1234\nUser abort\n",
      5, ID},
     {"key stops the configuration pass after location 2", three_words(0xBFE2), true,
-     "key=" + std::to_string(check_increments(3) + 9),
+     "key=" + std::to_string(check_increments() + 9),
      "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING + CONFIGURING +
          "Configuration data error at address 0x0002\nData value 0x0000, PIC17C766 data value 0x0f0f\n"
          "User abort\n",
@@ -120,9 +141,13 @@ TEST_P(EtchorDriverRow, OutputAndStatus) {
   EXPECT_EQ(without_checksum_lines(r.err), row.err);
   EXPECT_EQ(r.status, row.status);
   expect_clean_log(b);
-  // A refusal before the programming sequence leaves the port as the safe start left it.
-  if (row.out.find("File read, programming") == std::string::npos) {
+  // A refusal before the device is read leaves the port as the safe start left it; one
+  // before the programming pass stores nothing.
+  if (row.err.empty()) {
     EXPECT_NE(b.summary().find(ONLY_SAFE_START), std::string::npos) << b.summary();
+  }
+  if (row.out.find(PROGRAMMING) == std::string::npos) {
+    EXPECT_FALSE(file_exists(b.chip)) << read_file(b.chip);
   }
 }
 
@@ -239,29 +264,15 @@ TEST(EtchorDriver, WordThatCannotBecomeTheFiles) {
   expect_clean_log(b);
 }
 
-// A word that reads back wrong in the verify pass, two ways. A weak word reads right only
-// straight after its pulse. A lost read command: the device never takes it and the receive
-// reads the idle line, 0xffff; the device, out of step, logs those 16 clocks as two unknown
-// commands, so only the weak word leaves a clean protocol.
+// A weak word reads right only straight after its pulse: the verify pass finds it erased.
 TEST(EtchorDriver, VerifyFindsADifference) {
-  const struct {
-    std::string settings;
-    bool clean_protocol;
-  } causes[] = {
-      {"weak=1", true},
-      {"fail=" + std::to_string(verify_reset(3) + 3), false},
-  };
-  for (const auto &cause : causes) {
-    SCOPED_TRACE(cause.settings);
-    bench b;
-    tool_result r = b.run(three_words(), cause.settings, false);
-    EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING +
-                         "Program error at address 0x0001\nData value 0x5a5a, PIC17C766 data value 0xffff\n"
-                         "Program data verification failed\n");
-    EXPECT_EQ(r.status, 3);
-    EXPECT_NE(b.summary().find("PIC17SIM summary: supply off, "), std::string::npos);
-    if (cause.clean_protocol) expect_clean_log(b);
-  }
+  bench b;
+  tool_result r = b.run(three_words(), "weak=1", false);
+  EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING +
+                       "Program error at address 0x0001\nData value 0x5a5a, PIC17C766 data value 0xffff\n"
+                       "Program data verification failed\n");
+  EXPECT_EQ(r.status, 3);
+  expect_clean_log(b);
 }
 
 // A one-time part is checked before its first pulse: a file past the end of the identified
@@ -477,13 +488,15 @@ TEST(EtchorDialogue, KeysQueuedOnATerminalAreThrownAway) {
 }
 
 // --protect=WORD in place of the dialogue: for the file's own protecting word alone, given
-// in either base; every other use is refused before the device is touched.
+// in either base, with CONFIG; every other use is refused before the device is touched, a
+// usage error before the port is taken.
 struct protect_row {
   const char *name;
   std::string file;
   std::string option;
   int status;
   std::string err;  // after nothing, or (programmed) before the identification report
+  bool config = true;
 };
 
 void PrintTo(const protect_row &row, std::ostream *os) { *os << row.name; }
@@ -505,6 +518,10 @@ const protect_row protect_rows[] = {
     {"more than 16 bits", PROTECTED, "--protect=65536", 1,
      "--protect=65536: WORD must be a 16-bit number, 0x hexadecimal or decimal\n"},
     {"no word", PROTECTED, "--protect=", 1, "--protect=: WORD must be a 16-bit number, 0x hexadecimal or decimal\n"},
+    {"without CONFIG", PROTECTED, "--protect=0x0000", 1,
+     "--protect=0x0000 needs CONFIG: without it the configuration word is not programmed and nothing would protect "
+     "the part\n",
+     false},
 };
 
 class EtchorProtectOption : public ::testing::TestWithParam<protect_row> {};
@@ -512,8 +529,14 @@ class EtchorProtectOption : public ::testing::TestWithParam<protect_row> {};
 TEST_P(EtchorProtectOption, ConfirmsOnlyTheFilesProtectingWord) {
   const protect_row &row = GetParam();
   bench b;
-  tool_result r = b.run(row.file, "", true, "", {row.option});
+  tool_result r = b.run(row.file, "", row.config, "", {row.option});
   EXPECT_EQ(r.status, row.status);
+  if (row.status == 1) {
+    EXPECT_EQ(r.out, BANNER + "Error - usage is 'etchor filename lpt_number delay [CONFIG]'\n");
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_FALSE(file_exists(b.log)) << "the port was taken";
+    return;
+  }
   expect_clean_log(b);
   if (row.status == 0) {
     EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + programming_to(2) + PROGRAMMING + VERIFYING +
@@ -522,8 +545,7 @@ TEST_P(EtchorProtectOption, ConfirmsOnlyTheFilesProtectingWord) {
     EXPECT_TRUE(implies_protection(hex_words(read_file(b.chip))[0xFE00]));
     return;
   }
-  // A bad WORD is refused before the file is read.
-  EXPECT_EQ(r.out, STARTUP + (row.status == 1 ? "" : "Reading input file...\n"));
+  EXPECT_EQ(r.out, STARTUP + "Reading input file...\n");
   EXPECT_EQ(r.err, row.err);
   EXPECT_FALSE(file_exists(b.chip));
   EXPECT_NE(b.summary().find(ONLY_SAFE_START), std::string::npos) << b.summary();

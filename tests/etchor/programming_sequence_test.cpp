@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "etchor/programming_sequence.h"
 #include "link/device_commands.h"
@@ -38,6 +39,7 @@ int signed_error(const struct sequence_result &r) { return r.area == CONFIG_AREA
 // end-terminated pulses (8, 14 each) and the increment.
 const int PER_WORD = 2 + 2 + 6 + 1;
 int load_code_of(int k) { return 2 + PER_WORD * k; }
+int first_read_back_of(int k) { return load_code_of(k) + 3; }
 int increment_after(int k) { return 1 + PER_WORD * (k + 1); }
 const int VERIFY_RESET = increment_after(LAST) + 1;
 int verify_read_of(int k) { return VERIFY_RESET + 1 + 2 * k; }
@@ -66,11 +68,14 @@ const failure_row rows[] = {
     {"load of word 0 fails", fail(load_code_of(0)), false, 6, 0, 0},
     {"load of word 1 fails at its data word", fail(load_code_of(1) + 1), false, 6, 1, WORDS[0]},
     {"word 1 never reads back right", "hard=1:26", false, 2, 1, 0xFFFF},
+    // A lost read command is the link's fault, not the word's.
+    {"read-back of word 1 lost", fail(first_read_back_of(1)), false, 6, 1, WORDS[0]},
     {"increment after word 0 fails", fail(increment_after(0)), false, 6, 0, WORDS[0]},
     {"key after word 1", "key=2", false, 5, 1, WORDS[1]},
     {"key after the last word", "key=3", true, 5, LAST, WORDS[LAST]},
     {"verify reset fails", fail(VERIFY_RESET), false, 6, LAST + 1, WORDS[LAST]},
-    {"verify finds word 1 different", fail(verify_read_of(1)), false, 3, 1, NOT_THE_IMAGE_WORD},
+    {"verify finds word 1 different", "weak=1", false, 3, 1, NOT_THE_IMAGE_WORD},
+    {"verify read of word 1 lost", fail(verify_read_of(1)), false, 6, 1, WORDS[0]},
     {"verify increment after word 0 fails", fail(verify_increment_after(0)), false, 6, 0, WORDS[0]},
     {"load of 0xFE00 fails", fail(CONFIG_LOAD_ADDRESS), true, -6, 0, WORDS[LAST]},
     {"load of location 1 fails", fail(CONFIG_LOCATION_1_LOAD), true, -6, 1, WORDS[LAST]},
@@ -96,6 +101,8 @@ TEST_P(EtchorSequenceFailure, ResultAddressDataReadAndSupplyOff) {
     EXPECT_EQ(r.data_read, row.data_read);
   }
   EXPECT_TRUE(vp::supply_off());
+  // A read stopped at its lost command never clocks the idle line into the device.
+  EXPECT_EQ(vp::violations(), std::vector<std::string>{});
   drain_keyboard();
 }
 

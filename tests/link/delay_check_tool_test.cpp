@@ -34,8 +34,10 @@ TEST(DelayCheckTool, SiphorOutputAndStatusAsWithoutTheCheck) {
 
 // On a terminal, where both streams meet: the warning comes once, before the device sequence,
 // and the run still programs the device.
+// Forced: at this constant the check's read of the whole part would take minutes.
 TEST(DelayCheckTool, EtchorWarnsBeforeProgramming) {
-  tool_session session(sim_tool("etchor"), {EXAMPLES_DIR "/blink.hex", "1", "32767"}, {"PIC17SIM=strict"}, true);
+  tool_session session(sim_tool("etchor"), {"--force", EXAMPLES_DIR "/blink.hex", "1", "32767"}, {"PIC17SIM=strict"},
+                       true);
   tool_result r = session.finish();
   std::string out = without_carriage_returns(r.out);
   size_t warning = out.find(long_head);

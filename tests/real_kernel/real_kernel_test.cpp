@@ -48,9 +48,9 @@ const guest_case cases[] = {
     {"transmission_error", "", "", "etchor @/blink.hex 1 0", "chip=@/lost.chip.hex,fail=3", ""},
     {"verify_failure", "", "", "etchor @/blink.hex 1 0", "chip=@/weak.chip.hex,weak=0x21", ""},
     {"no_programmer", "", "", "siphor @/out.hex 1 0", "absent", ""},
-    {"sigint_mid_pass", "", "", "etchor @/blink.hex 1 5000", "chip=@/int.chip.hex", "", port_off, SIGINT},
-    {"sigterm_mid_pass", "", "", "etchor @/blink.hex 1 5000", "chip=@/term.chip.hex", "", port_off, SIGTERM},
-    {"sigkill_mid_pass", "", "", "etchor @/blink.hex 1 5000", "chip=@/kill.chip.hex", "", port_off, SIGKILL},
+    {"sigint_mid_pass", "", "", "etchor --force @/blink.hex 1 5000", "chip=@/int.chip.hex", "", port_off, SIGINT},
+    {"sigterm_mid_pass", "", "", "etchor --force @/blink.hex 1 5000", "chip=@/term.chip.hex", "", port_off, SIGTERM},
+    {"sigkill_mid_pass", "", "", "etchor --force @/blink.hex 1 5000", "chip=@/kill.chip.hex", "", port_off, SIGKILL},
     {"supply_left_on_by_the_killed_run", "", "", "siphor @/out.hex 1 0", "chip=@/blink.chip.hex", "", supply_left_on},
     // devtmpfs makes the node root's alone: the group is what a udev rule would set.
     {"not_in_group_lp", "chgrp lp /dev/parport0 && chmod 0660 /dev/parport0", "nobody", "siphor @/out.hex 1 0", "",
@@ -262,8 +262,9 @@ TEST_P(real_kernel, same_as_on_the_host) {
     EXPECT_EQ(err.substr(err.find('\n') + 1), NEW_DEVICE_ID_REPORT) << guest->err;
     if (c.signal != SIGKILL) {
       const char *name = c.signal == SIGINT ? "SIGINT" : "SIGTERM";
-      // blink.hex programs 15 of the 43 words of its span: the rest are erased on both sides.
-      EXPECT_TRUE(is_stop_line_in_sparse_pass(stopped, "etchor", name, "programming", 15, 0x2a)) << guest->err;
+      // Forced (the check's read of the whole part would take minutes at this delay), every
+      // one of the 43 words of blink.hex's span is programmed.
+      EXPECT_TRUE(is_stop_line_in_pass(stopped, "etchor", name, "programming", 43)) << guest->err;
     }
     std::string summary = read_file(s.hw + "/" + c.name + ".log");
     EXPECT_NE(summary.find(c.signal == SIGKILL ? "summary: supply ON" : "summary: supply off"), std::string::npos)

@@ -25,7 +25,8 @@
 namespace {
 
 // Where the signal falls. Each pass takes seconds at its delay, against the few milliseconds
-// the test needs to send the signal once the pass's line is out.
+// the test needs to send the signal once the pass's line is out. The runs are forced: the
+// check's read of the whole part before them would take as long again at these delays.
 struct phase {
   const char *waited_line;  // without its line end, which a terminal makes CR LF
   unsigned words;
@@ -109,7 +110,7 @@ TEST_P(signal_table, ends_by_it_with_supply_off_chip_written_and_terminal_restor
   std::string dir = make_temp_dir();
   std::string hex = dir + "/program.hex", chip = dir + "/chip.hex", log = dir + "/sim.log";
   write_file_bytes(hex, numbered_program(when.words, when.config_word));
-  std::vector<std::string> args = {hex, "1", when.delay};
+  std::vector<std::string> args = {"--force", hex, "1", when.delay};
   if (when.config_word >= 0) args.push_back("CONFIG");
 
   terminal_run run(sim_tool("etchor"), args, {"PIC17SIM=chip=" + chip + ",log=" + log});

@@ -16,6 +16,7 @@
 #include "sim/chip_file.h"
 #include "sim/device_memory.h"
 #include "tests/signals/no_core_files.h"
+#include "tests/support/device_check_counts.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/sim_log.h"
 #include "tests/support/start_up_text.h"
@@ -41,6 +42,8 @@ std::vector<terminating_signal> terminating_signals() {
       {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},   {SIGIO, "SIGIO"},         {SIGPWR, "SIGPWR"},
       {SIGSYS, "SIGSYS"},
   };
+  // The two the C library keeps for its threads and refuses handlers for.
+  for (int sig = __SIGRTMIN; sig < SIGRTMIN; sig++) all.push_back({sig, "signal " + std::to_string(sig)});
   int middle = SIGRTMIN + (SIGRTMAX - SIGRTMIN) / 2;
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) {
     std::string name = sig <= middle ? "SIGRTMIN" : "SIGRTMAX";
@@ -54,15 +57,15 @@ std::vector<terminating_signal> terminating_signals() {
 class every_terminating_signal : public no_core_files, public testing::WithParamInterface<terminating_signal> {};
 
 // The virtual programmer sends it at the programming pass's 5th increment-address command
-// (after the check's 16 words and 16 configuration locations), after word 4 was programmed
-// and before the pass reports it: the pass is at word 4 of 16.
+// (after the check's read of the whole part and its 16 configuration locations), after word
+// 4 was programmed and before the pass reports it: the pass is at word 4 of 16.
 TEST_P(every_terminating_signal, ends_the_run_as_sigterm_does) {
   const terminating_signal &s = GetParam();
   std::string dir = make_temp_dir();
   std::string hex = dir + "/program.hex", chip = dir + "/chip.hex", log = dir + "/sim.log";
   write_file_bytes(hex, numbered_program(16));
   tool_options options;
-  options.env = {"PIC17SIM=chip=" + chip + ",log=" + log + ",kill=37:" + std::to_string(s.sig)};
+  options.env = {"PIC17SIM=chip=" + chip + ",log=" + log + ",kill=" + std::to_string(check_increments() + 5) + ":" + std::to_string(s.sig)};
   tool_result r = run_tool(sim_tool("etchor"), {hex, "1", "0"}, options);
 
   EXPECT_EQ(r.signal, s.sig) << "status " << r.status << "\n" << r.err;
@@ -78,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(etchor, every_terminating_signal, testing::ValuesIn(ter
                          [](const testing::TestParamInfo<terminating_signal> &p) {
                            std::string name = p.param.name;
                            for (char &c : name)
-                             if (c == '+' || c == '-') c = '_';
+                             if (c == '+' || c == '-' || c == ' ') c = '_';
                            return name;
                          });
 
@@ -110,8 +113,8 @@ TEST(stop_line, names_the_pass_of_each_tool) {
 }
 
 // A pass that leaves erased words out says which word it was at, not how many it had done:
-// words 0 to 3 and 0x100 to 0x103, stopped at the increment after word 0x100 (the check's 260
-// words and 16 configuration locations, then words 0 to 3; the gap is one load address).
+// words 0 to 3 and 0x100 to 0x103, stopped at the increment after word 0x100 (the check's
+// whole part and 16 configuration locations, then words 0 to 3; the gap is one load address).
 TEST(sparse_pass, stop_line_names_the_word_it_was_at) {
   std::string dir = make_temp_dir();
   write_file_bytes(dir + "/sparse.hex", word_record(0, {numbered_word(0), numbered_word(1), numbered_word(2),
@@ -120,7 +123,7 @@ TEST(sparse_pass, stop_line_names_the_word_it_was_at) {
                                                                 numbered_word(0x102), numbered_word(0x103)}) +
                                             HEX_EOF);
   tool_options options;
-  options.env = {"PIC17SIM=log=" + dir + "/sim.log,kill=281:" + std::to_string(SIGTERM)};
+  options.env = {"PIC17SIM=log=" + dir + "/sim.log,kill=" + std::to_string(check_increments() + 5) + ":" + std::to_string(SIGTERM)};
   tool_result r = run_tool(sim_tool("etchor"), {dir + "/sparse.hex", "1", "0"}, options);
   EXPECT_EQ(r.signal, SIGTERM) << "status " << r.status;
   EXPECT_EQ(take_last_line(r.err), stop_line("etchor", "SIGTERM", "programming", 0x100, 8, 5));

@@ -241,3 +241,28 @@ TEST(SimChipFile, UnwritableFileIsReportedOnceAndLeavesTheOldFile) {
   EXPECT_EQ(vp::stored_word(0), 0x0000);
   EXPECT_EQ(read_file(chip), old);
 }
+
+// Another user's FILE.tmp that appears in a sticky directory while the device is held is
+// theirs: the save leaves it and says so once, and the chip file stays as it was.
+TEST(SimChipFile, AnotherUsersTemporaryFileInAStickyDirectoryIsLeftAlone) {
+  if (!can_run_as_other_user()) GTEST_SKIP() << "only root can make another user's file";
+  std::string shared = real_temp_dir() + "/shared";
+  ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  std::string chip = shared + "/dev.hex";
+  std::string old = std::string(upper_0) + ":020000001111DC\n" + end_of_file;
+  write_file_bytes(chip, old);
+  sim_start("chip=" + chip);
+  write_file_bytes(chip + ".tmp", "theirs\n");
+  ASSERT_EQ(chown((chip + ".tmp").c_str(), OTHER_USER, OTHER_USER), 0) << strerror(errno);
+  testing::internal::CaptureStderr();
+  power_up();
+  load_address(&test_link, 0);
+  program_here(0x0000);
+  power_down();
+  vp::finish();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "PIC17SIM: cannot write chip file " + chip + ".tmp: the file is another user's, in a sticky directory\n");
+  EXPECT_EQ(read_file(chip + ".tmp"), "theirs\n");
+  EXPECT_EQ(read_file(chip), old);
+}

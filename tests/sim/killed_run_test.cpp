@@ -8,10 +8,14 @@
 #include <tuple>
 #include <string>
 
+#include "tests/support/device_check_counts.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/tool_process.h"
 
 namespace {
+
+// A new PIC17C766's run killed at the programming pass's third increment, after word 2.
+const std::string KILLED_AFTER_WORD_2 = std::to_string(check_increments() + 3);
 
 tool_result run_sim(const std::string &tool, const std::vector<std::string> &args, const std::string &settings) {
   tool_options options;
@@ -19,28 +23,32 @@ tool_result run_sim(const std::string &tool, const std::vector<std::string> &arg
   return run_tool(sim_tool(tool), args, options);
 }
 
-// kill=25 ends etchor with SIGKILL at the device's 25th increment, the third of the
-// programming pass (its check's read took 22: 6 words and 16 configuration locations), right
-// after word 2 was programmed: the chip file was never written. Whatever the next run is (here a read),
+// kill= ends etchor with SIGKILL at the third increment of the programming pass (after the
+// check's read of the whole part and its 16 configuration locations), right after word 2 was
+// programmed: the chip file was never written. Whatever the next run is (here a read),
 // it finds words 0 to 2 and what the chip held before, and writes them to the chip file.
 TEST(SimKilledRun, NextRunFindsTheWordsProgrammedBeforeTheKill) {
   const struct {
     const char *name;
     std::string chip_before;  // "" for no chip file
     std::string type;         // type= of the killed run
+    int words;                // its program memory
     unsigned id;              // identification word afterwards
   } cases[] = {
-      {"new device", "", ",type=752", 0x15u << 5},
-      {"programmed device", word_record(0x10, {0x00FF}) + HEX_EOF, "", 0x09u << 5},
+      {"new device", "", ",type=752", WORDS_OF_752, 0x15u << 5},
+      {"programmed device", word_record(0x10, {0x00FF}) + HEX_EOF, "", WORDS_OF_766, 0x09u << 5},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     std::string dir = make_temp_dir();
     std::string chip = dir + "/dev.hex", hex = dir + "/program.hex";
     if (!c.chip_before.empty()) write_file_bytes(chip, c.chip_before);
-    write_file_bytes(hex, word_record(0, {0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666}) + HEX_EOF);
+    // Word 0x10 as the programmed device holds it: the check finds nothing it cannot program over.
+    write_file_bytes(hex, word_record(0, {0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666}) + word_record(0x10, {0x00FF}) +
+                              HEX_EOF);
 
-    tool_result killed = run_sim("etchor", {hex, "1", "0"}, "chip=" + chip + c.type + ",kill=25");
+    tool_result killed = run_sim("etchor", {hex, "1", "0"},
+                                 "chip=" + chip + c.type + ",kill=" + std::to_string(check_increments(c.words) + 3));
     EXPECT_EQ(killed.signal, SIGKILL) << killed.out;
     EXPECT_TRUE(file_exists(chip + ".journal"));
 
@@ -113,8 +121,8 @@ TEST(SimKilledRun, JournalOfAnotherChipFileIsSetAside) {
     std::string dir = make_temp_dir();
     std::string chip = dir + "/dev.hex", hex = dir + "/program.hex", journal = chip + ".journal";
     write_file_bytes(chip, word_record(0x20, {0x0F0F}) + HEX_EOF);
-    write_file_bytes(hex, word_record(0, {0x1111, 0x2222, 0x3333, 0x4444}) + HEX_EOF);
-    ASSERT_EQ(run_sim("etchor", {hex, "1", "0"}, "chip=" + chip + ",kill=23").signal, SIGKILL);
+    write_file_bytes(hex, word_record(0, {0x1111, 0x2222, 0x3333, 0x4444}) + word_record(0x20, {0x0F0F}) + HEX_EOF);
+    ASSERT_EQ(run_sim("etchor", {hex, "1", "0"}, "chip=" + chip + ",kill=" + KILLED_AFTER_WORD_2).signal, SIGKILL);
     if (c.deleted) unlink(chip.c_str());
     if (!c.replacement.empty()) write_file_bytes(chip, c.replacement);
     if (c.earlier_format) write_file_bytes(journal, earlier_format_journal(0x09 << 5, 0, 0x1111));
@@ -140,7 +148,7 @@ TEST(SimKilledRun, JournalCutShortKeepsItsWholeRecords) {
   std::string dir = make_temp_dir();
   std::string chip = dir + "/dev.hex", hex = dir + "/program.hex", journal = chip + ".journal";
   write_file_bytes(hex, word_record(0, {0x1111, 0x2222, 0x3333, 0x4444}) + HEX_EOF);
-  ASSERT_EQ(run_sim("etchor", {hex, "1", "0"}, "chip=" + chip + ",kill=23").signal, SIGKILL);
+  ASSERT_EQ(run_sim("etchor", {hex, "1", "0"}, "chip=" + chip + ",kill=" + KILLED_AFTER_WORD_2).signal, SIGKILL);
   std::string left = read_file(journal);
   ASSERT_GT(left.size(), 3u);
   write_file_bytes(journal, left.substr(0, left.size() - 3));

@@ -1,7 +1,8 @@
 // Loses each transfer towards the device in turn (PIC17SIM fail=N), and the whole programmer
 // (absent), and checks every run of build/sim/etchor and build/sim/siphor against what the
 // sequence model says that loss must do: exit status, console report, supply off at the end,
-// no protocol violation but the ones a lost read causes, and the files left behind.
+// no protocol violation (a lost read is stopped at its command, before its data would clock
+// the idle line into the device), and the files left behind.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -21,8 +22,6 @@
 #include "tests/sweep/tool_batch.h"
 
 namespace {
-
-const std::string LOST_READ_VIOLATION = "PIC17SIM violation: unknown command code 0xff (register access ";
 
 // --- etchor's program: a few dozen words with erased ones among them, some given as FFFF in
 // the file and some not given at all, words with one erased byte, and a configuration word
@@ -128,9 +127,9 @@ void check_console(checker &c, const tool_result &r, const expected_run &e) {
            "standard error " + quoted(r.err) + "\n    expected " + quoted(e.err));
 }
 
-// One summary, supply off, and no violation but the 0xff commands of a lost read.
-void check_log(checker &c, const std::string &log, const expected_run &e) {
-  int summaries = 0, lost_read_codes = 0, others = 0;
+// One summary, supply off, and no violation.
+void check_log(checker &c, const std::string &log) {
+  int summaries = 0;
   size_t start = 0;
   while (start < log.size()) {
     size_t end = log.find('\n', start);
@@ -139,20 +138,14 @@ void check_log(checker &c, const std::string &log, const expected_run &e) {
     if (line.rfind("PIC17SIM summary: ", 0) == 0) {
       summaries++;
       c.expect(line.rfind("PIC17SIM summary: supply off, ", 0) == 0, "log: " + line);
-      std::string tail = " " + std::to_string(e.unknown_command_codes) + " violations";
+      const std::string tail = " 0 violations";
       c.expect(line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0,
-               "log: " + line + ", expected" + tail);
-    } else if (line.rfind(LOST_READ_VIOLATION, 0) == 0) {
-      lost_read_codes++;
+               "log: " + line);
     } else {
-      others++;
       c.expect(false, "log: " + line);
     }
   }
   c.expect(summaries == 1, "log holds " + std::to_string(summaries) + " summaries");
-  c.expect(lost_read_codes == e.unknown_command_codes,
-           "log: " + std::to_string(lost_read_codes) + " unknown command 0xff, expected " +
-               std::to_string(e.unknown_command_codes));
 }
 
 std::string hex4(unsigned v) {
@@ -235,16 +228,31 @@ std::string make_dir(const std::string &path) {
   return path;
 }
 
+// Every transfer of the first and last 64 user words of a whole-device read (`read`: etchor's
+// check, siphor's read), a stride between, and every other one, one past the last included.
+std::vector<long> sampled_faults(const std::vector<transfer_place> &places, transfer_place::area_kind read) {
+  const unsigned edge = 64, stride = 97;
+  std::vector<long> faults;
+  for (size_t i = 0; i < places.size(); i++) {
+    const transfer_place &p = places[i];
+    long n = static_cast<long>(i + 1);
+    bool user = p.area == read && p.index < 0x4000;
+    if (!user || p.index < edge || p.index >= 0x4000 - edge || n % stride == 0) faults.push_back(n);
+  }
+  faults.push_back(static_cast<long>(places.size() + 1));
+  faults.push_back(-1);
+  return faults;
+}
+
 void sweep_etchor(const std::string &base, unsigned at_once, sweep_result &tally) {
   const etchor_image image = program_image();
-  const unsigned long transfers = etchor_transfers(image).size();
+  const std::vector<transfer_place> places = etchor_transfers(image);
+  const unsigned long transfers = places.size();
   printf("etchor: %lu transfers in a clean run\n", transfers);
   std::string hex = base + "/program.hex";
   write_file_bytes(hex, program_file());
 
-  std::vector<long> faults;
-  for (unsigned long n = 1; n <= transfers + 1; n++) faults.push_back(static_cast<long>(n));
-  faults.push_back(-1);
+  const std::vector<long> faults = sampled_faults(places, transfer_place::check);
 
   std::vector<batch_run> runs;
   std::vector<planned> plans;
@@ -265,25 +273,9 @@ void sweep_etchor(const std::string &base, unsigned at_once, sweep_result &tally
   for (size_t i = 0; i < runs.size(); i++) {
     checker c(tally, plans[i].name);
     check_console(c, results[i], plans[i].expected);
-    check_log(c, read_file(runs[i].dir + "/sim.log"), plans[i].expected);
+    check_log(c, read_file(runs[i].dir + "/sim.log"));
     check_programmed_device(c, runs[i].dir + "/chip.hex", plans[i].expected);
   }
-}
-
-// Every transfer of the first and last 64 user words, a stride between, and every one from
-// the configuration area on, one past the last included.
-std::vector<long> siphor_faults(const std::vector<transfer_place> &places) {
-  const unsigned edge = 64, stride = 97;
-  std::vector<long> faults;
-  for (size_t i = 0; i < places.size(); i++) {
-    const transfer_place &p = places[i];
-    long n = static_cast<long>(i + 1);
-    bool user = p.area == transfer_place::user_read;
-    if (!user || p.index < edge || p.index >= 0x4000 - edge || n % stride == 0) faults.push_back(n);
-  }
-  faults.push_back(static_cast<long>(places.size() + 1));
-  faults.push_back(-1);
-  return faults;
 }
 
 void sweep_siphor(const std::string &base, unsigned at_once, sweep_result &tally) {
@@ -294,7 +286,7 @@ void sweep_siphor(const std::string &base, unsigned at_once, sweep_result &tally
   std::vector<batch_run> runs;
   std::vector<planned> plans;
   unsigned k = 0;
-  const std::vector<long> faults = siphor_faults(places);
+  const std::vector<long> faults = sampled_faults(places, transfer_place::user_read);
   for (long lost : faults) {
     std::string dir = make_dir(run_dir(base, "siphor", lost));
     write_file_bytes(dir + "/chip.hex", chip);  // each run takes its own chip file's lock
@@ -315,7 +307,7 @@ void sweep_siphor(const std::string &base, unsigned at_once, sweep_result &tally
   for (size_t i = 0; i < runs.size(); i++) {
     checker c(tally, plans[i].name);
     check_console(c, results[i], plans[i].expected);
-    check_log(c, read_file(runs[i].dir + "/sim.log"), plans[i].expected);
+    check_log(c, read_file(runs[i].dir + "/sim.log"));
     check_read_file(c, runs[i].dir + "/out.hex", plans[i].existing_file, plans[i].expected);
   }
 }

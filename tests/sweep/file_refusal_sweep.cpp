@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/device_check_counts.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
@@ -130,6 +131,20 @@ refusal_row through_planted_link(const char *name, const std::string &role, cons
           3};
 }
 
+// chip=SHARED/chip.hex beside another user's chip.hex.tmp, made by `make`; etchor would
+// program, and so save.
+refusal_row another_users_temporary_file(const char *name, std::function<void(const std::string &)> make) {
+  return {name, true, false,
+          [make](const scene &s) {
+            write_at(s.dir + "/program.hex", ":020000003412B8\n:00000001FF\n", 0644);
+            make(s.shared + "/chip.hex.tmp");
+          },
+          "chip=SHARED/chip.hex", "DIR/program.hex",
+          CANNOT_USE + "chip file SHARED/chip.hex: SHARED/chip.hex.tmp: the file is another user's, in a sticky "
+                       "directory\n",
+          "", 3, "/shared/chip.hex.lock", "etchor"};
+}
+
 const refusal_row rows[] = {
     // siphor's file, refused before the device is powered.
     {"directory_not_writable_while_the_file_is", false, true,
@@ -196,6 +211,15 @@ const refusal_row rows[] = {
     {"another_users_log_in_a_sticky_directory", true, false,
      [](const scene &s) { write_at(s.shared + "/sim.log", "theirs\n", 0666, OTHER_USER); }, "log=SHARED/sim.log",
      "DIR/out.hex", CANNOT_USE + "log file SHARED/sim.log: the file is another user's, in a sticky directory\n", "", 3},
+    // A save would remove FILE.tmp before writing it afresh: another user's, of any kind, is
+    // left alone and refuses the device before any register is touched.
+    another_users_temporary_file("another_users_temporary_file_in_a_sticky_directory",
+                                 [](const std::string &path) { write_at(path, "theirs\n", 0666, OTHER_USER); }),
+    another_users_temporary_file("another_users_fifo_as_temporary_file_in_a_sticky_directory",
+                                 [](const std::string &path) {
+                                   set_up(mkfifo(path.c_str(), 0666), "mkfifo");
+                                   set_up(chown(path.c_str(), OTHER_USER, OTHER_USER), "chown");
+                                 }),
     {"second_name_of_a_dump_in_a_sticky_directory", false, false,
      [](const scene &s) {
        write_at(s.dir + "/elsewhere", "a file of its own\n", 0644);
@@ -236,11 +260,11 @@ const refusal_row rows[] = {
      "", 3, "/chip.hex.lock"},
     {"journal_damaged", false, false,
      [](const scene &s) {
-       // A killed run's journal of three words (after the check's read of 4 words and 16
-       // configuration locations), its first record changed.
+       // A killed run's journal of three words (after the check's read of the whole part and
+       // its 16 configuration locations), its first record changed.
        write_at(s.dir + "/program.hex", word_record(0, {0x1111, 0x2222, 0x3333, 0x4444}) + HEX_EOF, 0644);
        tool_options options;
-       options.env = {"PIC17SIM=chip=" + s.dir + "/chip.hex,kill=23"};
+       options.env = {"PIC17SIM=chip=" + s.dir + "/chip.hex,kill=" + std::to_string(check_increments() + 3)};
        run_tool(sim_tool("etchor"), {s.dir + "/program.hex", "1", "0"}, options);
        std::string journal = read_file(s.dir + "/chip.hex.journal");
        if (journal.size() > 28) journal[28] ^= 0x01;

@@ -15,6 +15,8 @@ const unsigned ID_LOCATION = 0xFDFF;
 const char *const TRANSMISSION_ERROR = "Command or data transmission error";
 const char *const NEW_DEVICE_ID_REPORT = "Device ID = 0x0120\nDevice is a PIC17C766, Revision code 0x000\n";
 const char *const CHECK_READ_FAILED = "The device could not be read to check it against the file: nothing was programmed\n";
+const char *const NOT_IDENTIFIED =
+    "The device could not be identified (its identification read lost a command): nothing was programmed\n";
 // A gap of more erased words than this is crossed with one load address, of fewer with
 // increments: 3 increments hold the waits of one load address.
 const unsigned MOST_INCREMENTS_FOR_A_GAP = 3;
@@ -80,49 +82,48 @@ class lossy_link {
     device_.held = word;
     return true;
   }
-  // Read data whose echo is not looked at. Lost, it gets no answer: nobody drives the line,
-  // which reads 1 throughout, and its 16 clocks reach the device as two commands 0xff.
-  uint16_t read_cycle() {
-    if (!send()) {
-      unknown_command_codes_ += 2;
-      return ERASED;
-    }
-    return device_.word_at(device_.pointer);
-  }
-  // Read data whose echo is looked at: false, and no answer, when it was lost.
+  // Read data, its echo looked at: false, and no answer, when it was lost.
   bool checked_read() { return send(); }
   uint16_t word_read() const { return device_.word_at(device_.pointer); }
   uint16_t pointer() const { return device_.pointer; }
   // Supply off, and on again for the next sequence.
+  // A pulse the supply cuts stores nothing.
   void power_cycle() {
     if (lost_ == sent_ + 1) lost_ = 0;
     device_.pointer = 0;
+    pulse_running_ = false;
   }
   // A pulse whose begin-programming is lost is not given; a lost end-programming changes
   // nothing, as the next command ends the pulse.
   void program_cycle(bool send_end) {
     if (!send()) return;
-    device_.program();
+    pulse_running_ = true;
     if (send_end) send();
   }
 
-  int unknown_command_codes() const { return unknown_command_codes_; }
   const device &chip() const { return device_; }
 
  private:
+  // A transfer lost at its first bit is never clocked in; one that is ends a running pulse
+  // with its first clock edge, which stores the pulse's word.
   bool send() {
     sent_++;
     if (places_ != nullptr) places_->push_back(place_);
-    return !lost_all_ && sent_ != lost_;
+    bool delivered = !lost_all_ && sent_ != lost_;
+    if (delivered && pulse_running_) {
+      pulse_running_ = false;
+      device_.program();
+    }
+    return delivered;
   }
 
   unsigned long lost_;
   bool lost_all_;
   unsigned long sent_ = 0;
+  bool pulse_running_ = false;
   std::vector<transfer_place> *places_;
   transfer_place place_ = {transfer_place::start, 0};
   device device_;
-  int unknown_command_codes_ = 0;
 };
 
 class etchor_run {
@@ -139,7 +140,6 @@ class etchor_run {
     err_ = &r.err;
     int code = program(last);
     r.completed = code == 0;
-    r.unknown_command_codes = link_.unknown_command_codes();
     r.device = link_.chip().words;
     r.status = std::abs(code);
     if (code == 0) {
@@ -176,14 +176,15 @@ class etchor_run {
     return true;
   }
 
-  // The check's read of words 0 to `last` and the 16 configuration locations, every echo
-  // looked at: 0, or the failure code as the programming's would be.
-  int check_read(int last) {
+  // The check's read of the whole device (the sweep's is of the largest type) and the 16
+  // configuration locations, every echo looked at: 0, or the failure code as the
+  // programming's would be.
+  int check_read() {
     data_read_ = 0;
     link_.at(transfer_place::start, 0);
     address_ = 0;
     if (!link_.reset_address_pointer()) return 6;
-    for (address_ = 0; address_ <= static_cast<unsigned>(last); address_++) {
+    for (address_ = 0; address_ < USER_WORDS; address_++) {
       link_.at(transfer_place::check, address_);
       if (!link_.checked_read()) return 6;
       data_read_ = link_.word_read();
@@ -204,15 +205,21 @@ class etchor_run {
   // 0, or the failure code with its sign: positive in the user area, negative in the
   // configuration area.
   int program(int last) {
-    // The identification read, in a power cycle of its own. The device of the sweep is of the
-    // largest type, so whatever it reads lets the run go on; read, it is named.
+    // The identification read, in a power cycle of its own: nothing is programmed on a part
+    // not identified, which is reported as the loss of the first command. The device of the
+    // sweep is of the largest type, so once named it takes the file.
     link_.at(transfer_place::identification, 0);
-    if (link_.load_address(ID_LOCATION) && link_.checked_read()) *err_ += NEW_DEVICE_ID_REPORT;
+    bool identified = link_.load_address(ID_LOCATION) && link_.checked_read();
     link_.power_cycle();
+    if (!identified) {
+      *err_ += NOT_IDENTIFIED;
+      return 6;
+    }
+    *err_ += NEW_DEVICE_ID_REPORT;
     *out_ += format("File read, programming to address 0x%4.4x\n", last);
 
     // The check, in a power cycle of its own: a blank device takes any file.
-    int check = check_read(last);
+    int check = check_read();
     link_.power_cycle();
     if (check != 0) {
       *err_ += CHECK_READ_FAILED;
@@ -233,7 +240,9 @@ class etchor_run {
       int trials = 0;
       for (;;) {
         link_.program_cycle(false);
-        data_read_ = link_.read_cycle();
+        // A lost read-back is the link's fault: no word is received and nothing judged.
+        if (!link_.checked_read()) return 6;
+        data_read_ = link_.word_read();
         trials++;
         if (data_read_ == word) break;
         if (trials == 25) return 2;
@@ -250,7 +259,8 @@ class etchor_run {
       if (!planned(address_)) continue;
       link_.at(transfer_place::verify, address_);
       if (!move_to(address_)) return 6;
-      data_read_ = link_.read_cycle();
+      if (!link_.checked_read()) return 6;
+      data_read_ = link_.word_read();
       if (data_read_ != image_.user[address_]) return 3;
       if (!link_.increment_address()) return 6;
     }

@@ -29,7 +29,6 @@ struct expected_run {
   int status = 0;                 // as the shell sees it (low 8 bits)
   std::string out;                // standard output after the port line
   std::string err;                // standard error
-  int unknown_command_codes = 0;  // 0xff commands the device received
   bool completed = false;         // the device sequence ran to its end
   // etchor: the device words afterwards by word address (0xFE00: the configuration word),
   // erased ones left out.

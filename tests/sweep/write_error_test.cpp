@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/device_check_counts.h"
 #include "tests/support/checksum_lines.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/start_up_text.h"
@@ -213,8 +214,8 @@ void PrintTo(const chip_full_case &c, std::ostream *os) { *os << c.name; }
 
 const chip_full_case chip_full_cases[] = {
     {"programmed", "", "Device programmed correctly\n"},
-    // Past the check's read of the 512 words and 16 configuration locations.
-    {"user_abort", "key=828,", "User abort\n"},
+    // Past the check's read of the whole part and its 16 configuration locations.
+    {"user_abort", "key=" + std::to_string(check_increments() + 300) + ",", "User abort\n"},
 };
 
 class etchor_chip_full : public testing::TestWithParam<chip_full_case> {};

@@ -59,8 +59,7 @@ std::optional<std::string> text_option(const struct given_options &given, const 
 const struct tool_help tallor_help = {
     .name = "tallor",
     .usage = "record_file...",
-    .summary = "Reports the yield of the runs in record files: outcomes by lot, product, port and day, the serial "
-               "numbers used, the rejected parts.",
+    .summary = "Reports the yield of the runs in record files: outcomes, serial numbers, rejected parts.",
     .arguments =
         "  record_file   a file the tools' --record appended to (JSON lines); - for standard input\n",
     .options = &tallor_option_table,

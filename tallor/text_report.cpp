@@ -146,7 +146,8 @@ void print_serial_numbers(const struct serial_summary &serials) {
   }
   printf("%zu used", serials.numbers.size());
   if (!serials.numbers.empty()) {
-    printf(", %" PRIu64 " to %" PRIu64, serials.numbers.front(), serials.numbers.back());
+    printf(", %" PRIu64, serials.numbers.front());
+    if (serials.numbers.size() > 1) printf(" to %" PRIu64, serials.numbers.back());
     if (!serials.unused.empty()) printf("; not used within: %s", ranges(serials.unused, 10).c_str());
   }
   if (serials.without_number > 0) printf("; and %ld whose words spell no number", serials.without_number);

@@ -66,6 +66,13 @@ check "gangor a.hex 1,2 0 " "CONFIG"
 check "numeror " "sub"
 check "numeror p.num 1 2 0 1 " "RAW"
 check "siphor -" "--help --record= --version"
+# tallor: any number of record files, its options anywhere, their values the user's.
+check "tallor " "B.HEX a.hex notes.txt parts.num sub"
+check "tallor notes.txt a" "a.hex"
+check "tallor --json notes.txt --lot=L7 p" "parts.num"
+check "tallor -" "--help --json --lot= --product= --since= --until= --version"
+check "tallor notes.txt --s" "--since="
+check "tallor --until=2026" ""
 # etchor's options anywhere before a "--", left out of the positions; a value is the user's.
 check "etchor a.hex --f" "--force"
 check "etchor-sim --force a.hex " "1"

@@ -148,8 +148,9 @@ type and revision, probor checks a device without programming it
 programmer's lines, metror and metror-calibrate time the delay loop.
 For production, each tool appends a JSON record of every run, the tools
 print checksums to compare a chip with its file, etchor programs serial
-numbers from SQTP files (which numeror writes), and gangor programs one
-file on several programmers at once.")
+numbers from SQTP files (which numeror writes), gangor programs one
+file on several programmers at once, and tallor reports the yield of the
+runs in record files.")
 set(CPACK_DEBIAN_SIM_DESCRIPTION
     "PIC17C7xx programmer tools on a virtual programmer, without hardware
 The tools of pic17-programmer built against the virtual programmer, each

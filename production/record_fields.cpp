@@ -36,13 +36,14 @@ int hex_value(char c) {
 }
 
 // At the opening quote; past the closing one after. A code point from a surrogate pair is
-// written as the replacement character: the records hold none.
+// written as the replacement character: the records hold none. A control character must be
+// escaped, as JSON has it. `size` 0: read, nothing kept.
 bool read_string(const char *&p, char *out, size_t size) {
   size_t used = 0;
   if (size > 0) out[0] = '\0';
   if (*p++ != '"') return false;
   while (*p != '"') {
-    if (*p == '\0') return false;
+    if (static_cast<unsigned char>(*p) < 0x20) return false;
     if (*p != '\\') {
       put(out, size, used, *p++);
       continue;
@@ -73,44 +74,112 @@ bool read_string(const char *&p, char *out, size_t size) {
   return true;
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+void skip_digits(const char *&p) {
+  while (is_digit(*p)) p++;
+}
+
+// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool skip_number(const char *&p) {
+  if (*p == '-') p++;
+  if (*p == '0') p++;
+  else if (is_digit(*p)) skip_digits(p);
+  else return false;
+  if (*p == '.') {
+    if (!is_digit(*++p)) return false;
+    skip_digits(p);
+  }
+  if (*p == 'e' || *p == 'E') {
+    p++;
+    if (*p == '+' || *p == '-') p++;
+    if (!is_digit(*p)) return false;
+    skip_digits(p);
+  }
+  return true;
+}
+
+bool skip_word(const char *&p, const char *word) {
+  size_t length = strlen(word);
+  if (strncmp(p, word, length) != 0) return false;
+  p += length;
+  return true;
+}
+
+enum record_field_kind kind_at(const char *p) {
+  if (*p == '"') return FIELD_STRING;
+  if (*p == 'n') return FIELD_NULL;
+  if (*p == '-' || is_digit(*p)) return FIELD_NUMBER;
+  return FIELD_OTHER;
+}
+
 bool skip_value(const char *&p, int depth);
 
-bool skip_members(const char *&p, char close, int depth) {
+// At '{'; past the closing brace after, each member handed to `visit` (when there is one)
+// once its value has been read.
+bool walk_object(const char *&p, int depth, void (*visit)(const struct record_member *, void *), void *context) {
   p++;
   skip_space(p);
-  if (*p == close) {
+  if (*p == '}') {
     p++;
     return true;
   }
   for (;;) {
-    if (close == '}') {
-      char key[2];
-      if (!read_string(p, key, sizeof key)) return false;
-      skip_space(p);
-      if (*p++ != ':') return false;
-    }
-    if (!skip_value(p, depth + 1)) return false;
     skip_space(p);
-    if (*p == close) {
+    char key[64];
+    if (!read_string(p, key, sizeof key)) return false;
+    skip_space(p);
+    if (*p != ':') return false;
+    p++;
+    skip_space(p);
+    const char *value = p;
+    if (!skip_value(p, depth + 1)) return false;
+    if (visit != nullptr) {
+      struct record_member member = {.key = key, .kind = kind_at(value), .value = value,
+                                     .value_size = static_cast<size_t>(p - value)};
+      visit(&member, context);
+    }
+    skip_space(p);
+    if (*p == '}') {
       p++;
       return true;
     }
-    if (*p++ != ',') return false;
+    if (*p != ',') return false;
+    p++;
+  }
+}
+
+bool skip_array(const char *&p, int depth) {
+  p++;
+  skip_space(p);
+  if (*p == ']') {
+    p++;
+    return true;
+  }
+  for (;;) {
+    if (!skip_value(p, depth + 1)) return false;
+    skip_space(p);
+    if (*p == ']') {
+      p++;
+      return true;
+    }
+    if (*p != ',') return false;
+    p++;
   }
 }
 
 bool skip_value(const char *&p, int depth) {
   skip_space(p);
   if (depth > DEEPEST) return false;
-  if (*p == '"') {
-    char ignored[2];
-    return read_string(p, ignored, sizeof ignored);
+  switch (*p) {
+    case '"': return read_string(p, nullptr, 0);
+    case '{': return walk_object(p, depth, nullptr, nullptr);
+    case '[': return skip_array(p, depth);
+    case 't': return skip_word(p, "true");
+    case 'f': return skip_word(p, "false");
+    case 'n': return skip_word(p, "null");
+    default: return skip_number(p);
   }
-  if (*p == '{') return skip_members(p, '}', depth);
-  if (*p == '[') return skip_members(p, ']', depth);
-  const char *start = p;
-  while (*p != '\0' && *p != ',' && *p != '}' && *p != ']' && *p != ' ' && *p != '\n') p++;
-  return p > start;
 }
 
 enum record_field_kind read_value(const char *p, char *value, size_t value_size) {
@@ -151,4 +220,30 @@ enum record_field_kind find(const char *p, const char *path, char *value, size_t
 enum record_field_kind record_field(const char *text, const char *path, char *value, size_t value_size) {
   if (value_size > 0) value[0] = '\0';
   return find(text, path, value, value_size, 0);
+}
+
+bool record_is_object(const char *text) {
+  const char *p = text;
+  skip_space(p);
+  if (*p != '{' || !walk_object(p, 0, nullptr, nullptr)) return false;
+  skip_space(p);
+  return *p == '\0';
+}
+
+bool record_members(const char *text, void (*visit)(const struct record_member *member, void *context),
+                    void *context) {
+  const char *p = text;
+  skip_space(p);
+  return *p == '{' && walk_object(p, 0, visit, context);
+}
+
+void record_member_value(const struct record_member *member, char *value, size_t value_size) {
+  if (value_size > 0) value[0] = '\0';
+  const char *p = member->value;
+  if (member->kind == FIELD_STRING) {
+    read_string(p, value, value_size);
+  } else if (member->kind == FIELD_NUMBER) {
+    size_t used = 0;
+    for (size_t k = 0; k < member->value_size; k++) put(value, value_size, used, p[k]);
+  }
 }

@@ -24,4 +24,11 @@ const char *run_outcome_name(enum run_outcome outcome);
 // The outcome a record's value names; false for any other text.
 bool run_outcome_named(const char *name, enum run_outcome *outcome);
 
+// The outcome of a record written before records carried one, from what it does carry: the
+// tool, its exit status, whether it names the device (only a run that identified its device
+// reached a pulse: the start-up's and the file's statuses share numbers with the
+// programming's) and its message. siphor and probor never pulse a part. A signal is taken
+// to have stopped etchor after a pulse, which its record cannot tell.
+enum run_outcome outcome_from_status(const char *tool, int status, bool identified, const char *message);
+
 #endif

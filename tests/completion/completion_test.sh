@@ -69,6 +69,13 @@ check "numeror -" "--help --release= --version"
 check "numeror --release=a" "--release=all"
 check "numeror --release=all " "parts.num sub"
 check "siphor -" "--help --record= --version"
+# tallor: any number of record files, its options anywhere, their values the user's.
+check "tallor " "B.HEX a.hex notes.txt parts.num sub"
+check "tallor notes.txt a" "a.hex"
+check "tallor --json notes.txt --lot=L7 p" "parts.num"
+check "tallor -" "--help --json --lot= --product= --since= --until= --version"
+check "tallor notes.txt --s" "--since="
+check "tallor --until=2026" ""
 # etchor's options anywhere before a "--", left out of the positions; a value is the user's.
 check "etchor a.hex --f" "--force"
 check "etchor-sim --force a.hex " "1"

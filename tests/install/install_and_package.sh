@@ -76,6 +76,12 @@ status=$?
 set -e
 [ "$status" -eq 3 ] && grep -q "Er, Don't think you \*have\* a port 2" <<<"$out" || fail "installed metror-calibrate-sim: $out"
 
+# tallor over the installed etchor-sim's record: the serial number after gangor-sim's two.
+out="$(cd "$work" && PIC17SIM=chip="$work/three.hex" "$prefix/bin/etchor-sim" --serial="$work/parts.num" \
+  --record="$work/runs.json" "$source/examples/blink.hex" 1 0 2>&1)" || fail "installed etchor-sim: $out"
+out="$("$prefix/bin/tallor" "$work/runs.json")" || fail "installed tallor: $out"
+grep -qx "Serial numbers: 1 used, 1002" <<<"$out" || fail "installed tallor: $out"
+
 # The packages, from the same build. Run from the source tree, cpack still writes into the build tree.
 out="$(cd "$source" && cpack --config "$build/CPackConfig.cmake" -G DEB 2>&1)" || fail "cpack: $out"
 main=""

@@ -59,7 +59,7 @@ void judge_recorded(const struct port_run *run, struct run_verdict *verdict) {
   char id[16];
   bool identified = record_field(line, "device.id", id, sizeof id) == FIELD_STRING;
   int status = record_field(line, "status", value, sizeof value) == FIELD_NUMBER ? atoi(value) : 255;
-  verdict->outcome = outcome_of_status(status, identified, message.c_str());
+  verdict->outcome = outcome_from_status("etchor", status, identified, message.c_str());
 }
 
 void judge_unrecorded(const struct port_run *run, struct run_verdict *verdict) {
@@ -72,26 +72,12 @@ void judge_unrecorded(const struct port_run *run, struct run_verdict *verdict) {
   int status = WEXITSTATUS(run->wait_status);
   // Whether a pulse was given the run did not say.
   bool reached_the_part = status == 2 || status == 3 || status == 5 || status == 6;
-  verdict->outcome = reached_the_part ? OUTCOME_UNKNOWN : outcome_of_status(status, false, "");
+  verdict->outcome = reached_the_part ? OUTCOME_UNKNOWN : outcome_from_status("etchor", status, false, "");
   verdict->how = "status " + std::to_string(status);
   verdict->end = "ended without a record of its own";
 }
 
 }  // namespace
-
-enum run_outcome outcome_of_status(int status, bool identified, const char *message) {
-  if (status >= 128) return OUTCOME_INTERRUPTED;
-  switch (status) {
-    case 0: return OUTCOME_PROGRAMMED;
-    // Or the file's error 6, found before the device is reached.
-    case 6: return strstr(message, "transmission error") != nullptr ? OUTCOME_LINK_FAULT : OUTCOME_UNTOUCHED;
-    case 21: case 22: return OUTCOME_REJECTED;
-    // Also the start-up's, the file's: only a run that identified its device reached a pulse.
-    case 2: case 3: return identified ? OUTCOME_REJECTED : OUTCOME_UNTOUCHED;
-    case 5: return identified ? OUTCOME_INTERRUPTED : OUTCOME_UNTOUCHED;
-    default: return OUTCOME_UNTOUCHED;
-  }
-}
 
 struct run_verdict judge_run(const struct port_run *run, const char *etchor, int stopped_by) {
   struct run_verdict verdict = {.record = "", .record_file_errno = 0, .outcome = OUTCOME_UNTOUCHED, .how = "", .end = ""};

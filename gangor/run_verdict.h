@@ -22,9 +22,4 @@ struct run_verdict {
 // `stopped_by`: the signal gangor was stopped by, for a run it did not start then.
 struct run_verdict judge_run(const struct port_run *run, const char *etchor, int stopped_by);
 
-// The outcome an exit status stands for, as an etchor that writes none in its record would
-// have said. The start-up's and the file's statuses share numbers with the programming's:
-// `identified`, whether the record names the device, and its `message` tell them apart.
-enum run_outcome outcome_of_status(int status, bool identified, const char *message);
-
 #endif

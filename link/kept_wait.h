@@ -26,9 +26,9 @@ inline void keep_wait(const struct programmer_link *link, int16_t microseconds) 
       delay_loop(link, microseconds);
       return;
     case WAITS_CLOCKED: {
-      // From the wait's own start: it follows the access it times at once, and a reference
-      // taken earlier would let two waits in a row overlap.
-      int64_t start = monotonic_nanoseconds();
+      // From the access it follows: the port's own reading of it where the port read the
+      // clock, else a new one.
+      int64_t start = access_reading_or_now();
       delay_loop(link, microseconds);
       if (microseconds > 0) hold_until_elapsed(start, int64_t{microseconds} * 1000);
       return;

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/clock.h"
 #include "sim/command_codes.h"
 
 namespace vp {
@@ -26,20 +27,14 @@ double now_us() {
 // Whole nanoseconds, so that differences are exact.
 long long now_ns() {
   if (time_source != nullptr) return std::llround(time_source() * 1000.0);
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+  return monotonic_nanoseconds();
 }
 
 // Each kind's first few short waits are listed in the log; the rest are counted.
 constexpr unsigned long LISTED_PER_KIND = 20;
 
 // The bus cost is real time whatever clock strict reads.
-uint64_t monotonic_ns() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
-}
+uint64_t monotonic_ns() { return static_cast<uint64_t>(monotonic_nanoseconds()); }
 
 // Busy, as a system call and a bus cycle keep the processor: a sleep would be far too coarse.
 // Returns the time it ended.
@@ -74,13 +69,23 @@ line_levels programmer_model::lines() const {
   return l;
 }
 
+// Where strict reads the real clock, the wait after an access starts from the model's own
+// reading of it (platform/clock.h) rather than reading the clock again: the model then judges
+// the wait from the very instant the link timed it from.
+void programmer_model::access_ended(long long ns) {
+  if (settings_.strict && time_source == nullptr) keep_access_reading(ns);
+}
+
 uint8_t programmer_model::read(unsigned reg) {
   if (settings_.strict) at_ = now_ns();
-  if (access_ns_ == 0) return read_now(reg);
+  if (access_ns_ == 0) {
+    access_ended(at_);
+    return read_now(reg);
+  }
   // One clock read serves both where the two clocks are one.
   uint64_t started = settings_.strict && time_source == nullptr ? static_cast<uint64_t>(at_) : monotonic_ns();
   uint8_t value = read_now(reg);
-  take_access_time(started, access_ns_);
+  access_ended(static_cast<long long>(take_access_time(started, access_ns_)));
   return value;
 }
 
@@ -118,6 +123,7 @@ void programmer_model::write(unsigned reg, uint8_t value) {
     uint64_t ended = take_access_time(monotonic_ns(), access_ns_);
     if (settings_.strict) at_ = time_source == nullptr ? static_cast<long long>(ended) : now_ns();
   }
+  access_ended(at_);
   write_now(reg, value);
 }
 

@@ -30,6 +30,17 @@ long long now_ns() {
   return monotonic_nanoseconds();
 }
 
+// Under strict with the real clock, the model's reading of an access is also where the wait
+// after it starts (platform/clock.h): the model judges each wait from the very instant the
+// link timed it from, and the clock is read once.
+long long kept(long long ns) {
+  keep_access_reading(ns);
+  return ns;
+}
+
+// An access that takes no time: one reading, its start and its end.
+long long access_stamp_ns() { return time_source == nullptr ? kept(monotonic_nanoseconds()) : now_ns(); }
+
 // Each kind's first few short waits are listed in the log; the rest are counted.
 constexpr unsigned long LISTED_PER_KIND = 20;
 
@@ -69,23 +80,18 @@ line_levels programmer_model::lines() const {
   return l;
 }
 
-// Where strict reads the real clock, the wait after an access starts from the model's own
-// reading of it (platform/clock.h) rather than reading the clock again: the model then judges
-// the wait from the very instant the link timed it from.
-void programmer_model::access_ended(long long ns) {
-  if (settings_.strict && time_source == nullptr) keep_access_reading(ns);
-}
-
 uint8_t programmer_model::read(unsigned reg) {
-  if (settings_.strict) at_ = now_ns();
   if (access_ns_ == 0) {
-    access_ended(at_);
+    if (settings_.strict) at_ = access_stamp_ns();
     return read_now(reg);
   }
+  if (settings_.strict) at_ = now_ns();
   // One clock read serves both where the two clocks are one.
-  uint64_t started = settings_.strict && time_source == nullptr ? static_cast<uint64_t>(at_) : monotonic_ns();
+  bool real_clock = settings_.strict && time_source == nullptr;
+  uint64_t started = real_clock ? static_cast<uint64_t>(at_) : monotonic_ns();
   uint8_t value = read_now(reg);
-  access_ended(static_cast<long long>(take_access_time(started, access_ns_)));
+  uint64_t ended = take_access_time(started, access_ns_);
+  if (real_clock) kept(static_cast<long long>(ended));
   return value;
 }
 
@@ -118,12 +124,11 @@ uint8_t programmer_model::read_now(unsigned reg) {
 
 void programmer_model::write(unsigned reg, uint8_t value) {
   if (access_ns_ == 0) {
-    if (settings_.strict) at_ = now_ns();
+    if (settings_.strict) at_ = access_stamp_ns();
   } else {
     uint64_t ended = take_access_time(monotonic_ns(), access_ns_);
-    if (settings_.strict) at_ = time_source == nullptr ? static_cast<long long>(ended) : now_ns();
+    if (settings_.strict) at_ = time_source == nullptr ? kept(static_cast<long long>(ended)) : now_ns();
   }
-  access_ended(at_);
   write_now(reg, value);
 }
 

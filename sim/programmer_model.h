@@ -60,7 +60,6 @@ class programmer_model : private device_events {
   static constexpr uint8_t CLOCK = 0x01;
   static constexpr uint8_t STATUS_PATTERN = 0x87, STATUS_LINE = 0x40;
 
-  void access_ended(long long ns);
   uint8_t read_now(unsigned reg);
   void write_now(unsigned reg, uint8_t value);
   void write_data(uint8_t value);

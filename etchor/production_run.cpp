@@ -178,11 +178,12 @@ bool open_etchor_production(struct etchor_production *run, const struct etchor_o
   run->force = options->force;
   run->record.file_name = file_name;
   run->record.serial = &run->serial;
+  // In this order: the indexes `pair` names.
   enum { PROGRAM_ROLE, RECORD_ROLE, SERIAL_ROLE };
   const struct file_role roles[] = {
-      [PROGRAM_ROLE] = {.role = "the program file", .path = file_name, .not_reserved = true},
-      [RECORD_ROLE] = {.role = "the record file", .path = record_file_named(options->record), .not_reserved = false},
-      [SERIAL_ROLE] = {.role = "the serial-number file", .path = run->serial_path, .not_reserved = false},
+      {.role = "the program file", .path = file_name, .not_reserved = true},
+      {.role = "the record file", .path = record_file_named(options->record), .not_reserved = false},
+      {.role = "the serial-number file", .path = run->serial_path, .not_reserved = false},
   };
   int pair[2] = {-1, -1};
   run->roles_refused = started && file_in_two_roles(roles, sizeof roles / sizeof roles[0], pair, run->roles_line,

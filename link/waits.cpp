@@ -1,28 +1,7 @@
 #include "link/waits.h"
 
-#include "link/clock_floor.h"
+#include "link/kept_wait.h"
 #include "platform/clock.h"
-
-static void delay_loop(const struct programmer_link *link, int16_t microseconds) {
-  int32_t product = static_cast<int32_t>(microseconds) * static_cast<int32_t>(link->delay_constant);
-  uint32_t count = product > 0 ? static_cast<uint32_t>(product) : 0;
-  while (count != 0) {
-    count--;
-    null_call();
-  }
-}
-
-void usec_delay(const struct programmer_link *link, int16_t microseconds) {
-  if (link->waits != WAITS_CLOCKED) {
-    delay_loop(link, microseconds);
-    return;
-  }
-  // From the wait's own start: it follows the access it times at once, and a reference taken
-  // earlier would let two waits in a row overlap.
-  int64_t start = monotonic_nanoseconds();
-  delay_loop(link, microseconds);
-  if (microseconds > 0) hold_until_elapsed(start, int64_t{microseconds} * 1000);
-}
 
 void choose_waits(struct programmer_link *link, enum port_waits need, enum wait_request request) {
   link->port_needs_real_time = need == PORT_WAITS_REAL_TIME;
@@ -59,7 +38,14 @@ struct delay_check check_delay_constant(const struct programmer_link *link) {
   if (!link->port_needs_real_time) return check;
   check.nanoseconds = timed_check_wait(link);
   check.verdict = judge_check_wait(check.nanoseconds);
-  // The clock makes up whatever the loop leaves short.
-  if (check.verdict == DELAY_SHORT && link->waits == WAITS_CLOCKED) check.verdict = DELAY_RIGHT;
+  if (check.verdict != DELAY_SHORT) return check;
+  switch (link->waits) {
+    case WAITS_COUNTED:
+      break;
+    case WAITS_CLOCKED:
+      // The clock makes up whatever the loop leaves short.
+      check.verdict = DELAY_RIGHT;
+      break;
+  }
   return check;
 }

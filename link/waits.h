@@ -9,8 +9,10 @@
 #include "port/port_properties.h"
 
 // Exactly microseconds x delay_constant calls of null_call. Under WAITS_CLOCKED the wait then
-// goes on until `microseconds` have passed on the monotonic clock since it began, so that no
-// constant, 0 included, can make it short. A negative count waits nothing.
+// goes on until `microseconds` have passed on the monotonic clock, so that no constant, 0
+// included, can make it short: counted from the port's own reading of the access before it
+// where the port kept one (platform/clock.h), else from the call. A negative count waits
+// nothing.
 void usec_delay(const struct programmer_link *link, int16_t microseconds);
 // Sets the link's policy for a port whose waits need `need`, as a tool asks: WAITS_CLOCKED
 // where the port needs real time, unless the tool asks for the loop alone; else

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+struct access_reading last_access_reading = {.nanoseconds = 0, .kept = false};
+
 int64_t monotonic_nanoseconds(void) {
   struct timespec now {};
   clock_gettime(CLOCK_MONOTONIC, &now);

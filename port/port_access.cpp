@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/privileges.h"
 #include "platform/run_guard.h"
 #include "port/port_interface.h"
@@ -143,6 +144,8 @@ uint8_t port_read_byte(enum port_register reg) {
   }
   uint8_t value = 0xFF;
   const char *call = "";
+  // Whatever reading the instance keeps is then this access's (platform/clock.h).
+  forget_access_reading();
   run_guard_inside_access(true);
   int error = port_in_use->read(static_cast<unsigned>(reg), &value, &call);
   run_guard_inside_access(false);
@@ -163,6 +166,7 @@ void port_write_byte(enum port_register reg, uint8_t value) {
   bool supply = (value & supply_mask) != 0;
   if (reg == PORT_DATA && supply) run_guard_note_supply(true);
   const char *call = "";
+  forget_access_reading();
   run_guard_inside_access(true);
   int error = port_in_use->write(static_cast<unsigned>(reg), value, &call);
   run_guard_inside_access(false);

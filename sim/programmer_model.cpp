@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/clock.h"
 #include "sim/command_codes.h"
 
 namespace vp {
@@ -26,20 +27,25 @@ double now_us() {
 // Whole nanoseconds, so that differences are exact.
 long long now_ns() {
   if (time_source != nullptr) return std::llround(time_source() * 1000.0);
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+  return monotonic_nanoseconds();
 }
+
+// Under strict with the real clock, the model's reading of an access is also where the wait
+// after it starts (platform/clock.h): the model judges each wait from the very instant the
+// link timed it from, and the clock is read once.
+long long kept(long long ns) {
+  keep_access_reading(ns);
+  return ns;
+}
+
+// An access that takes no time: one reading, its start and its end.
+long long access_stamp_ns() { return time_source == nullptr ? kept(monotonic_nanoseconds()) : now_ns(); }
 
 // Each kind's first few short waits are listed in the log; the rest are counted.
 constexpr unsigned long LISTED_PER_KIND = 20;
 
 // The bus cost is real time whatever clock strict reads.
-uint64_t monotonic_ns() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
-}
+uint64_t monotonic_ns() { return static_cast<uint64_t>(monotonic_nanoseconds()); }
 
 // Busy, as a system call and a bus cycle keep the processor: a sleep would be far too coarse.
 // Returns the time it ended.
@@ -75,12 +81,17 @@ line_levels programmer_model::lines() const {
 }
 
 uint8_t programmer_model::read(unsigned reg) {
+  if (access_ns_ == 0) {
+    if (settings_.strict) at_ = access_stamp_ns();
+    return read_now(reg);
+  }
   if (settings_.strict) at_ = now_ns();
-  if (access_ns_ == 0) return read_now(reg);
   // One clock read serves both where the two clocks are one.
-  uint64_t started = settings_.strict && time_source == nullptr ? static_cast<uint64_t>(at_) : monotonic_ns();
+  bool real_clock = settings_.strict && time_source == nullptr;
+  uint64_t started = real_clock ? static_cast<uint64_t>(at_) : monotonic_ns();
   uint8_t value = read_now(reg);
-  take_access_time(started, access_ns_);
+  uint64_t ended = take_access_time(started, access_ns_);
+  if (real_clock) kept(static_cast<long long>(ended));
   return value;
 }
 
@@ -113,10 +124,10 @@ uint8_t programmer_model::read_now(unsigned reg) {
 
 void programmer_model::write(unsigned reg, uint8_t value) {
   if (access_ns_ == 0) {
-    if (settings_.strict) at_ = now_ns();
+    if (settings_.strict) at_ = access_stamp_ns();
   } else {
     uint64_t ended = take_access_time(monotonic_ns(), access_ns_);
-    if (settings_.strict) at_ = time_source == nullptr ? static_cast<long long>(ended) : now_ns();
+    if (settings_.strict) at_ = time_source == nullptr ? kept(static_cast<long long>(ended)) : now_ns();
   }
   write_now(reg, value);
 }

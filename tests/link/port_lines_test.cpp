@@ -5,6 +5,7 @@
 #include "link/port_lines.h"
 #include "link/serial_link.h"
 #include "link/waits.h"
+#include "platform/clock.h"
 #include "tests/support/fake_link.h"
 #include "tests/support/test_link.h"
 
@@ -30,6 +31,37 @@ TEST(UsecDelay, CallsNullCallExactlyMicrosecondsTimesTheConstant) {
     EXPECT_EQ(null_call_count, r.calls) << r.microseconds << " us at " << r.constant;
     EXPECT_TRUE(fake::accesses().empty());
   }
+}
+
+// A port that reads the clock at its access keeps the reading for the wait after it. Kept in
+// the future here, so that the start a wait took shows in a lower bound on its length, which
+// no scheduling can break; only the forgotten reading's case needs an upper one, 5 s above
+// a wait of 40 us.
+TEST(UsecDelay, ClockedFromTheReadingItsAccessKeptOnceAndNeverFromAnOlderAccess) {
+  const int64_t ahead_ns = 20000000;
+  start_fake_link(0x00, 0x0D, 0);
+  test_link.waits = WAITS_CLOCKED;
+
+  port_write_byte(PORT_DATA, 0x00);
+  keep_access_reading(monotonic_nanoseconds() + ahead_ns);
+  int64_t t0 = monotonic_nanoseconds();
+  usec_delay(&test_link, 40);
+  int64_t t1 = monotonic_nanoseconds();
+  usec_delay(&test_link, 40);  // no access between: its own start, or it would overlap the first
+  int64_t t2 = monotonic_nanoseconds();
+  EXPECT_GE(t1 - t0, ahead_ns + 40000);
+  EXPECT_GE(t2 - t1, 40000);
+
+  keep_access_reading(monotonic_nanoseconds() + 10 * INT64_C(1000000000));
+  port_write_byte(PORT_DATA, 0x00);  // an access of a port that keeps nothing
+  int64_t t3 = monotonic_nanoseconds();
+  usec_delay(&test_link, 40);
+  int64_t t4 = monotonic_nanoseconds();
+  EXPECT_GE(t4 - t3, 40000);
+  EXPECT_LT(t4 - t3, 5 * INT64_C(1000000000));
+
+  forget_access_reading();
+  test_link.waits = WAITS_COUNTED;
 }
 
 // Clock at rest, control bits 1 to 4 as read, 5 to 7 cleared.

@@ -17,6 +17,11 @@
 #include "hex/hex_profile.h"
 
 #define SERIAL_MAX_WORDS (HEX_MAX_DATA_BYTES / 2)
+// A record's line, its mark included, its line end not.
+#define SERIAL_LINE_ROOM (HEX_LINE_CHARS + 1)
+
+const char SERIAL_UNUSED_MARK = ':';
+const char SERIAL_USED_MARK = ';';
 
 // A retlw word (0xB6kk): returns the byte kk. Serial numbers are read back a byte a word.
 const uint16_t SERIAL_RETLW = 0xB600;

@@ -29,8 +29,11 @@ list(APPEND installed_names metror-calibrate)
 install(TARGETS gangor_hardware RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS $<TARGET_FILE:gangor_sim> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME gangor-sim)
 list(APPEND installed_names gangor)
-# numeror reaches no port: one build, no -sim name.
+# numeror and storor reach no port: one build, no -sim name.
 install(TARGETS numeror RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET storor)
+  install(TARGETS storor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 # The waveform drawer, a Python script with a page of its own (no -sim build, no completion).
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/vcd-to-png DESTINATION ${CMAKE_INSTALL_BINDIR})
 # install(TARGETS) strips what it installs when asked (cpack does); the renamed copies are stripped here.
@@ -85,8 +88,10 @@ foreach(name ${installed_names})
     list(APPEND completion_links ${staged}/completions/${variant})
   endforeach()
 endforeach()
-file(CREATE_LINK pic17-programmer ${staged}/completions/numeror SYMBOLIC)
-list(APPEND completion_links ${staged}/completions/numeror)
+foreach(name numeror storor)
+  file(CREATE_LINK pic17-programmer ${staged}/completions/${name} SYMBOLIC)
+  list(APPEND completion_links ${staged}/completions/${name})
+endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/completion/pic17-programmer ${completion_links} DESTINATION ${completion_dir})
 
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${staged}/changelog.Debian.gz DESTINATION ${package_docdir})

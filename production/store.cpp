@@ -133,6 +133,11 @@ struct store_result store_open_with(const std::string &url, enum store_open_mode
   if (!read.ok()) return store_failure(*s, read);
   if (migrated_from != nullptr) *migrated_from = version;
   int known = migrations.back().version;
+  if (mode == STORE_LOOK) {
+    s->schema_version = version;
+    *out = std::move(s);
+    return {};
+  }
   if (version > known)
     return {STORE_SCHEMA_NEWER, url + ": the store's schema is version " + std::to_string(version) +
                                     ", newer than this program's (" + std::to_string(known) + ")"};

@@ -75,6 +75,7 @@ using store_handle = std::unique_ptr<struct store, store_closer>;
 enum store_open_mode {
   STORE_USE,      // an empty database gets the schema (first use); an older one is refused
   STORE_MIGRATE,  // also an older schema brought up to this version, each step in order
+  STORE_LOOK,     // as it is, whatever its version, nothing made: for its version alone
 };
 
 // `url`: "sqlite:PATH" (the file made if missing, in a directory only its owner writes), or
@@ -85,7 +86,7 @@ enum store_open_mode {
 struct store_result store_open(const std::string &url, enum store_open_mode mode, const std::string &application,
                                store_handle *store, int *migrated_from = nullptr);
 
-// The schema's version as the store has it.
+// The schema's version as the store has it (0: none yet).
 int store_schema_version(struct store &store);
 
 // ---- Numbers in ----

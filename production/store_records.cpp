@@ -3,6 +3,10 @@
 
 struct store_result store_export_records(struct store &store, const std::function<bool(const std::string &)> &line) {
   bool stopped = false;
+  // Read outside a transaction, row by row: an export of a long history holds nothing up.
+  std::string why;
+  if (!store.connected && !store.db->reconnect(&why)) return {STORE_UNREACHABLE, store.name + ": " + why};
+  store.connected = true;
   db_reply reply = store.db->each_row("SELECT line FROM run_records ORDER BY id", {}, [&](const db_row &row) {
     stopped = !line(row[0].value_or(""));
     return !stopped;

@@ -224,9 +224,7 @@ struct store_result store_reserve(struct store &store, const struct store_run &r
 
 struct store_result store_find(struct store &store, const struct store_words &words, struct store_number *number,
                                bool *found) {
-  db_reply reply = find_words(*store.db, words, number, found);
-  if (reply.fault == db_fault::lost) store.connected = false;
-  return store_failure(store, reply);
+  return store_transaction(store, [&](db_connection &db) { return find_words(db, words, number, found); });
 }
 
 struct store_result store_claim(struct store &store, const struct store_run &run, const struct store_words &words,
@@ -276,13 +274,13 @@ struct store_result store_taken_numbers(struct store &store, const struct store_
     sql += " AND address = ? AND word_count = ?";
     params = {std::to_string(layout->address), std::to_string(layout->word_count)};
   }
-  numbers->clear();
-  db_reply reply = store.db->each_row(sql + " ORDER BY id", params, [numbers](const db_row &row) {
-    numbers->push_back(number_from(row));
-    return true;
+  return store_transaction(store, [&](db_connection &db) {
+    numbers->clear();
+    return db.each_row(sql + " ORDER BY id", params, [numbers](const db_row &row) {
+      numbers->push_back(number_from(row));
+      return true;
+    });
   });
-  if (reply.fault == db_fault::lost) store.connected = false;
-  return store_failure(store, reply);
 }
 
 const char *store_verdict_name(enum store_verdict verdict) {

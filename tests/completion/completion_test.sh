@@ -36,8 +36,8 @@ check() {  # check LINE EXPECTED [PIC17SIM]
   fi
 }
 
-for name in etchor siphor metror metror-calibrate probor gangor numeror; do
-  for command in "$name" $([ "$name" != numeror ] && echo "$name-sim"); do
+for name in etchor siphor metror metror-calibrate probor gangor numeror storor; do
+  for command in "$name" $([ "$name" != numeror ] && [ "$name" != storor ] && echo "$name-sim"); do
     complete -p "$command" >/dev/null 2>&1 || { echo "no completion for $command"; failures=1; }
   done
 done
@@ -62,6 +62,16 @@ check "gangor-sim a.hex " "1 1,2 2" "ports=0x378,0x278,0"
 check "gangor a.hex 1,2 0 " "CONFIG"
 check "numeror " "sub"
 check "numeror p.num 1 2 0 1 " "RAW"
+# storor: a command, then a store (sqlite:PATH, a path bash may split off at ":"), then its own.
+check "storor " "export generate init load release status version"
+check "storor -" "--help --version"
+check "storor load " "sqlite:"
+check "storor load sqlite:p" "sqlite:parts.num"
+check "storor load sqlite : n" "notes.txt"
+check "storor load sqlite : line.db " "parts.num sub"
+check "storor load sqlite:line.db " "parts.num sub"
+check "storor generate sqlite:x.db 1 2 0x3ff0 4 " "RAW"
+check "storor release sqlite:x.db --s" "--spend --station="
 check "siphor -" "--help --record= --version"
 # etchor's options anywhere before a "--", left out of the positions; a value is the user's.
 check "etchor a.hex --f" "--force"

@@ -56,9 +56,12 @@ for tool in etchor siphor metror metror-calibrate probor gangor; do
     chmod +x "$work/bin/$name"
   done
 done
-# numeror reaches no port: one build, under one name.
-printf '#!/bin/sh\nexec "%s" "$@"\n' "$build/numeror" >"$work/bin/numeror"
-chmod +x "$work/bin/numeror"
+# numeror and storor reach no port: one build, under one name.
+for tool in numeror storor; do
+  [ -x "$build/$tool" ] || continue
+  printf '#!/bin/sh\nexec "%s" "$@"\n' "$build/$tool" >"$work/bin/$tool"
+  chmod +x "$work/bin/$tool"
+done
 
 # vcd-to-png as installed, from the source tree.
 [ -x /usr/bin/python3 ] && ln -s "$source/tools/vcd-to-png" "$work/bin/vcd-to-png"

@@ -14,7 +14,8 @@ fail() { echo "install_and_package: $*" >&2; exit 1; }
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/etchor bin/siphor bin/metror bin/probor bin/metror-calibrate bin/etchor-sim bin/siphor-sim \
-         bin/metror-sim bin/probor-sim bin/metror-calibrate-sim bin/vcd-to-png bin/gangor bin/gangor-sim bin/numeror; do
+         bin/metror-sim bin/probor-sim bin/metror-calibrate-sim bin/vcd-to-png bin/gangor bin/gangor-sim bin/numeror \
+         bin/storor; do
   [ -x "$prefix/$f" ] || fail "$f not installed"
 done
 # Each installed name says which build it is.
@@ -42,6 +43,10 @@ out="$(cd "$work" && PIC17SIM=ports=0x378,0x278,0 PIC17SIM_LPT1=chip="$work/one.
   "$prefix/bin/gangor-sim" --serial="$work/parts.num" "$source/examples/blink.hex" 1,2 0 2>/dev/null)" \
   || fail "installed gangor-sim: $out"
 grep -qx "2 ports: 2 programmed, 0 failed" <<<"$out" || fail "installed gangor-sim: $out"
+# storor: a store made, numbers loaded into it from numeror's file.
+"$prefix/bin/numeror" "$work/store.num" 5000 10 0x3ff0 2 >/dev/null || fail "installed numeror"
+out="$("$prefix/bin/storor" load "sqlite:$work/line.db" "$work/store.num")" || fail "installed storor: $out"
+grep -q "^10 serial numbers loaded from" <<<"$out" || fail "installed storor: $out"
 
 # metror-calibrate-sim runs the metror-sim beside it: its first run, on a port the virtual
 # programmer does not have, comes back with metror's own refusal.
@@ -67,6 +72,7 @@ for name in etchor siphor metror metror-calibrate probor gangor; do
   done
 done
 for f in bin/numeror share/man/man1/numeror.1.gz share/bash-completion/completions/numeror \
+         bin/storor share/man/man1/storor.1.gz share/bash-completion/completions/storor \
          share/man/man5/pic17-record.5.gz; do
   has "$f"
 done

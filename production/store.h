@@ -190,6 +190,9 @@ struct store_result store_claim(struct store &store, const struct store_run &run
 struct store_result store_taken_numbers(struct store &store, const struct store_layout *layout,
                                         std::vector<struct store_number> *numbers);
 
+// The number as the one record of a serial-number file ("\n" ended), for the run's etchor.
+std::string store_num_line(const struct store_words &words);
+
 // ---- A run's end ----
 
 enum store_verdict {

@@ -71,6 +71,15 @@ TEST_P(store_test, ReservesEachNumberOnceAndARunAskingAgainGetsItsOwn) {
   store_number reused;
   ASSERT_STORE_OK(store_reserve(*s, store_new_run(session, 1, 3), &same, &reused));
   EXPECT_EQ(reused.id, first.id);
+  // As the one record of the run's serial-number file: what a store's file load reads back.
+  std::string file = scratch.path + "/run.num";
+  write_file_bytes(file, store_num_line(reused.words));
+  store_handle elsewhere;
+  ASSERT_STORE_OK(store_open("sqlite:" + scratch.path + "/other.db", STORE_USE, "store_test", &elsewhere));
+  store_load_counts counts;
+  ASSERT_STORE_OK(store_load_file(*elsewhere, file.c_str(), &counts));
+  EXPECT_EQ(counts.loaded, 1);
+  EXPECT_EQ(state_of(*elsewhere, reused.words), "free");
 }
 
 TEST_P(store_test, AFinishStoresTheRecordAndSettlesTheNumberInOneGo) {

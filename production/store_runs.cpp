@@ -92,12 +92,22 @@ db_reply apply_verdict(db_connection &db, enum store_verdict verdict, const stru
   return db.run(with_now(db, sql), params);
 }
 
-// A record's member as text, or NULL.
+// A record's member as text, or NULL: whole (a member is never longer than its line), so that
+// no UTF-8 sequence is cut.
 db_value member(const std::string &line, const char *path) {
-  char value[256];
-  enum record_field_kind kind = record_field(line.c_str(), path, value, sizeof value);
-  if (kind == FIELD_STRING || kind == FIELD_NUMBER) return std::string(value);
+  std::vector<char> value(line.size() + 1);
+  enum record_field_kind kind = record_field(line.c_str(), path, value.data(), value.size());
+  if (kind == FIELD_STRING || kind == FIELD_NUMBER) return std::string(value.data());
   return std::nullopt;
+}
+
+// An integer member (a status, a port) for its column, or NULL: a line that says something
+// else there is still stored whole.
+db_value integer_member(const std::string &line, const char *path) {
+  db_value text = member(line, path);
+  bool digits = text && !text->empty() && text->size() <= 9;
+  for (char c : text.value_or("")) digits = digits && c >= '0' && c <= '9';
+  return digits ? text : std::nullopt;
 }
 
 // One JSON object on one line, as a record file holds it.
@@ -346,7 +356,7 @@ struct store_result store_finish_run(struct store &store, const struct store_fin
                                 "RETURNING id"),
                    {finish.run.id, std::to_string(finish.run.session), finish.run.station,
                     std::to_string(finish.run.port), line, member(line, "time"), member(line, "tool"),
-                    member(line, "status"), member(line, "outcome"),
+                    integer_member(line, "status"), member(line, "outcome"),
                     found ? db_value(std::to_string(number.id)) : std::nullopt,
                     verified ? db_value("1") : std::nullopt});
     if (!reply.ok()) return reply;

@@ -122,6 +122,15 @@ TEST_P(store_test, AFinishStoresTheRecordAndSettlesTheNumberInOneGo) {
   EXPECT_EQ(c.records, 4);
   EXPECT_EQ(c.used + c.spent + c.taken + c.free + c.reserved, 8);
   EXPECT_EQ(c.used, 1);
+  // Whatever its members say, a record is stored as written.
+  store_run odd = store_new_run(session, 3, 1);
+  std::string outcome;
+  for (int k = 0; k < 300; k++) outcome += "\xc3\xa9";
+  store_finish f{.run = odd, .record_line = "{\"status\":\"none\",\"outcome\":\"" + outcome + "\"}",
+                 .verdict = VERDICT_RELEASED, .has_number = false, .words = {}};
+  store_fate fate;
+  ASSERT_STORE_OK(store_finish_run(*s, f, &fate));
+  EXPECT_EQ(raw_value(*s, "SELECT outcome FROM run_records WHERE run = '" + odd.id + "'"), outcome);
   // A run with no number leaves a record alone, its reservation let go.
   store_run bare = store_new_run(session, 2, 1);
   store_number n;

@@ -2,10 +2,16 @@
 
 namespace {
 
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const std::vector<std::string> &part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
 // Version 1. A number and its record point at each other, each through a key that also
 // names the run and the verified mark, checked at the commit: a used number has the record
 // of the part that verified it, and a verified record's number is used by its run.
-const std::vector<std::string> SQLITE_1 = {
+const std::vector<std::string> SQLITE_TABLES_1 = {
     "CREATE TABLE store_schema (id INTEGER PRIMARY KEY CHECK (id = 1), version INTEGER NOT NULL)",
     "INSERT INTO store_schema (id, version) VALUES (1, 0)",
     "CREATE TABLE station_sessions ("
@@ -36,14 +42,9 @@ const std::vector<std::string> SQLITE_1 = {
     " UNIQUE (id, number, verified), CHECK (verified IS NULL OR number IS NOT NULL),"
     " FOREIGN KEY (number, run, verified) REFERENCES serial_numbers (id, run, verified)"
     " DEFERRABLE INITIALLY DEFERRED)",
-    "CREATE UNIQUE INDEX one_reserved_number_a_run ON serial_numbers (run) WHERE state = 'reserved'",
-    "CREATE UNIQUE INDEX one_verified_record_a_number ON run_records (number) WHERE verified = 1",
-    "CREATE INDEX free_numbers ON serial_numbers (id) WHERE state = 'free'",
-    "CREATE INDEX free_numbers_by_layout ON serial_numbers (address, word_count, id) WHERE state = 'free'",
-    "CREATE INDEX held_numbers ON serial_numbers (session) WHERE state IN ('reserved', 'taken')",
-    "CREATE INDEX taken_numbers ON serial_numbers (station) WHERE state = 'taken'",
-    "CREATE INDEX records_by_number ON run_records (number)",
-    "CREATE INDEX records_by_time ON run_records (time)",
+};
+
+const std::vector<std::string> SQLITE_TRIGGERS_1 = {
     "CREATE TRIGGER run_records_kept BEFORE DELETE ON run_records"
     " BEGIN SELECT RAISE(ABORT, 'a run record is never deleted'); END",
     "CREATE TRIGGER run_records_unchanged BEFORE UPDATE OF run, line, number, verified ON run_records"
@@ -54,7 +55,19 @@ const std::vector<std::string> SQLITE_1 = {
     " BEGIN SELECT RAISE(ABORT, 'a serial number once given is never deleted'); END",
 };
 
-const std::vector<std::string> POSTGRESQL_1 = {
+// The same in both.
+const std::vector<std::string> INDEXES_1 = {
+    "CREATE UNIQUE INDEX one_reserved_number_a_run ON serial_numbers (run) WHERE state = 'reserved'",
+    "CREATE UNIQUE INDEX one_verified_record_a_number ON run_records (number) WHERE verified = 1",
+    "CREATE INDEX free_numbers ON serial_numbers (id) WHERE state = 'free'",
+    "CREATE INDEX free_numbers_by_layout ON serial_numbers (address, word_count, id) WHERE state = 'free'",
+    "CREATE INDEX held_numbers ON serial_numbers (session) WHERE state IN ('reserved', 'taken')",
+    "CREATE INDEX taken_numbers ON serial_numbers (station) WHERE state = 'taken'",
+    "CREATE INDEX records_by_number ON run_records (number)",
+    "CREATE INDEX records_by_time ON run_records (time)",
+};
+
+const std::vector<std::string> POSTGRESQL_TABLES_1 = {
     "CREATE TABLE store_schema (id integer PRIMARY KEY CHECK (id = 1), version integer NOT NULL)",
     "INSERT INTO store_schema (id, version) VALUES (1, 0)",
     "CREATE TABLE station_sessions ("
@@ -85,14 +98,9 @@ const std::vector<std::string> POSTGRESQL_1 = {
     " DEFERRABLE INITIALLY DEFERRED)",
     "ALTER TABLE serial_numbers ADD FOREIGN KEY (record, id, verified) REFERENCES run_records (id, number, verified)"
     " DEFERRABLE INITIALLY DEFERRED",
-    "CREATE UNIQUE INDEX one_reserved_number_a_run ON serial_numbers (run) WHERE state = 'reserved'",
-    "CREATE UNIQUE INDEX one_verified_record_a_number ON run_records (number) WHERE verified = 1",
-    "CREATE INDEX free_numbers ON serial_numbers (id) WHERE state = 'free'",
-    "CREATE INDEX free_numbers_by_layout ON serial_numbers (address, word_count, id) WHERE state = 'free'",
-    "CREATE INDEX held_numbers ON serial_numbers (session) WHERE state IN ('reserved', 'taken')",
-    "CREATE INDEX taken_numbers ON serial_numbers (station) WHERE state = 'taken'",
-    "CREATE INDEX records_by_number ON run_records (number)",
-    "CREATE INDEX records_by_time ON run_records (time)",
+};
+
+const std::vector<std::string> POSTGRESQL_TRIGGERS_1 = {
     "CREATE FUNCTION run_records_kept() RETURNS trigger LANGUAGE plpgsql AS $$"
     " BEGIN RAISE EXCEPTION 'a run record is never deleted or changed'; END $$",
     "CREATE TRIGGER run_records_kept BEFORE DELETE OR UPDATE OF run, line, number, verified ON run_records"
@@ -112,8 +120,8 @@ const std::vector<struct store_migration> &store_migrations() {
   static const std::vector<struct store_migration> migrations = {
       {.version = 1,
        .summary = "serial numbers, station sessions, run records",
-       .sqlite = SQLITE_1,
-       .postgresql = POSTGRESQL_1,
+       .sqlite = joined({SQLITE_TABLES_1, INDEXES_1, SQLITE_TRIGGERS_1}),
+       .postgresql = joined({POSTGRESQL_TABLES_1, INDEXES_1, POSTGRESQL_TRIGGERS_1}),
        .rewrite = nullptr},
   };
   return migrations;

@@ -197,6 +197,37 @@ TEST_P(store_test, AKillInTheMiddleOfATransactionLeavesNothingOfIt) {
   EXPECT_EQ(raw_value(*s, "SELECT state FROM serial_numbers WHERE value = '1000'"), "taken");
 }
 
+// A run that keeps finding every free number being taken gives up after a bounded number of
+// attempts, saying so, and takes one once the way is clear.
+TEST(store_server, ConflictsAreRetriedABoundedNumberOfTimes) {
+  postgres_server &server = test_server();
+  ASSERT_TRUE(server.running()) << server.failure();
+  std::string url = server.create_database("conflicts_" + std::to_string(getpid()));
+  store_handle s;
+  ASSERT_EQ(store_open(url, STORE_USE, "store_test", &s).status, STORE_OK);
+  number_series series = {.start = 1, .count = 2, .address = 0x3ff0, .words = 1, .raw = false};
+  store_load_counts loaded;
+  ASSERT_EQ(store_generate(*s, series, &loaded).status, STORE_OK);
+  std::vector<taker> takers(1);
+  start(takers[0], {url, "locker", "lock"});
+  pump_until(takers, [&] { return takers[0].output.find("locking") != std::string::npos || !takers[0].running(); });
+  ASSERT_EQ(takers[0].output, "locking 2\n");
+  store_session session;
+  ASSERT_EQ(store_begin_session(*s, "bench1", &session).status, STORE_OK);
+  store_number n;
+  store_result busy = store_reserve(*s, store_new_run(session, 1, 1), nullptr, &n);
+  EXPECT_EQ(busy.status, STORE_BUSY);
+  EXPECT_NE(busy.message.find("after 10 attempts"), std::string::npos) << busy.message;
+  kill(takers[0].pid, SIGKILL);
+  wait_all(takers);
+  // Its locks go with its connection, once the server has seen the connection end.
+  store_counts c;
+  for (int tries = 0; tries < 1000 && store_count(*s, &c).ok() && c.sessions_running > 1; tries++) usleep(10000);
+  store_result reserved = store_reserve(*s, store_new_run(session, 1, 1), nullptr, &n);
+  EXPECT_EQ(reserved.status, STORE_OK) << reserved.message;
+  EXPECT_EQ(n.value, "1");
+}
+
 TEST_P(store_test, StationsKilledAtRandomLoseNoRecordAndGiveNoNumberTwice) {
   const int TAKERS = 6, EACH = 60, NUMBERS = TAKERS * EACH, KILLS = 12;
   store_handle s = open_store(NUMBERS);

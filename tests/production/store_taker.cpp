@@ -8,6 +8,9 @@
 //   store_taker URL STATION hold
 //     Reserves one number, then holds a transaction that marks it used with a record and
 //     prints "holding": for a kill in the middle of a transaction.
+//   store_taker URL STATION lock
+//     Holds a transaction that has locked every free number (PostgreSQL) and prints
+//     "locking": every other run finds them being taken.
 // Exit status 0, or 2 with the store's refusal on standard error.
 #include <unistd.h>
 
@@ -73,11 +76,24 @@ int hold(store &s, const store_session &session) {
   return refused(r);
 }
 
+int lock_free_numbers(store &s) {
+  store_result r = store_transaction(s, [&](db_connection &db) {
+    db_reply reply = db.run("SELECT id FROM serial_numbers WHERE state = 'free' FOR UPDATE", {});
+    if (reply.ok()) {
+      printf("locking %zu\n", reply.rows.size());
+      fflush(stdout);
+      pause();
+    }
+    return reply;
+  });
+  return refused(r);
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
   if (argc != 4 && argc != 6) {
-    fprintf(stderr, "usage: store_taker URL STATION COUNT JOURNAL SEED | URL STATION hold\n");
+    fprintf(stderr, "usage: store_taker URL STATION COUNT JOURNAL SEED | URL STATION hold|lock\n");
     return 1;
   }
   std::string url = argv[1], station = argv[2];
@@ -93,7 +109,7 @@ int main(int argc, char *argv[]) {
   store_session session;
   r = patiently([&] { return store_begin_session(*s, station, &session); });
   if (!r.ok()) return refused(r);
-  if (argc == 4) return hold(*s, session);
+  if (argc == 4) return std::string(argv[3]) == "lock" ? lock_free_numbers(*s) : hold(*s, session);
 
   int count = atoi(argv[3]);
   std::mt19937 random(static_cast<unsigned>(atoi(argv[5])));

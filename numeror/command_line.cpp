@@ -4,27 +4,16 @@
 
 #include "common/command_words.h"
 #include "common/long_options.h"
-#include "production/serial_numbers.h"
-#include "device/family.h"
 #include "numeror/release.h"
 
 #define NUMEROR_USAGE "Error - usage is 'numeror filename start count address words [RAW]'\n"
 #define RELEASE_USAGE "Error - usage is 'numeror --release=NUMBERS filename'\n"
-
-// More parts than any production run, and a file that still fits a disk.
-#define MOST_RECORDS 10000000ull
 
 namespace {
 
 bool refuse(const char *line) {
   printf("Error - %s\n", line);
   return false;
-}
-
-// The largest number `words` words hold: a byte each as retlw, 16 bits each raw.
-uint64_t largest_number(int words, bool raw) {
-  int bits = words * (raw ? 16 : 8);
-  return bits >= 64 ? UINT64_MAX : (uint64_t{1} << bits) - 1;
 }
 
 const struct long_option numeror_options[] = {
@@ -74,24 +63,9 @@ bool read_numeror_command_line(int argc, char *argv[], struct numeror_request *r
     printf(NUMEROR_USAGE);
     return false;
   }
-  if (argc == 7 && !keyword_matches(argv[6], "RAW")) return refuse("argument 7 must be RAW or absent");
   request->file_name = argv[1];
-  request->raw = argc == 7;
-  uint64_t address = 0, words = 0;
-  if (!unsigned_argument(argv[2], UINT64_MAX, &request->start)) return refuse("start must be a number");
-  if (!unsigned_argument(argv[3], MOST_RECORDS, &request->count) || request->count == 0)
-    return refuse("count must be a number from 1 to 10000000");
-  if (!unsigned_argument(argv[4], USER_WORDS - 1, &address)) return refuse("address must be a word address from 0 to 0x3fff");
-  if (!unsigned_argument(argv[5], SERIAL_MAX_WORDS, &words) || words == 0)
-    return refuse("words must be a number from 1 to 127");
-  if (address + words > USER_WORDS) return refuse("the words go past word 0x3fff");
-  request->address = static_cast<uint16_t>(address);
-  request->words = static_cast<int>(words);
-  uint64_t largest = largest_number(request->words, request->raw);
-  if (request->start > largest || request->count - 1 > largest - request->start) {
-    printf("Error - the last number does not fit in %d %s word%s (at most %llu)\n", request->words,
-           request->raw ? "raw" : "retlw", request->words == 1 ? "" : "s", static_cast<unsigned long long>(largest));
-    return false;
-  }
-  return true;
+  char why[128];
+  if (read_number_series(argv + 2, argc - 2, 7, request, why, sizeof why)) return true;
+  printf("Error - %s\n", why);
+  return false;
 }

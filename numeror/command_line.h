@@ -5,18 +5,13 @@
 #ifndef NUMEROR_COMMAND_LINE_H
 #define NUMEROR_COMMAND_LINE_H
 
-#include <cstdint>
-
 #include "common/help_request.h"
+#include "production/number_series.h"
 
-struct numeror_request {
+// The series is the store's too (storor generate): one reading of its words for both.
+struct numeror_request : number_series {
   const char *file_name;
   const char *release;  // --release=NUMBERS: give taken numbers of the file back, or nullptr
-  uint64_t start;
-  uint64_t count;
-  uint16_t address;  // word address of the first word
-  int words;
-  bool raw;
 };
 
 extern const struct tool_help numeror_help;

@@ -12,20 +12,16 @@
 
 namespace {
 
-// The record of `number`: each word little-endian, the number least significant first.
-void number_record(const struct numeror_request *request, uint64_t number, struct hex_record *record) {
+// The record of the series' number `start + k`: each word little-endian.
+void number_record(const struct numeror_request *request, uint64_t k, struct hex_record *record) {
   record->type = HEX_TYPE_DATA;
   record->offset = static_cast<uint16_t>(2u * request->address);
   record->length = 2 * request->words;
-  for (int k = 0; k < request->words; k++) {
-    uint16_t word;
-    if (request->raw) {
-      word = k < 4 ? static_cast<uint16_t>(number >> (16 * k)) : 0;
-    } else {
-      word = static_cast<uint16_t>(SERIAL_RETLW | (k < 8 ? (number >> (8 * k)) & 0xFF : 0));
-    }
-    record->data[2 * k] = static_cast<uint8_t>(word & 0xFF);
-    record->data[2 * k + 1] = static_cast<uint8_t>(word >> 8);
+  uint16_t words[SERIAL_MAX_WORDS];
+  series_number_words(request, k, words);
+  for (int w = 0; w < request->words; w++) {
+    record->data[2 * w] = static_cast<uint8_t>(words[w] & 0xFF);
+    record->data[2 * w + 1] = static_cast<uint8_t>(words[w] >> 8);
   }
 }
 
@@ -39,7 +35,7 @@ enum num_file_result write_num_file(const struct numeror_request *request, char 
   int error = 0;
   struct hex_record record {};
   for (uint64_t k = 0; k < request->count && error == 0; k++) {
-    number_record(request, request->start + k, &record);
+    number_record(request, k, &record);
     used += format_hex_record(&record, block + used);
     if (used > sizeof block - HEX_LINE_BUFFER || k + 1 == request->count) {
       error = write_in_place(fd, block, used);

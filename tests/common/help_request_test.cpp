@@ -26,6 +26,7 @@ const help_case help_cases[] = {
     {"gangor", "Usage: gangor [OPTION]... filename lpt_numbers delay [CONFIG]\n", "  lpt_numbers "},
     {"numeror", "Usage: numeror [OPTION]... filename start count address words [RAW]\n", nullptr},
     {"tallor", "Usage: tallor [OPTION]... record_file...\n", nullptr},
+    {"storor", "Usage: storor [OPTION]... command STORE [ARGUMENT]...\n", nullptr},
 };
 
 const help_case *help_case_of(const std::string &tool) {

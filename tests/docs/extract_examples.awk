@@ -1,5 +1,6 @@
-# Prints the examples of a man page's EXAMPLES section, or of README's step-by-step section,
-# one command a line as "SOURCE<TAB>COMMAND".
+# Prints the examples of a man page's EXAMPLES section, or of README's step-by-step section
+# and its line of stations (source README-line; an SQL statement as "SQL: STATEMENT"), one
+# command a line as "SOURCE<TAB>COMMAND".
 #   awk -v source=NAME -f extract_examples.awk FILE
 function roff_text(s) {
   gsub(/\\-/, "-", s)
@@ -23,11 +24,19 @@ in_examples && /^\.fi/ {
 }
 in_examples && nofill { block[++n] = roff_text($0); if ($0 ~ /^\$ /) prompted = 1; next }
 in_examples && /^\.B / { emit(roff_text(substr($0, 4))); next }
-# README: the sh blocks of the step-by-step section, continued lines joined.
-/^#+ / { in_steps = ($0 ~ /^### A first chip, step by step$/); next }
-in_steps && /^```sh$/ { fenced = 1; line = ""; next }
-in_steps && fenced && /^```$/ { fenced = 0; next }
-in_steps && fenced {
+# README: the sh blocks of the step-by-step section, continued lines joined; those of the
+# line of stations, and its sql block.
+/^#+ / {
+  in_steps = ($0 ~ /^### A first chip, step by step$/)
+  in_line = ($0 ~ /^### A line of stations$/)
+  next
+}
+(in_steps || in_line) && /^```(sh|sql)$/ { fenced = 1; sql = ($0 == "```sql"); line = ""; next }
+(in_steps || in_line) && fenced && /^```$/ { fenced = 0; next }
+(in_steps || in_line) && fenced {
   if ($0 ~ /\\$/) { line = line substr($0, 1, length($0) - 1); next }
-  emit(line $0); line = ""
+  command = (sql ? "SQL: " : "") line $0
+  line = ""
+  if (!in_line) { emit(command); next }
+  saved = source; source = source "-line"; emit(command); source = saved
 }

@@ -11,6 +11,11 @@
 # checks hold on any machine. A command ends with status 0 unless ./outcomes says
 # otherwise, and a quoted text in its comment (# "Device programmed correctly") must be in its
 # output, "..." standing for anything.
+# README's line of stations (README-line) runs beside the server postgres_session started
+# (PIC17_DOCS_PGHOST, its socket directory, stands for the README's dbhost), its SQL through
+# psql as the server's administrator, with no password file or service file but its own
+# (libpq finds ~ in the password database, not in HOME: PGPASSFILE and PGSERVICEFILE name
+# HOME's).
 set -uo pipefail
 build="$(cd "$1" && pwd)"
 source="$(cd "$2" && pwd)"
@@ -88,6 +93,8 @@ while IFS= read -r source_name; do
   {
     echo "cd '$dir' || exit 1"
     echo "export HOME='$dir/home' PATH='$work/bin':\"\$PATH\" PIC17SIM='chip=$dir/socket.hex'"
+    echo "unset PGHOST PGUSER PGDATABASE"
+    echo "export PGPASSFILE='$dir/home/.pgpass' PGSERVICEFILE='$dir/home/.pg_service.conf'"
     echo "failures=0"
   } >"$script"
   while IFS=$'\t' read -r from command; do
@@ -105,6 +112,9 @@ while IFS= read -r source_name; do
     if [[ "$command" == *vcd-to-png* ]] && [ "$have_matplotlib" -eq 0 ]; then
       skipped="python3 with matplotlib (package python3-matplotlib) not found"
     fi
+    if [[ "$from" == *-line && -z "${PIC17_DOCS_PGHOST:-}" ]]; then
+      skipped="no PostgreSQL server to run it beside (package postgresql)"
+    fi
     if [ -n "$skipped" ]; then
       echo "echo \"$from: skipped ($skipped): \"$shown" >>"$script"
       continue
@@ -112,11 +122,18 @@ while IFS= read -r source_name; do
     comment=""
     if [[ "$command" =~ [[:space:]]#(.*)$ ]]; then comment="${BASH_REMATCH[1]}"; fi
     line="$(sed -e 's/[[:space:]]#.*$//' -e "s|/tmp/|$dir/tmp/|g" <<<"$command")"
+    if [[ "$from" == *-line ]]; then
+      line="${line//dbhost/$PIC17_DOCS_PGHOST}"
+      if [[ "$line" == "SQL: "* ]]; then
+        printf -v line 'psql -X -q -v ON_ERROR_STOP=1 -d %q -c %q' "$PIC17_DOCS_PGADMIN" "${line#SQL: }"
+      fi
+    fi
     pattern="$(expected_pattern "$comment")"
     ran=$((ran + 1))
     printf -v quoted_pattern '%q' "$pattern"
     cat >>"$script" <<STEP
-$line >"$dir/out" 2>&1
+{ $line
+} >"$dir/out" 2>&1
 status=\$?
 if [ "\$status" != "${outcome#status }" ] || { [ -n $quoted_pattern ] && ! grep -Eq -- $quoted_pattern "$dir/out"; }; then
   echo "$from: FAILED (status \$status, expected ${outcome#status }${pattern:+, output with \"$pattern\"}): "$shown

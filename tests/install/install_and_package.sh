@@ -67,6 +67,10 @@ out="$(cd "$work" && PIC17SIM=ports=0x378,0x278,0 PIC17SIM_LPT1=chip="$work/one.
   "$prefix/bin/gangor-sim" --serial="$work/parts.num" "$source/examples/blink.hex" 1,2 0 2>/dev/null)" \
   || fail "installed gangor-sim: $out"
 grep -qx "2 ports: 2 programmed" <<<"$out" || fail "installed gangor-sim: $out"
+# storor: a store made, numbers loaded into it from numeror's file.
+"$prefix/bin/numeror" "$work/store.num" 5000 10 0x3ff0 2 >/dev/null || fail "installed numeror"
+out="$("$prefix/bin/storor" load "sqlite:$work/line.db" "$work/store.num")" || fail "installed storor: $out"
+grep -q "^10 serial numbers loaded from" <<<"$out" || fail "installed storor: $out"
 
 # metror-calibrate-sim runs the metror-sim beside it: its first run, on a port the virtual
 # programmer does not have, comes back with metror's own refusal.

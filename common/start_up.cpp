@@ -21,6 +21,14 @@ enum start_up_status take_options(int *argc, char *argv[], const struct tool_com
   return START_UP_BAD_ARGUMENTS;
 }
 
+// The tool's own judgement of its options, once every word has been read: a usage error.
+enum start_up_status check_options(const struct given_options *given, bool keyword_given,
+                                   const struct tool_command_line *tool) {
+  if (tool->options_accepted == nullptr || tool->options_accepted(given, keyword_given)) return START_UP_DONE;
+  printf("%s", tool->usage_message);
+  return START_UP_BAD_ARGUMENTS;
+}
+
 enum start_up_status check_word_count(int argc, const struct tool_command_line *tool) {
   if (argc == tool->words_without_keyword) return START_UP_DONE;
   if (argc == tool->words_without_keyword + 1 && tool->keyword != nullptr) return START_UP_DONE;
@@ -150,13 +158,15 @@ enum start_up_status start_up(int argc, char *argv[], const struct tool_command_
   struct given_options unused;
   // Each step prints its own refusal; the order of the checks decides which one a command
   // line with several faults gets.
-  enum start_up_status status = take_options(&argc, argv, tool, options != nullptr ? options : &unused);
+  struct given_options *given = options != nullptr ? options : &unused;
+  enum start_up_status status = take_options(&argc, argv, tool, given);
   if (status == START_UP_DONE) status = check_word_count(argc, tool);
   if (status == START_UP_DONE) status = read_keyword(argc, argv, tool, keyword_given);
   if (status == START_UP_DONE)
     status = read_delay_constant(tool->delay_word < 0 ? nullptr : argv[tool->delay_word], tool, link);
   int lpt_number = 0;
   if (status == START_UP_DONE) status = read_port_number(argv[tool->lpt_word], tool, &lpt_number);
+  if (status == START_UP_DONE) status = check_options(given, *keyword_given, tool);
   if (status == START_UP_DONE) status = take_port(lpt_number, tool, link);
   return status;
 }

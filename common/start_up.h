@@ -18,6 +18,10 @@ struct tool_command_line {
   const char *keyword_message;  // nullptr where there is no keyword
   enum wait_request waits;    // how the tool's waits are kept (link/programmer_link.h)
   const struct long_option_table *options = nullptr;  // its long options, if any
+  // Whether the options' values, and what they ask with or without the keyword, can be
+  // taken: false with the reason on standard error, and the run is a usage error before the
+  // port is taken. nullptr: nothing to check.
+  bool (*options_accepted)(const struct given_options *given, bool keyword_given) = nullptr;
 };
 
 // Exit statuses of the start-up, shared by the tools (and with some of each tool's own).
@@ -35,8 +39,9 @@ void print_banner(void);
 // idle, `link` ready for the run (its waits kept as the port needs and the tool asks), and
 // `keyword_given` tells whether the optional keyword was given. The tool's long options come
 // out of argv first (argv then holds the positional words alone, in their places) into
-// `options`, which may be nullptr when the tool takes none. Otherwise the exit status, its
-// message printed. `link` must live as long as the process: the run guard switches the
+// `options`, which may be nullptr when the tool takes none, and are checked by the tool's
+// `options_accepted` once the positional words are. Otherwise the exit status, its message
+// printed. `link` must live as long as the process: the run guard switches the
 // supply off with it on every way out.
 enum start_up_status start_up(int argc, char *argv[], const struct tool_command_line *tool,
                               struct programmer_link *link, bool *keyword_given,

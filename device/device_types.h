@@ -14,6 +14,9 @@ struct device_type {
 extern const struct device_type device_types[];
 extern const int device_type_count;
 
+// The type a user names ("PIC17C756A", "17c756a", "756a": the name as the reports print it,
+// with or without its "PIC" or "PIC17C", in any case), or nullptr when no type is so named.
+const struct device_type *device_type_named(const char *name);
 // The type of an identification word, or nullptr when no known type has its type code.
 const struct device_type *device_type_of_id(uint16_t id);
 // Bits 4 to 0 of an identification word.

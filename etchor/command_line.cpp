@@ -1,6 +1,8 @@
 #include "etchor/command_line.h"
 
+#include "common/expected_part.h"
 #include "production/run_record.h"
+#include "production/trace_options.h"
 
 // Read by name (option_given, option_value), so the order of the rows does not matter.
 static const struct long_option etchor_options[] = {
@@ -14,12 +16,22 @@ static const struct long_option etchor_options[] = {
      .help = "for a front-end: write the record line to open descriptor N as well"},
     {.name = "parent-fd", .value_name = "N",
      .help = "for a front-end: stop as on SIGTERM once the other end of pipe N closes"},
+    PART_LONG_OPTION,
+    TRACE_LONG_OPTIONS,
 };
 
 static const struct long_option_table etchor_option_table = {
     .options = etchor_options,
     .count = sizeof etchor_options / sizeof etchor_options[0],
 };
+
+// Before the port is taken: a part of no known type, or a text no record should hold, is a
+// usage error.
+static bool etchor_options_accepted(const struct given_options *given, bool) {
+  const char *part = option_value(given, &etchor_option_table, "part");
+  if (part != nullptr && part_option_type(part) == nullptr) return false;
+  return trace_options_accepted(given, &etchor_option_table);
+}
 
 const struct tool_command_line etchor_command_line = {
     .words_without_keyword = 4,
@@ -30,6 +42,7 @@ const struct tool_command_line etchor_command_line = {
     .keyword_message = "Argument 5 must be either the string 'CONFIG' or must be absent\n",
     .waits = WAITS_AS_THE_PORT_NEEDS,
     .options = &etchor_option_table,
+    .options_accepted = etchor_options_accepted,
 };
 
 const struct tool_help etchor_help = {
@@ -46,6 +59,7 @@ const struct tool_help etchor_help = {
 };
 
 struct etchor_options read_etchor_options(const struct given_options *taken) {
+  const char *part = option_value(taken, &etchor_option_table, "part");
   return {
       .protect = option_value(taken, &etchor_option_table, "protect"),
       .force = option_given(taken, &etchor_option_table, "force"),
@@ -54,5 +68,9 @@ struct etchor_options read_etchor_options(const struct given_options *taken) {
       .serial_spend_failed = option_given(taken, &etchor_option_table, "serial-spend-failed"),
       .record_fd = option_value(taken, &etchor_option_table, "record-fd"),
       .parent_fd = option_value(taken, &etchor_option_table, "parent-fd"),
+      .part = part != nullptr ? device_type_named(part) : nullptr,
+      .product = option_value(taken, &etchor_option_table, "product"),
+      .lot = option_value(taken, &etchor_option_table, "lot"),
+      .operator_name = option_value(taken, &etchor_option_table, "operator"),
   };
 }

@@ -120,7 +120,7 @@ void check_serial_numbers(const struct gangor_job *job, const struct device_imag
   // A taken number still goes to the part that holds it: a tray stopped on the way resumes.
   if (read == SERIAL_FILE_BAD) job_mistake(mistakes, "serial.file", why);
   else if (files->serial_unused + files->serial_taken == 0)
-    job_mistake(mistakes, "serial.file", job->serial + " has no serial number left: its " +
+    job_mistake(mistakes, "serial.file", job->serial + " has no serial number left: all " +
                                              std::to_string(files->serial_records) + " are used");
 }
 

@@ -260,6 +260,21 @@ void read_table(const toml::table &table, const std::string &prefix, const struc
                   within.empty() ? nullptr : within.c_str());
 }
 
+// TOML's own words quote the file: one line, whatever the file holds.
+std::string one_line(std::string_view text) {
+  std::string line;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) {
+      line += c;
+      continue;
+    }
+    char escaped[8];
+    snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
+    line += escaped;
+  }
+  return line;
+}
+
 // The whole file, or false with why.
 bool read_whole(const char *path, std::string *text, std::string *why) {
   int fd = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -319,7 +334,7 @@ bool read_job_file(const char *path, struct gangor_job *job, struct job_mistakes
     int line = static_cast<int>(error.source().begin.line);
     mistakes->said.push_back({line, job->path + ":" + std::to_string(line) + ":" +
                                         std::to_string(error.source().begin.column) + ": " +
-                                        std::string(error.description())});
+                                        one_line(error.description())});
     return false;
   }
   read_table(parsed.table(), "", job_keys, job, mistakes);

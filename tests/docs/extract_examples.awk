@@ -1,5 +1,6 @@
-# Prints the examples of a man page's EXAMPLES section, or of README's step-by-step section,
-# one command a line as "SOURCE<TAB>COMMAND".
+# Prints the examples of a man page's EXAMPLES section, or of README's step-by-step sections,
+# one command a line as "SOURCE<TAB>COMMAND" (README's production steps as README-production,
+# which run apart from the first chip's).
 #   awk -v source=NAME -f extract_examples.awk FILE
 function roff_text(s) {
   gsub(/\\-/, "-", s)
@@ -9,7 +10,7 @@ function roff_text(s) {
 }
 function emit(command) {
   sub(/^[ \t]+/, "", command)
-  if (command != "") print source "\t" command
+  if (command != "") print (steps_source != "" ? steps_source : source) "\t" command
 }
 # Man page: bold lines are commands; in a no-fill block either the lines after a "$ " prompt
 # (the others being output) or, with no prompt in it, every line.
@@ -23,8 +24,12 @@ in_examples && /^\.fi/ {
 }
 in_examples && nofill { block[++n] = roff_text($0); if ($0 ~ /^\$ /) prompted = 1; next }
 in_examples && /^\.B / { emit(roff_text(substr($0, 4))); next }
-# README: the sh blocks of the step-by-step section, continued lines joined.
-/^#+ / { in_steps = ($0 ~ /^### A first chip, step by step$/); next }
+# README: the sh blocks of the step-by-step sections, continued lines joined.
+/^#+ / {
+  in_steps = ($0 ~ /^### (A first chip|A production job), step by step$/)
+  steps_source = $0 ~ /production job/ ? source "-production" : ""
+  next
+}
 in_steps && /^```sh$/ { fenced = 1; line = ""; next }
 in_steps && fenced && /^```$/ { fenced = 0; next }
 in_steps && fenced {

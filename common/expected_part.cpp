@@ -7,11 +7,8 @@
 const struct device_type *part_option_type(const char *name) {
   const struct device_type *type = device_type_named(name);
   if (type != nullptr) return type;
-  char names[160] = "";
-  size_t used = 0;
-  for (int k = 0; k < device_type_count && used < sizeof names; k++)
-    used += static_cast<size_t>(snprintf(names + used, sizeof names - used, "%s%s", k == 0 ? "" : ", ",
-                                         device_types[k].name));
+  char names[160];
+  list_device_type_names(names, sizeof names);
   note_on_stderr("--part=%s: no such type; the types are %s\n", name, names);
   return nullptr;
 }

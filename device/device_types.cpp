@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "device/family.h"
@@ -23,6 +24,21 @@ const struct device_type *device_type_named(const char *name) {
     for (size_t skip : left_off)
       if (skip < strlen(type.name) && strcasecmp(name, type.name + skip) == 0) return &type;
   return nullptr;
+}
+
+void list_device_type_names(char *text, size_t size) {
+  if (size == 0) return;
+  text[0] = '\0';
+  size_t used = 0;
+  for (int k = 0; k < device_type_count; k++) {
+    int n = snprintf(text + used, size - used, "%s%s", k == 0 ? "" : ", ", device_types[k].name);
+    // A name cut short would name no type.
+    if (n < 0 || static_cast<size_t>(n) >= size - used) {
+      text[used] = '\0';
+      return;
+    }
+    used += static_cast<size_t>(n);
+  }
 }
 
 const struct device_type *device_type_of_id(uint16_t id) {

@@ -76,17 +76,12 @@ bool read_delay(const char *word) {
 
 // The texts every record gets: refused as etchor would refuse them, before any run.
 bool trace_texts_accepted(const struct gangor_request *request) {
-  const struct {
-    const char *option;
-    const char *text;
-  } texts[] = {{"product", request->product}, {"lot", request->lot}, {"operator", request->operator_name}};
-  for (const auto &t : texts) {
-    char why[128];
-    if (t.text == nullptr || trace_text_acceptable(t.text, why, sizeof why)) continue;
-    note_on_stderr("--%s=TEXT refused: the text %s\n", t.option, why);
-    return false;
-  }
-  return true;
+  const struct trace_texts texts = {.product = request->product, .lot = request->lot,
+                                    .operator_name = request->operator_name};
+  char why[128];
+  const char *refused = refused_trace_text(&texts, why, sizeof why);
+  if (refused != nullptr) note_on_stderr("--%s=TEXT refused: the text %s\n", refused, why);
+  return refused == nullptr;
 }
 
 // --job=FILE: no word, and nothing the job says.
@@ -192,9 +187,9 @@ bool read_gangor_command_line(int argc, char *argv[], struct gangor_request *req
   const char *part = option_value(&given, &gangor_option_table, "part");
   const struct device_type *type = part != nullptr ? device_type_named(part) : nullptr;
   if (part != nullptr && type == nullptr) {
-    note_on_stderr("--part=%s: no such type; the types are", part);
-    for (int k = 0; k < device_type_count; k++) fprintf(stderr, "%s %s", k == 0 ? "" : ",", device_types[k].name);
-    fputc('\n', stderr);
+    char names[160];
+    list_device_type_names(names, sizeof names);
+    note_on_stderr("--part=%s: no such type; the types are %s\n", part, names);
     return false;
   }
   request->part = type != nullptr ? type->name : nullptr;

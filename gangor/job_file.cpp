@@ -78,8 +78,9 @@ bool take_hex(const toml::node &value, struct gangor_job *job, std::string *why)
 bool take_part(const toml::node &value, struct gangor_job *job, std::string *why) {
   job->part = device_type_named(text_of(value).c_str());
   if (job->part != nullptr) return true;
-  *why = "\"" + text_of(value) + "\" is no type; the types are";
-  for (int k = 0; k < device_type_count; k++) *why += std::string(k == 0 ? " " : ", ") + device_types[k].name;
+  char names[160];
+  list_device_type_names(names, sizeof names);
+  *why = "\"" + text_of(value) + "\" is no type; the types are " + names;
   return false;
 }
 

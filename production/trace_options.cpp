@@ -5,20 +5,21 @@
 
 namespace {
 
-const char *const TRACE_OPTIONS[] = {"product", "lot", "operator"};
+struct trace_texts trace_of(const struct given_options *given, const struct long_option_table *table) {
+  return {.product = option_value(given, table, "product"),
+          .lot = option_value(given, table, "lot"),
+          .operator_name = option_value(given, table, "operator")};
+}
 
 }  // namespace
 
 bool trace_options_accepted(const struct given_options *given, const struct long_option_table *table) {
-  for (const char *name : TRACE_OPTIONS) {
-    const char *text = option_value(given, table, name);
-    char why[128];
-    if (text == nullptr || trace_text_acceptable(text, why, sizeof why)) continue;
-    // Not echoed: it may be what a terminal would act on.
-    note_on_stderr("--%s=TEXT refused: the text %s\n", name, why);
-    return false;
-  }
-  return true;
+  const struct trace_texts texts = trace_of(given, table);
+  char why[128];
+  const char *refused = refused_trace_text(&texts, why, sizeof why);
+  // Not echoed: it may be what a terminal would act on.
+  if (refused != nullptr) note_on_stderr("--%s=TEXT refused: the text %s\n", refused, why);
+  return refused == nullptr;
 }
 
 void record_trace_texts(struct run_record *record, const char *product, const char *lot, const char *operator_name) {
@@ -32,6 +33,6 @@ void record_trace_texts(struct run_record *record, const char *product, const ch
 }
 
 void record_trace(struct run_record *record, const struct given_options *given, const struct long_option_table *table) {
-  record_trace_texts(record, option_value(given, table, "product"), option_value(given, table, "lot"),
-                     option_value(given, table, "operator"));
+  const struct trace_texts texts = trace_of(given, table);
+  record_trace_texts(record, texts.product, texts.lot, texts.operator_name);
 }

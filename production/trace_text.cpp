@@ -65,6 +65,16 @@ bool trace_text_acceptable(const char *text, char *why, size_t why_size) {
   return true;
 }
 
+const char *refused_trace_text(const struct trace_texts *texts, char *why, size_t why_size) {
+  const struct {
+    const char *option;
+    const char *text;
+  } given[] = {{"product", texts->product}, {"lot", texts->lot}, {"operator", texts->operator_name}};
+  for (const auto &g : given)
+    if (g.text != nullptr && !trace_text_acceptable(g.text, why, why_size)) return g.option;
+  return nullptr;
+}
+
 bool station_name(char *name, size_t size) {
   if (size == 0) return false;
   // A name that fills the buffer may come without its NUL.

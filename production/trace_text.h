@@ -21,6 +21,17 @@
 // `why` ("holds the control character U+0009 at character 4").
 bool trace_text_acceptable(const char *text, char *why, size_t why_size);
 
+// What a run is handed for its record, each nullptr when not given.
+struct trace_texts {
+  const char *product;
+  const char *lot;
+  const char *operator_name;
+};
+
+// The first text given that a record does not take, named as its option is ("lot"), with why;
+// nullptr when every one given is taken.
+const char *refused_trace_text(const struct trace_texts *texts, char *why, size_t why_size);
+
 // This machine's host name, for the record's station; false, `name` empty, when it has none.
 bool station_name(char *name, size_t size);
 

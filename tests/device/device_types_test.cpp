@@ -1,6 +1,7 @@
 // The table of types: what a new row must keep true, and the questions the tools ask of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <set>
 #include <string>
@@ -52,6 +53,19 @@ TEST(DeviceTypes, ATypeIsNamedAsUsersWriteIt) {
   for (const char *name : {"", "PIC", "PIC17C", "75", "756B", "PIC17C7566", "C756A", "17C", "PIC756A", " 756a",
                            "756a ", "PIC17C756A\n"})
     EXPECT_EQ(device_type_named(name), nullptr) << name;
+}
+
+// A refusal lists the types a user may name: every one, and in a buffer too small, only whole
+// names.
+TEST(DeviceTypes, TheNamesAreListedWhole) {
+  char all[160];
+  list_device_type_names(all, sizeof all);
+  std::string listed = all;
+  for (const family_type &known : FAMILY_TYPES) EXPECT_NE(listed.find(known.name), std::string::npos) << listed;
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), ','), device_type_count - 1) << listed;
+  char short_room[16];
+  list_device_type_names(short_room, sizeof short_room);
+  EXPECT_STREQ(short_room, device_types[0].name);
 }
 
 TEST(DeviceTypes, AFileTooBigIsRefusedOnlyForAKnownSmallerType) {

@@ -25,7 +25,8 @@ const struct long_option gangor_options[] = {
     {.name = "log", .value_name = "FILE",
      .help = "keep every run's output and gangor's lines in FILE (default: the record file's name and .log)"},
     {.name = "etchor", .value_name = "PATH", .help = "the etchor to run (default: the one beside gangor)"},
-    {.name = "part", .value_name = "NAME", .help = "refuse, on every port, any device but a NAME (PIC17C756A, or 756a)"},
+    {.name = "part", .value_name = "NAME",
+     .help = "refuse, on every port, any device but a NAME (PIC17C756A, or 756a)"},
     {.name = "product", .value_name = "TEXT", .help = "the product, in every run's record"},
     {.name = "lot", .value_name = "TEXT", .help = "the lot the parts belong to, in every run's record"},
     {.name = "operator", .value_name = "TEXT", .help = "who runs the station, in every run's record"},
@@ -95,7 +96,8 @@ bool job_words_accepted(int words, char *argv[], const struct given_options *giv
     if (beside.key != nullptr)
       note_on_stderr("Error - --%s cannot be given with --job: the job file says it (%s)\n", beside.option, beside.key);
     else
-      note_on_stderr("Error - --%s cannot be given with --job: a job's parts are always checked first\n", beside.option);
+      note_on_stderr("Error - --%s cannot be given with --job: a job's parts are always checked first\n",
+                     beside.option);
     return false;
   }
   return trace_texts_accepted(request);

@@ -146,7 +146,8 @@ TEST(GangorJob, EachMistakeIsRefusedWithItsKeyAndLine) {
        ":8: Error while parsing key-value pair: cannot redefine existing string 'part'"},
       {"not TOML", {{"config", "config = tru"}}, "", "", "config", ""},
       {"an unknown key", {{"ports", "ports = [1, 2, 3]\nlot = \"7\""}}, "", "", "lot",
-       "lot: unknown key; the keys of a job are product, hex, part, config, protect, ports, delay, record, log, serial"},
+       "lot: unknown key; the keys of a job are product, hex, part, config, protect, ports, delay, record, log, "
+       "serial"},
       {"an unknown key of [serial]", {{"words", "words = 2\nstart = 1000"}}, "", "", "start",
        "serial.start: unknown key; the keys of [serial] are file, address, words, spend_failed"},
       {"a wrong type", {{"config", "config = \"yes\""}}, "", "", "config",
@@ -185,7 +186,8 @@ TEST(GangorJob, EachMistakeIsRefusedWithItsKeyAndLine) {
        "serial.address: DIR/parts.num, line 1: a number of 2 words at 0x0048, the job's are 2 at 0x0040"},
       {"numbers of another length", {{"words", "words = 3"}}, "", "", "words",
        "serial.words: DIR/parts.num, line 1: a number of 2 words at 0x0040, the job's are 3 at 0x0040"},
-      {"no number left", {}, "", used_up, "file", "serial.file: DIR/parts.num has no serial number left: all 3 are used"},
+      {"no number left", {}, "", used_up, "file",
+       "serial.file: DIR/parts.num has no serial number left: all 3 are used"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -21,7 +21,9 @@
 namespace {
 
 bool files_apart(const struct gangor_request *request, const char *log) {
+  // A record appended to the job would spoil it as surely as one appended to the program.
   const struct file_role roles[] = {
+      {.role = "the job file", .path = request->job, .not_reserved = false},
       {.role = "the program file", .path = request->file_name, .not_reserved = false},
       {.role = "the serial-number file", .path = request->serial, .not_reserved = false},
       {.role = "the record file", .path = request->record, .not_reserved = false},
@@ -29,7 +31,7 @@ bool files_apart(const struct gangor_request *request, const char *log) {
   };
   int pair[2] = {-1, -1};
   char line[2 * PATH_MAX];
-  if (!file_in_two_roles(roles, 4, pair, line, sizeof line)) return true;
+  if (!file_in_two_roles(roles, sizeof roles / sizeof roles[0], pair, line, sizeof line)) return true;
   fprintf(stderr, "Error - %s and %s are one file (%s): nothing was started\n", roles[pair[0]].role,
           roles[pair[1]].role, roles[pair[1]].path);
   return false;

@@ -221,6 +221,31 @@ TEST(GangorJob, EachMistakeIsRefusedWithItsKeyAndLine) {
   }
 }
 
+// The job is a file of its own too: a record appended to it would spoil it.
+TEST(GangorJob, ItsFilesAreRefusedInTwoRoles) {
+  const struct {
+    std::string key, line, file, said;
+  } cases[] = {
+      {"record", "record = \"job.toml\"", "job.toml", "the job file and the record file"},
+      {"record", "record = \"parts.num\"", "parts.num", "the serial-number file and the record file"},
+      {"ports", "ports = [1]\nlog = \"program.hex\"", "program.hex", "the program file and the session log"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    job_bench b;
+    b.set(c.key, c.line);
+    b.write();
+    std::string job = read_file(b.job), program = read_file(b.program);
+    tool_result r = b.gangor({"--job=" + b.job}, b.env(PORTS));
+    EXPECT_EQ(r.status, 8);
+    EXPECT_EQ(r.err, "Error - " + c.said + " are one file (" + b.dir + "/" + c.file + "): nothing was started\n");
+    EXPECT_EQ(read_file(b.job), job);
+    EXPECT_EQ(read_file(b.program), program);
+    EXPECT_EQ(read_file(b.numbers), SERIAL_NUMBERS);
+    for (int lpt = 1; lpt <= 3; lpt++) EXPECT_FALSE(file_exists(b.chip(lpt)));
+  }
+}
+
 TEST(GangorJob, SeveralMistakesAreSaidInTheOrderOfTheirLines) {
   job_bench b;
   b.set("ports", "ports = [0]");

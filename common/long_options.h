@@ -4,7 +4,7 @@
 #ifndef COMMON_LONG_OPTIONS_H
 #define COMMON_LONG_OPTIONS_H
 
-#define MAX_LONG_OPTIONS 8
+#define MAX_LONG_OPTIONS 16
 
 struct long_option {
   const char *name;        // without the dashes: "protect"

@@ -3,6 +3,7 @@
 #ifndef DEVICE_DEVICE_TYPES_H
 #define DEVICE_DEVICE_TYPES_H
 
+#include <cstddef>
 #include <cstdint>
 
 struct device_type {
@@ -14,6 +15,11 @@ struct device_type {
 extern const struct device_type device_types[];
 extern const int device_type_count;
 
+// The type a user names ("PIC17C756A", "17c756a", "756a": the name as the reports print it,
+// with or without its "PIC" or "PIC17C", in any case), or nullptr when no type is so named.
+const struct device_type *device_type_named(const char *name);
+// "PIC17C756, PIC17C766, ...": every type's name, for a refusal that lists them.
+void list_device_type_names(char *text, size_t size);
 // The type of an identification word, or nullptr when no known type has its type code.
 const struct device_type *device_type_of_id(uint16_t id);
 // Bits 4 to 0 of an identification word.

@@ -1,7 +1,9 @@
 #include "etchor/command_line.h"
 
 #include "etchor/protect_option.h"
+#include "common/expected_part.h"
 #include "production/run_record.h"
+#include "production/trace_options.h"
 
 // Read by name (option_given, option_value), so the order of the rows does not matter.
 static const struct long_option etchor_options[] = {
@@ -16,6 +18,8 @@ static const struct long_option etchor_options[] = {
      .help = "for a front-end: write the record line to open descriptor N as well"},
     {.name = "parent-fd", .value_name = "N",
      .help = "for a front-end: stop as on SIGTERM once the other end of pipe N closes"},
+    PART_LONG_OPTION,
+    TRACE_LONG_OPTIONS,
 };
 
 static const struct long_option_table etchor_option_table = {
@@ -23,11 +27,14 @@ static const struct long_option_table etchor_option_table = {
     .count = sizeof etchor_options / sizeof etchor_options[0],
 };
 
-// Before the port is taken: a WORD that is no number, or one given without CONFIG, refuses
-// the run as a usage error.
+// Before the port is taken: a WORD that is no number, or one given without CONFIG, a part of
+// no known type, or a text no record should hold, refuses the run as a usage error.
 static bool etchor_options_accepted(const struct given_options *given, bool with_config) {
   const char *protect = option_value(given, &etchor_option_table, "protect");
-  return protect == nullptr || protect_option_accepted(protect, with_config);
+  if (protect != nullptr && !protect_option_accepted(protect, with_config)) return false;
+  const char *part = option_value(given, &etchor_option_table, "part");
+  if (part != nullptr && part_option_type(part) == nullptr) return false;
+  return trace_options_accepted(given, &etchor_option_table);
 }
 
 const struct tool_command_line etchor_command_line = {
@@ -59,6 +66,7 @@ struct etchor_options read_etchor_options(const struct given_options *taken) {
   const char *protect = option_value(taken, &etchor_option_table, "protect");
   uint16_t protect_word = 0;
   if (protect != nullptr) (void)read_protect_word(protect, &protect_word);
+  const char *part = option_value(taken, &etchor_option_table, "part");
   return {
       .protect = protect,
       .protect_word = protect_word,
@@ -68,5 +76,9 @@ struct etchor_options read_etchor_options(const struct given_options *taken) {
       .serial_spend_failed = option_given(taken, &etchor_option_table, "serial-spend-failed"),
       .record_fd = option_value(taken, &etchor_option_table, "record-fd"),
       .parent_fd = option_value(taken, &etchor_option_table, "parent-fd"),
+      .part = part != nullptr ? device_type_named(part) : nullptr,
+      .product = option_value(taken, &etchor_option_table, "product"),
+      .lot = option_value(taken, &etchor_option_table, "lot"),
+      .operator_name = option_value(taken, &etchor_option_table, "operator"),
   };
 }

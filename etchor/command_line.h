@@ -23,6 +23,10 @@ struct etchor_options {
   bool serial_spend_failed;  // --serial-spend-failed
   const char *record_fd;     // --record-fd=N: the text of N, or nullptr
   const char *parent_fd;     // --parent-fd=N: the text of N, or nullptr
+  const struct device_type *part;  // --part=NAME's type, or nullptr: any
+  const char *product;       // --product, --lot, --operator: for the record, or nullptr
+  const char *lot;
+  const char *operator_name;
 };
 
 // The options the start-up took out of the command line.

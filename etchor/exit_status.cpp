@@ -25,6 +25,7 @@ int etchor_exit_status(struct etchor_result result) {
     case ETCHOR_NO_SERIAL_LEFT: return 25;
     case ETCHOR_SERIAL_NOT_MARKED: return 24;
     case ETCHOR_SERIAL_DUPLICATE: return 27;
+    case ETCHOR_WRONG_PART: return 28;
   }
   return 1;
 }

@@ -31,6 +31,7 @@ enum etchor_end {
   ETCHOR_SERIAL_DUPLICATE,       // the part holds a serial number marked used
   ETCHOR_SERIAL_NOT_MARKED,      // after a pulse, the serial number's mark could not be written
   ETCHOR_PARENT_FD_REFUSED,      // --parent-fd names no pipe to watch
+  ETCHOR_WRONG_PART,             // not the --part the job expects, or not identified
 };
 
 struct etchor_result {
@@ -47,8 +48,8 @@ struct etchor_result {
 // programming's failure, 2, 3, 5 or 6, in either area (6 also a failed identification or read
 // of the check); 23 the record file; 24 the serial-number file (also when a record could not
 // be marked, before the first pulse or after the part's end), 25 no serial number left; 26 one
-// file in two roles; 27 the part holds a serial number marked used. A status alone does not
-// always tell which.
+// file in two roles; 27 the part holds a serial number marked used; 28 the device is not the
+// part --part names. A status alone does not always tell which.
 int etchor_exit_status(struct etchor_result result);
 
 #endif

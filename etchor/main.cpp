@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "common/delay_warning.h"
+#include "common/expected_part.h"
 #include "common/identification_read.h"
 #include "common/identification_report.h"
 #include "common/input_file.h"
@@ -87,6 +88,10 @@ int main(int argc, char *argv[]) {
   print_identification(stderr, device_id);
   record_device(&run.record, device_id);
   const struct device_type *type = device_type_of_id(device_id);
+  // The job's part, whatever --force says: a different part is never meant.
+  if (options.part != nullptr && !device_is_expected_part(options.part, true, device_id, "nothing was programmed",
+                                                          run.record.message, sizeof run.record.message))
+    return end_etchor_run(&run, {.end = ETCHOR_WRONG_PART});
   const struct device_type *too_small = type_too_small_for(device_id, image.last_address);
   if (too_small != nullptr) {
     print_file_too_big(too_small, image.last_address);

@@ -16,6 +16,7 @@
 #include "platform/file_roles.h"
 #include "platform/parent_watch.h"
 #include "platform/run_guard.h"
+#include "production/trace_options.h"
 
 namespace {
 
@@ -147,7 +148,8 @@ const char *end_message(struct etchor_production *run, const struct etchor_resul
     case ETCHOR_SERIAL_REFUSED:
     case ETCHOR_NO_SERIAL_LEFT:
     case ETCHOR_SERIAL_DUPLICATE:
-    case ETCHOR_SERIAL_NOT_MARKED: return run->record.message;
+    case ETCHOR_SERIAL_NOT_MARKED:
+    case ETCHOR_WRONG_PART: return run->record.message;
   }
   return nullptr;
 }
@@ -178,6 +180,7 @@ bool open_etchor_production(struct etchor_production *run, const struct etchor_o
   run->force = options->force;
   run->record.file_name = file_name;
   run->record.serial = &run->serial;
+  record_trace_texts(&run->record, options->product, options->lot, options->operator_name);
   // In this order: the indexes `pair` names.
   enum { PROGRAM_ROLE, RECORD_ROLE, SERIAL_ROLE };
   const struct file_role roles[] = {

@@ -4,25 +4,30 @@
 # the runs' output in RECORDS.log). After each tray it says what to do with each part from
 # gangor's outcome for it: set aside the rejected parts; leave in their sockets, to be run
 # again with the next tray, those a link fault or a stop left; a part refused untouched means
-# the set-up is wrong (the file, a port, --protect's word, the record file), and the tray stops
-# with the reason, as it does when the serial numbers run out. Between trays it waits for
-# Enter (q and Enter, or the end of input, stops).
+# the set-up is wrong (the file, a port, --protect's word, the record file, a part of another
+# type than the job's), and the tray stops with the reason, as it does when the serial numbers
+# run out. Between trays it waits for Enter (q and Enter, or the end of input, stops).
 #
+#   tray.sh --job=JOB [--lot=TEXT] [--operator=TEXT]
 #   tray.sh [GANGOR_OPTION]... FILE.hex LPT_NUMBERS SERIALS RECORDS [CONFIG]
 #
-# GANGOR_OPTIONs, before the other words (-- ends them), go to gangor as they are: --protect=WORD
-# for a product that code-protects its parts, --force, --serial-spend-failed, --log=FILE, and
-# whatever gangor takes (not --serial or --record: SERIALS and RECORDS are those).
+# With a job file (pic17-job(5)) nothing else is typed: the job is checked before the first
+# tray (gangor --job=JOB --check) and says the file, the ports, the serial numbers and the
+# records. Without one, GANGOR_OPTIONs, before the other words (-- ends them), go to gangor as
+# they are: --protect=WORD for a product that code-protects its parts, --part=NAME,
+# --serial-spend-failed, --log=FILE, and whatever gangor takes (not --serial or --record:
+# SERIALS and RECORDS are those).
 #
 # GANGOR names gangor (gangor on PATH by default; for the virtual programmer gangor-sim, or
 # build/sim/gangor, with PIC17SIM and PIC17SIM_LPTn). Exit status: 0 when every part of every
 # tray was programmed; 1 when some were rejected or left to run again; gangor's status when it
-# stopped the tray (7 a set-up error, 23 a record not written, 4 or 5 no run, or a signal's);
-# 64 for a bad command line.
+# stopped the tray (7 a set-up error, 8 a job refused, 23 a record not written, 4 or 5 no run,
+# or a signal's); 64 for a bad command line.
 set -u
 
 usage() {
-  echo "usage: $0 [GANGOR_OPTION]... FILE.hex LPT_NUMBERS SERIALS RECORDS [CONFIG]" >&2
+  echo "usage: $0 --job=JOB [--lot=TEXT] [--operator=TEXT]" >&2
+  echo "       $0 [GANGOR_OPTION]... FILE.hex LPT_NUMBERS SERIALS RECORDS [CONFIG]" >&2
   exit 64
 }
 
@@ -30,6 +35,7 @@ usage() {
 count=$#
 words=0
 options_end=
+job=
 while [ "$count" -gt 0 ]; do
   word=$1
   shift
@@ -37,6 +43,7 @@ while [ "$count" -gt 0 ]; do
   if [ -z "$options_end" ]; then
     case $word in
       --) options_end=1; continue ;;
+      --job=*) job=${word#--job=}; set -- "$@" "$word"; continue ;;
       --?*) set -- "$@" "$word"; continue ;;
     esac
   fi
@@ -51,9 +58,23 @@ while [ "$count" -gt 0 ]; do
   esac
   words=$((words + 1))
 done
-[ "$words" -ge 4 ] || usage
-config=${config:-}
 gangor=${GANGOR:-gangor}
+config=${config:-}
+if [ -n "$job" ]; then
+  [ "$words" -eq 0 ] || usage
+  # The job, the lot and the operator checked before any part goes in; the job says the rest.
+  checked=$("$gangor" "$@" --check)
+  status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "$0: gangor refused the job $job (status $status): it said why above" >&2
+    exit "$status"
+  fi
+  ports=$(printf '%s\n' "$checked" | sed -n 's/^Ports: LPT \([0-9,]*\), delay .*/\1/p')
+  serials=$(printf '%s\n' "$checked" | sed -n 's/^Serial numbers: \(.*\), [0-9]* words at .*/\1/p')
+  records=$(printf '%s\n' "$checked" | sed -n 's/^Records: \(.*\); session log .*/\1/p')
+else
+  [ "$words" -ge 4 ] || usage
+fi
 
 case $config in
   "" | [Cc][Oo][Nn][Ff][Ii][Gg]) ;;
@@ -81,7 +102,11 @@ while :; do
   read -r answer || { echo; break; }
   [ "$answer" = q ] && break
   # shellcheck disable=SC2086
-  report=$("$gangor" "$@" --serial="$serials" --record="$records" "$file" "$ports" 0 $config)
+  if [ -n "$job" ]; then
+    report=$("$gangor" "$@")
+  else
+    report=$("$gangor" "$@" --serial="$serials" --record="$records" "$file" "$ports" 0 $config)
+  fi
   status=$?
   printf '%s\n' "$report"
   trays=$((trays + 1))

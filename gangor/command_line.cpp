@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "common/command_words.h"
+#include "console/stderr_note.h"
+#include "device/device_types.h"
 #include "production/run_record.h"
+#include "production/trace_text.h"
 
 #define GANGOR_USAGE "Error - usage is 'gangor [OPTION]... filename lpt_numbers delay [CONFIG]'\n"
 
@@ -22,6 +25,26 @@ const struct long_option gangor_options[] = {
     {.name = "log", .value_name = "FILE",
      .help = "keep every run's output and gangor's lines in FILE (default: the record file's name and .log)"},
     {.name = "etchor", .value_name = "PATH", .help = "the etchor to run (default: the one beside gangor)"},
+    {.name = "part", .value_name = "NAME",
+     .help = "refuse, on every port, any device but a NAME (PIC17C756A, or 756a)"},
+    {.name = "product", .value_name = "TEXT", .help = "the product, in every run's record"},
+    {.name = "lot", .value_name = "TEXT", .help = "the lot the parts belong to, in every run's record"},
+    {.name = "operator", .value_name = "TEXT", .help = "who runs the station, in every run's record"},
+    {.name = "job", .value_name = "FILE", .help = "run the job FILE describes (pic17-job(5)), with no other word"},
+    {.name = "check", .value_name = nullptr, .help = "with --job: check the job and say what it runs, running nothing"},
+};
+
+// What the job file says instead, for an option that cannot stand beside --job; nullptr for one
+// no job lets a run change.
+const struct {
+  const char *option;
+  const char *key;
+} job_keys_of_options[] = {
+    {.option = "protect", .key = "protect"},     {.option = "force", .key = nullptr},
+    {.option = "record", .key = "record"},       {.option = "serial", .key = "serial.file"},
+    {.option = "serial-spend-failed", .key = "serial.spend_failed"},
+    {.option = "log", .key = "log"},             {.option = "part", .key = "part"},
+    {.option = "product", .key = "product"},
 };
 
 const struct long_option_table gangor_option_table = {
@@ -52,6 +75,34 @@ bool read_delay(const char *word) {
   return atoi(word) <= 32767;
 }
 
+// The texts every record gets: refused as etchor would refuse them, before any run.
+bool trace_texts_accepted(const struct gangor_request *request) {
+  const struct trace_texts texts = {.product = request->product, .lot = request->lot,
+                                    .operator_name = request->operator_name};
+  char why[128];
+  const char *refused = refused_trace_text(&texts, why, sizeof why);
+  if (refused != nullptr) note_on_stderr("--%s=TEXT refused: the text %s\n", refused, why);
+  return refused == nullptr;
+}
+
+// --job=FILE: no word, and nothing the job says.
+bool job_words_accepted(int words, char *argv[], const struct given_options *given, struct gangor_request *request) {
+  if (words != 1) {
+    note_on_stderr("Error - --job=%s takes no other word ('%s'): the job file gives them all\n", request->job, argv[1]);
+    return false;
+  }
+  for (const auto &beside : job_keys_of_options) {
+    if (!option_given(given, &gangor_option_table, beside.option)) continue;
+    if (beside.key != nullptr)
+      note_on_stderr("Error - --%s cannot be given with --job: the job file says it (%s)\n", beside.option, beside.key);
+    else
+      note_on_stderr("Error - --%s cannot be given with --job: a job's parts are always checked first\n",
+                     beside.option);
+    return false;
+  }
+  return trace_texts_accepted(request);
+}
+
 }  // namespace
 
 const struct tool_help gangor_help = {
@@ -62,7 +113,8 @@ const struct tool_help gangor_help = {
         "  filename      the Intel HEX file to program\n"
         "  lpt_numbers   the ports, 1 to 3, separated by commas: 1,2,3\n"
         "  delay         the delay constant etchor takes; 0 lets the clock time every wait\n"
-        "  CONFIG        program the configuration word the file gives as well\n",
+        "  CONFIG        program the configuration word the file gives as well\n"
+        "With --job=FILE, no word: the job file gives them all.\n",
     .options = &gangor_option_table,
     .statuses =
         "  0      every part programmed\n"
@@ -71,6 +123,7 @@ const struct tool_help gangor_help = {
         "  5      no run started: no etchor to run, or the session log cannot be used\n"
         "  6      a part to run again: a link fault, a run interrupted, or one of unknown outcome\n"
         "  7      a part refused untouched: the set-up is wrong (file, port, --protect, serial numbers)\n"
+        "  8      the job file refused (each mistake said with its key and line); nothing started\n"
         "  23     the record file cannot be used, or a record did not reach it\n"
         "  Of several, the later; a gangor ended by a signal ends by it once every run has ended.\n",
 };
@@ -82,6 +135,16 @@ bool read_gangor_command_line(int argc, char *argv[], struct gangor_request *req
   enum option_fault fault = take_long_options(argc, argv, &gangor_option_table, &given, &words, &offending);
   if (fault != OPTIONS_TAKEN) {
     report_option_fault(fault, offending, GANGOR_USAGE);
+    return false;
+  }
+  request->etchor = option_value(&given, &gangor_option_table, "etchor");
+  request->lot = option_value(&given, &gangor_option_table, "lot");
+  request->operator_name = option_value(&given, &gangor_option_table, "operator");
+  request->job = option_value(&given, &gangor_option_table, "job");
+  request->check = option_given(&given, &gangor_option_table, "check");
+  if (request->job != nullptr) return job_words_accepted(words, argv, &given, request);
+  if (request->check) {
+    note_on_stderr("Error - --check needs --job=FILE: it checks a job file\n");
     return false;
   }
   if (words != 4 && words != 5) {
@@ -110,7 +173,6 @@ bool read_gangor_command_line(int argc, char *argv[], struct gangor_request *req
     request->record = nullptr;
   request->serial = option_value(&given, &gangor_option_table, "serial");
   request->spend_failed = option_given(&given, &gangor_option_table, "serial-spend-failed");
-  request->etchor = option_value(&given, &gangor_option_table, "etchor");
   // Handed on as given: each etchor reads WORD and refuses it on its port; one too long to hand
   // on whole is no 16-bit number anyone writes.
   request->protect = option_value(&given, &gangor_option_table, "protect");
@@ -124,5 +186,15 @@ bool read_gangor_command_line(int argc, char *argv[], struct gangor_request *req
   }
   request->force = option_given(&given, &gangor_option_table, "force");
   request->log = option_value(&given, &gangor_option_table, "log");
-  return true;
+  const char *part = option_value(&given, &gangor_option_table, "part");
+  const struct device_type *type = part != nullptr ? device_type_named(part) : nullptr;
+  if (part != nullptr && type == nullptr) {
+    char names[160];
+    list_device_type_names(names, sizeof names);
+    note_on_stderr("--part=%s: no such type; the types are %s\n", part, names);
+    return false;
+  }
+  request->part = type != nullptr ? type->name : nullptr;
+  request->product = option_value(&given, &gangor_option_table, "product");
+  return trace_texts_accepted(request);
 }

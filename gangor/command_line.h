@@ -1,5 +1,6 @@
-// gangor's command line: [OPTION]... filename lpt_numbers delay [CONFIG]. It programs the
-// file on every port of the list (1,2,3) at once, one etchor run per port.
+// gangor's command line: [OPTION]... filename lpt_numbers delay [CONFIG], or --job=FILE and
+// no word, the job file saying all of it (gangor/job_file.h). It programs the file on every
+// port of the list (1,2,3) at once, one etchor run per port.
 #ifndef GANGOR_COMMAND_LINE_H
 #define GANGOR_COMMAND_LINE_H
 
@@ -23,12 +24,18 @@ struct gangor_request {
   const char *protect;  // --protect's WORD, or nullptr
   bool force;           // --force
   const char *log;      // --log, or nullptr: beside the record file, if there is one
+  const char *part;     // --part's type, by its name, or nullptr
+  const char *product;  // --product, --lot, --operator, or nullptr: for every record
+  const char *lot;
+  const char *operator_name;
+  const char *job;      // --job, or nullptr: the rest of the request comes from it
+  bool check;           // --check: the job checked and said, nothing run
 };
 
 extern const struct tool_help gangor_help;
 
-// True with `request` filled (argv keeps the positional words); else false with the refusal
-// printed.
+// True with `request` filled (argv keeps the positional words), but for what a --job's file
+// gives; else false with the refusal printed.
 bool read_gangor_command_line(int argc, char *argv[], struct gangor_request *request);
 
 #endif

@@ -11,6 +11,8 @@ int gangor_exit_status(struct gangor_result result) {
     case GANGOR_COMMAND_LINE_REFUSED: return 4;
     case GANGOR_NOT_STARTED: return 5;
     case GANGOR_RECORD_REFUSED: return 23;
+    case GANGOR_JOB_REFUSED: return 8;
+    case GANGOR_JOB_CHECKED: return 0;
   }
   return 4;
 }

@@ -10,6 +10,8 @@ enum gangor_end {
   GANGOR_COMMAND_LINE_REFUSED, // also one file named in two roles
   GANGOR_NOT_STARTED,          // no etchor to run, or no session log
   GANGOR_RECORD_REFUSED,       // the record file cannot be opened
+  GANGOR_JOB_REFUSED,          // the job file, or a value in it; also its files in two roles
+  GANGOR_JOB_CHECKED,          // --check: the job can run
 };
 
 struct gangor_result {
@@ -23,8 +25,8 @@ struct gangor_result {
 // 0 every part programmed; 1 to 3 that many parts rejected, the others programmed; 4 the
 // command line refused; 5 no run started; 6 a part to run again (a link fault, a run
 // interrupted, an outcome unknown), none untouched; 7 a part refused untouched by a set-up
-// error (its file, its port, the serial numbers, ...); 23 the record file refused at the
-// start, or a record not written. Of several, the later in that list.
+// error (its file, its port, the serial numbers, ...); 8 the job file refused; 23 the record
+// file refused at the start, or a record not written. Of several, the later in that list.
 int gangor_exit_status(struct gangor_result result);
 
 #endif

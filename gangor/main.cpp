@@ -10,6 +10,8 @@
 #include "gangor/command_line.h"
 #include "gangor/exit_status.h"
 #include "gangor/held_signals.h"
+#include "gangor/job_checks.h"
+#include "gangor/job_file.h"
 #include "gangor/port_runs.h"
 #include "gangor/run_report.h"
 #include "platform/file_roles.h"
@@ -19,7 +21,9 @@
 namespace {
 
 bool files_apart(const struct gangor_request *request, const char *log) {
+  // A record appended to the job would spoil it as surely as one appended to the program.
   const struct file_role roles[] = {
+      {.role = "the job file", .path = request->job, .not_reserved = false},
       {.role = "the program file", .path = request->file_name, .not_reserved = false},
       {.role = "the serial-number file", .path = request->serial, .not_reserved = false},
       {.role = "the record file", .path = request->record, .not_reserved = false},
@@ -27,10 +31,33 @@ bool files_apart(const struct gangor_request *request, const char *log) {
   };
   int pair[2] = {-1, -1};
   char line[2 * PATH_MAX];
-  if (!file_in_two_roles(roles, 4, pair, line, sizeof line)) return true;
+  if (!file_in_two_roles(roles, sizeof roles / sizeof roles[0], pair, line, sizeof line)) return true;
   fprintf(stderr, "Error - %s and %s are one file (%s): nothing was started\n", roles[pair[0]].role,
           roles[pair[1]].role, roles[pair[1]].path);
   return false;
+}
+
+// The job's mistakes said, the last line says the job is refused.
+bool job_taken(struct gangor_request *request, struct gangor_job *job, struct job_files *files) {
+  static struct job_mistakes mistakes;
+  if (read_job_file(request->job, job, &mistakes) && check_job_files(job, files, &mistakes)) {
+    request_of_job(job, files, request);
+    return true;
+  }
+  int count = say_job_mistakes(&mistakes);
+  fprintf(stderr, "Error - the job %s is refused (%d mistake%s): nothing was started\n", request->job, count,
+          count == 1 ? "" : "s");
+  return false;
+}
+
+// What every record of the session says besides, for its first line.
+std::string trace_of(const struct gangor_request *request) {
+  std::string trace;
+  if (request->job != nullptr) trace += std::string(" job ") + request->job + ",";
+  for (const auto &[name, text] : {std::pair{"product", request->product}, std::pair{"lot", request->lot},
+                                   std::pair{"operator", request->operator_name}})
+    if (text != nullptr) trace += std::string(" ") + name + " " + text + ",";
+  return trace;
 }
 
 // The session's first line in its log: when, what and where.
@@ -42,7 +69,7 @@ std::string session_line(const struct gangor_request *request) {
   strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
   std::string ports;
   for (int k = 0; k < request->port_count; k++) ports += (k == 0 ? "" : ",") + std::to_string(request->ports[k]);
-  return std::string("gangor ") + when + ": " + request->file_name + " on LPT " + ports +
+  return std::string("gangor ") + when + ":" + trace_of(request) + " " + request->file_name + " on LPT " + ports +
          (request->record != nullptr ? std::string(", records in ") + request->record : "");
 }
 
@@ -56,9 +83,17 @@ int main(int argc, char *argv[]) {
   struct gangor_request request {};
   if (!read_gangor_command_line(argc, argv, &request))
     return gangor_exit_status({.end = GANGOR_COMMAND_LINE_REFUSED});
+  static struct gangor_job job;
+  static struct job_files job_files;
+  if (request.job != nullptr && !job_taken(&request, &job, &job_files))
+    return gangor_exit_status({.end = GANGOR_JOB_REFUSED});
   std::string log = request.log != nullptr ? request.log : request.record != nullptr ? std::string(request.record) + ".log" : "";
   if (!files_apart(&request, log.empty() ? nullptr : log.c_str()))
-    return gangor_exit_status({.end = GANGOR_COMMAND_LINE_REFUSED});
+    return gangor_exit_status({.end = request.job != nullptr ? GANGOR_JOB_REFUSED : GANGOR_COMMAND_LINE_REFUSED});
+  if (request.check) {
+    print_job(&job, &job_files, &request);
+    return gangor_exit_status({.end = GANGOR_JOB_CHECKED});
+  }
 
   static char etchor[PATH_MAX];
   if (!choose_etchor(request.etchor, etchor, sizeof etchor)) {

@@ -46,6 +46,10 @@ std::vector<std::string> etchor_words(const struct port_run *run, const struct g
   if (request->spend_failed) words.push_back("--serial-spend-failed");
   if (request->protect != nullptr) words.push_back(std::string("--protect=") + request->protect);
   if (request->force) words.push_back("--force");
+  if (request->part != nullptr) words.push_back(std::string("--part=") + request->part);
+  if (request->product != nullptr) words.push_back(std::string("--product=") + request->product);
+  if (request->lot != nullptr) words.push_back(std::string("--lot=") + request->lot);
+  if (request->operator_name != nullptr) words.push_back(std::string("--operator=") + request->operator_name);
   // A file named like an option is still the file.
   words.push_back("--");
   words.push_back(request->file_name);

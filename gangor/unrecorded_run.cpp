@@ -14,6 +14,7 @@
 #include "port/port_interface.h"
 #include "production/json_text.h"
 #include "production/run_record.h"
+#include "production/trace_text.h"
 
 namespace {
 
@@ -111,6 +112,23 @@ void put_serial(struct json_text *json, const struct gangor_request *request, co
   json_close(json, '}');
 }
 
+// What the run was handed for its own record, and this station.
+void put_trace(struct json_text *json, const struct gangor_request *request) {
+  const struct {
+    const char *key;
+    const char *text;
+  } texts[] = {{"product", request->product}, {"lot", request->lot}, {"operator", request->operator_name}};
+  for (const auto &t : texts) {
+    json_key(json, t.key);
+    if (t.text != nullptr) json_string(json, t.text);
+    else json_null(json);
+  }
+  char station[STATION_ROOM];
+  json_key(json, "station");
+  if (station_name(station, sizeof station)) json_string(json, station);
+  else json_null(json);
+}
+
 int shell_status(const struct port_run *run, int stopped_by) {
   if (!run->started) return run->start_error != 0 ? 127 : 128 + stopped_by;
   if (WIFSIGNALED(run->wait_status)) return 128 + WTERMSIG(run->wait_status);
@@ -134,6 +152,7 @@ std::string record_of_unrecorded_run(const struct port_run *run, const struct ga
   json_string(&json, TOOLS_VERSION);
   json_key(&json, "build");
   json_string(&json, linked_build.record);
+  put_trace(&json, request);
   json_key(&json, "port");
   json_open(&json, '{');
   json_key(&json, "lpt");

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "common/expected_part.h"
 #include "production/run_record.h"
+#include "production/trace_options.h"
 
 #define PROBOR_USAGE                                                                       \
   "Error - usage is 'probor id lpt_number delay', 'probor blank lpt_number delay',\n"      \
@@ -11,6 +13,20 @@
 const char *const probor_usage = PROBOR_USAGE;
 
 namespace {
+
+// verify's: the record's, and the part the file is for.
+const struct long_option verify_options[] = {RECORD_LONG_OPTION, TRACE_LONG_OPTIONS, PART_LONG_OPTION};
+
+const struct long_option_table verify_option_table = {
+    .options = verify_options,
+    .count = sizeof verify_options / sizeof verify_options[0],
+};
+
+bool verify_options_accepted(const struct given_options *given, bool) {
+  const char *part = option_value(given, &verify_option_table, "part");
+  if (part != nullptr && part_option_type(part) == nullptr) return false;
+  return trace_options_accepted(given, &verify_option_table);
+}
 
 // id and blank: lpt_number delay, nothing else.
 constexpr struct tool_command_line port_and_delay = {
@@ -22,6 +38,7 @@ constexpr struct tool_command_line port_and_delay = {
     .keyword_message = nullptr,
     .waits = WAITS_AS_THE_PORT_NEEDS,
     .options = &record_option_table,
+    .options_accepted = record_options_accepted,
 };
 
 const struct probor_subcommand subcommands[] = {
@@ -36,7 +53,8 @@ const struct probor_subcommand subcommands[] = {
               .usage_message = PROBOR_USAGE,
               .keyword_message = "Argument 6 must be either the string 'CONFIG' or must be absent\n",
               .waits = WAITS_AS_THE_PORT_NEEDS,
-              .options = &record_option_table}},
+              .options = &verify_option_table,
+              .options_accepted = verify_options_accepted}},
     // No delay: every line is held until a key, and the supply sequences' waits are kept by
     // the clock on a real port.
     {.name = "lines",
@@ -48,10 +66,16 @@ const struct probor_subcommand subcommands[] = {
               .usage_message = PROBOR_USAGE,
               .keyword_message = nullptr,
               .waits = WAITS_AS_THE_PORT_NEEDS,
-              .options = &record_option_table}},
+              .options = &record_option_table,
+              .options_accepted = record_options_accepted}},
 };
 
 }  // namespace
+
+const struct device_type *verify_part(const struct given_options *given) {
+  const char *part = option_value(given, &verify_option_table, "part");
+  return part != nullptr ? device_type_named(part) : nullptr;
+}
 
 const struct probor_subcommand *find_subcommand(const char *word) {
   for (const struct probor_subcommand &s : subcommands)
@@ -72,6 +96,6 @@ const struct tool_help probor_help = {
         "  lines lpt_number                     set one line at a time, socket empty, a key each\n"
         LPT_NUMBER_HELP
         "  delay         the delay constant, 0 to 32767; 0 lets the clock time every wait\n"
-        "The options come after the subcommand.\n",
-    .options = &record_option_table,
+        "The options come after the subcommand; --part is verify's alone.\n",
+    .options = &verify_option_table,
 };

@@ -19,6 +19,9 @@ struct probor_subcommand {
 extern const char *const probor_usage;
 extern const struct tool_help probor_help;
 
+// verify's --part=NAME, as the start-up took it: its type, or nullptr.
+const struct device_type *verify_part(const struct given_options *given);
+
 // The subcommand named `word`, or nullptr.
 const struct probor_subcommand *find_subcommand(const char *word);
 

@@ -18,6 +18,7 @@ int probor_exit_status(struct probor_result result) {
     case PROBOR_FILE_TOO_BIG: return file_result_exit_status(ADDRESS_OUT_OF_RANGE);
     case PROBOR_CODE_PROTECTED: return 12;
     case PROBOR_LINES_STOPPED: return 4;
+    case PROBOR_WRONG_PART: return 28;
   }
   return 1;
 }

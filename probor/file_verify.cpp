@@ -5,6 +5,7 @@
 
 #include "common/checksum_report.h"
 #include "common/delay_warning.h"
+#include "common/expected_part.h"
 #include "common/input_file.h"
 #include "production/run_record.h"
 #include "device/config_word.h"
@@ -32,7 +33,8 @@ int compare_user_words(const struct device_image *file, const struct device_imag
 }  // namespace
 
 struct probor_result verify_file(const struct programmer_link *link, const char *file_name, bool compare_config,
-                                 struct device_image *file, struct device_image *device, struct run_record *record) {
+                                 const struct device_type *part, struct device_image *file,
+                                 struct device_image *device, struct run_record *record) {
   enum file_result fault = FILE_OK;
   switch (read_input_file(file_name, file, &fault)) {
     case INPUT_FILE_READ:
@@ -50,6 +52,9 @@ struct probor_result verify_file(const struct programmer_link *link, const char 
   warn_about_delay_constant(link);
   uint16_t id = 0;
   if (!read_and_report_identification(link, &id, record)) return {.end = PROBOR_READ_FAILED};
+  if (part != nullptr &&
+      !device_is_expected_part(part, true, id, "nothing was compared", record->message, sizeof record->message))
+    return {.end = PROBOR_WRONG_PART};
   const struct device_type *too_small = type_too_small_for(id, file->last_address);
   if (too_small != nullptr) {
     print_file_too_big(too_small, file->last_address);

@@ -15,6 +15,7 @@
 #include "probor/file_verify.h"
 #include "probor/line_test.h"
 #include "probor/run_end.h"
+#include "production/trace_options.h"
 
 int main(int argc, char *argv[]) {
   // Static: the run guard powers down through the link after main has returned, and writes
@@ -41,7 +42,8 @@ int main(int argc, char *argv[]) {
   struct given_options options {};
   // From the subcommand on, the command line is read as the other tools' are.
   enum start_up_status started = start_up(argc - 1, argv + 1, &subcommand->line, &link, &compare_config, &options);
-  const char *record_option = option_value(&options, &record_option_table, "record");
+  const char *record_option = option_value(&options, subcommand->line.options, "record");
+  record_trace(&record, &options, subcommand->line.options);
   const struct file_role roles[] = {
       {.role = "the program file", .path = argv[2], .not_reserved = true},
       {.role = "the record file", .path = record_file_named(record_option), .not_reserved = false},
@@ -71,7 +73,8 @@ int main(int argc, char *argv[]) {
     case PROBOR_VERIFY:
       record.file_name = argv[2];
       return end_probor_run(&record, subcommand,
-                            verify_file(&link, argv[2], compare_config, &file, &device, &record));
+                            verify_file(&link, argv[2], compare_config, verify_part(&options), &file, &device,
+                                        &record));
     case PROBOR_LINES:
       if (!confirm_socket_empty() || !run_line_steps(&link))
         return end_probor_run(&record, subcommand, {.end = PROBOR_LINES_STOPPED});

@@ -21,6 +21,7 @@ enum probor_end {
   PROBOR_FILE_TOO_BIG,        // verify: beyond the identified device's memory
   PROBOR_CODE_PROTECTED,      // verify: the program memory reads back scrambled
   PROBOR_LINES_STOPPED,       // no key, or another key than 'y', at the question
+  PROBOR_WRONG_PART,          // verify: not the type --part names
 };
 
 struct probor_result {

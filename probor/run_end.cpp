@@ -40,6 +40,7 @@ const char *end_message(struct run_record *record, const struct probor_subcomman
     case PROBOR_FILE_TOO_BIG: return file_result_text(ADDRESS_OUT_OF_RANGE);
     case PROBOR_CODE_PROTECTED: return "The device is code protected: its program memory cannot be compared";
     case PROBOR_LINES_STOPPED: return "Line test not confirmed";
+    case PROBOR_WRONG_PART: return record->message;
   }
   return nullptr;
 }

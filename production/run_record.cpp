@@ -14,6 +14,7 @@
 #include "production/json_text.h"
 #include "common/long_options.h"
 #include "production/serial_numbers.h"
+#include "production/trace_options.h"
 #include "common/shared_statuses.h"
 #include "device/device_types.h"
 #include "platform/clock.h"
@@ -27,11 +28,18 @@
 
 namespace {
 
-const struct long_option record_option[] = {RECORD_LONG_OPTION};
+const struct long_option record_option[] = {RECORD_LONG_OPTION, TRACE_LONG_OPTIONS};
 
 }  // namespace
 
-const struct long_option_table record_option_table = {.options = record_option, .count = 1};
+const struct long_option_table record_option_table = {
+    .options = record_option,
+    .count = sizeof record_option / sizeof record_option[0],
+};
+
+bool record_options_accepted(const struct given_options *given, bool) {
+  return trace_options_accepted(given, &record_option_table);
+}
 
 namespace {
 
@@ -174,6 +182,10 @@ void build_line(struct run_record *record, int status, enum run_outcome outcome,
   json_string(json, TOOLS_VERSION);
   json_key(json, "build");
   json_string(json, linked_build.record);
+  optional_string(json, "product", record->product);
+  optional_string(json, "lot", record->lot);
+  optional_string(json, "operator", record->operator_name);
+  optional_string(json, "station", record->station[0] != '\0' ? record->station : nullptr);
   put_port(json);
   put_device(json, record);
   json_key(json, "file");
@@ -275,6 +287,8 @@ void record_begin(struct run_record *record, const char *tool) {
   record->subcommand = nullptr;
   record->started_ms = clock_ms(CLOCK_REALTIME);
   record->started_ns = monotonic_nanoseconds();
+  record->product = record->lot = record->operator_name = nullptr;
+  station_name(record->station, sizeof record->station);
   record->device_read = record->file_summed = record->programmed_summed = record->device_summed = false;
   record->file_name = nullptr;
   record->serial = nullptr;

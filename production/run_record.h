@@ -10,16 +10,21 @@
 #include <cstdint>
 
 #include "production/run_outcome.h"
+#include "production/trace_text.h"
 
 struct serial_number;
 
 #define RECORD_ENVIRONMENT "PIC17_RECORD"
 // The row of --record=FILE in a tool's table of long options (common/long_options.h), and the
-// table of a tool that takes no other.
+// table of a tool that takes no other than the record's: --record and what it says the run was
+// for (--product, --lot, --operator: production/trace_options.h), whose values
+// record_options_accepted checks (a tool_command_line's options_accepted).
 #define RECORD_LONG_OPTION \
   {.name = "record", .value_name = "FILE", .help = "append a record of the run to FILE, one JSON line"}
 struct long_option_table;
+struct given_options;
 extern const struct long_option_table record_option_table;
+bool record_options_accepted(const struct given_options *given, bool keyword_given);
 // The message of a run whose record file could not be used.
 #define RECORD_REFUSED_MESSAGE "Error - cannot use the record file"
 // Room for the longest file names, escaped, and a serial number's words.
@@ -34,6 +39,10 @@ struct run_record {
   const char *subcommand;   // probor's, else nullptr
   int64_t started_ms;       // the wall clock at the start, in ms since 1970 (UTC)
   int64_t started_ns;       // the monotonic clock then
+  const char *product;      // --product, --lot, --operator, or nullptr each
+  const char *lot;
+  const char *operator_name;
+  char station[STATION_ROOM];  // the host name, or "" when there is none
   bool device_read;
   uint16_t device_id;
   const char *file_name;    // the tool's file, or nullptr
@@ -51,7 +60,7 @@ struct run_record {
   char line[RECORD_LINE_SIZE];
 };
 
-// The start of the run: its time. Nothing is opened.
+// The start of the run: its time and the station. Nothing is opened.
 void record_begin(struct run_record *record, const char *tool);
 
 // The record file named: `option` when given, else the environment variable's value when set

@@ -11,6 +11,7 @@ const struct tool_command_line siphor_command_line = {
     .keyword_message = "Argument 5 must be either the string 'ALL' or must be absent\n",
     .waits = WAITS_AS_THE_PORT_NEEDS,
     .options = &record_option_table,
+    .options_accepted = record_options_accepted,
 };
 
 const struct tool_help siphor_help = {

@@ -15,6 +15,7 @@
 #include "console/run_start.h"
 #include "platform/file_roles.h"
 #include "platform/text_file.h"
+#include "production/trace_options.h"
 #include "siphor/code_protection.h"
 #include "siphor/command_line.h"
 #include "siphor/device_read.h"
@@ -35,6 +36,7 @@ int main(int argc, char *argv[]) {
   struct given_options options {};
   enum start_up_status started = start_up(argc, argv, &siphor_command_line, &link, &write_blanks, &options);
   const char *record_option = option_value(&options, &record_option_table, "record");
+  record_trace(&record, &options, &record_option_table);
   const struct file_role roles[] = {
       {.role = "the file to write", .path = argv[1], .not_reserved = false},
       {.role = "the record file", .path = record_file_named(record_option), .not_reserved = false},

@@ -11,6 +11,7 @@ import re
 import resource
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -120,6 +121,7 @@ class RecordLines(unittest.TestCase):
         self.assertEqual(line["tool"], tool)
         self.assertEqual(line["version"], VERSION)
         self.assertEqual(line["build"], "virtual")
+        self.assertEqual(line["station"], socket.gethostname())
         self.assertEqual(line["status"], status)
         self.assertIsInstance(line["duration_ms"], int)
         self.assertGreaterEqual(line["duration_ms"], 0)
@@ -168,6 +170,40 @@ class RecordLines(unittest.TestCase):
         self.assertEqual(probor_verify["message"], "The device holds " + program)
         self.assertIsNone(probor_lines["device"])
         self.assertEqual(probor_lines["message"], "Line test not confirmed")
+
+    def test_what_the_part_was_run_for_and_where(self):
+        """Every tool's record names the station; --product, --lot and --operator go in as
+        given, null when not; a text no record takes is a usage error, before the port."""
+        b = Bench(self)
+        program = b.path("program.hex")
+        with open(program, "w") as f:
+            f.write(words_file({0: 0x1234}))
+        trace = {"product": "blink-766", "lot": "2026-W14 \u00e9", "operator": "Zo\u00eb \U0001F527"}
+        options = ["--%s=%s" % item for item in trace.items()]
+        runs = [("etchor", [program, "1", "0"]), ("siphor", [b.path("back.hex"), "1", "0"]),
+                ("probor", ["id", "1", "0"]), ("probor", ["verify", program, "1", "0"])]
+        for given in (options, []):
+            for tool, args in runs:
+                done = b.run(tool, *(args + given + ["--record=" + b.records]))
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        lines = b.lines()
+        for line, tool in zip(lines, [tool for tool, _ in runs] * 2):
+            self.check_common(line, tool, 0)
+        for line in lines[:len(runs)]:
+            self.assertEqual({key: line[key] for key in trace}, trace)
+        for line in lines[len(runs):]:
+            self.assertEqual({key: line[key] for key in trace}, dict.fromkeys(trace))
+
+        os.unlink(b.records)
+        for text in ("", "a\tb", "\x1b[2J", "x" * 65):
+            done = b.run("etchor", program, "1", "0", "--lot=" + text, "--record=" + b.records)
+            self.assertEqual(done.returncode, 1, text)
+            self.assertIn(b"--lot=TEXT refused: the text ", done.stderr)
+            if text:
+                self.assertNotIn(text.encode(), done.stderr, "not echoed: it may be what a terminal acts on")
+        for line in b.lines():
+            self.assertIsNone(line["port"], "refused before the port was taken")
+            self.assertIsNone(line["lot"], "a refused text is never recorded")
 
     def test_environment_names_the_file_and_the_option_wins(self):
         b = Bench(self)

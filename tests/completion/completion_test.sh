@@ -7,7 +7,7 @@ tool_list="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 source "$1" || exit 1
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cd "$work" && touch a.hex B.HEX notes.txt parts.num && mkdir sub
+cd "$work" && touch a.hex B.HEX notes.txt parts.num line.toml && mkdir sub
 failures=0
 
 # Prints the completions of a line (a trailing space starts a new, empty word), sorted.
@@ -48,11 +48,12 @@ done <"$tool_list"
 check "etchor-sim " "B.HEX a.hex sub"
 check "siphor-sim s" "sub"
 check "probor verify " "B.HEX a.hex sub"
-check "etchor -" "--force --help --parent-fd= --protect= --record-fd= --record= --serial-spend-failed --serial= --version"
+check "etchor -" "--force --help --lot= --operator= --parent-fd= --part= --product= --protect= --record-fd= --record= --serial-spend-failed --serial= --version"
 check "siphor --r" "--record="
 check "etchor a.hex --s" "--serial-spend-failed --serial="
 check "probor -" "--help --version"
-check "probor verify --" "--record="
+check "probor verify --" "--lot= --operator= --part= --product= --record="
+check "probor id --p" "--product="
 # An option's value, as one word and as bash splits it at "=".
 check "etchor --serial=p" "--serial=parts.num"
 check "etchor --serial = " "parts.num sub"
@@ -78,9 +79,9 @@ check "storor load sqlite : line.db " "parts.num sub"
 check "storor load sqlite:line.db " "parts.num sub"
 check "storor generate sqlite:x.db 1 2 0x3ff0 4 " "RAW"
 check "storor release sqlite:x.db --s" "--spend --station="
-check "siphor -" "--help --record= --version"
+check "siphor -" "--help --lot= --operator= --product= --record= --version"
 # tallor: any number of record files, its options anywhere, their values the user's.
-check "tallor " "B.HEX a.hex notes.txt parts.num sub"
+check "tallor " "B.HEX a.hex line.toml notes.txt parts.num sub"
 check "tallor notes.txt a" "a.hex"
 check "tallor --json notes.txt --lot=L7 p" "parts.num"
 check "tallor -" "--help --json --lot= --product= --since= --until= --version"
@@ -94,9 +95,16 @@ check "etchor --protect=0x" ""
 check "etchor-sim -- --x.hex " "1"
 # gangor passes them through to each etchor.
 check "gangor a.hex --f" "--force"
-check "gangor --l" "--log="
+check "gangor --l" "--log= --lot="
 check "gangor --log=n" "--log=notes.txt"
 check "gangor-sim --protect=0x3fa2 a.hex " "1"
+# A job gives every word; its file is a .toml one; a part is one of the family's types.
+check "gangor --j" "--job="
+check "gangor --job=" "--job=line.toml --job=sub"
+check "gangor --job=line.toml " ""
+check "gangor --job=line.toml --o" "--operator="
+check "etchor --part=pic17c756" "--part=PIC17C756 --part=PIC17C756A"
+check "gangor --part = P" "PIC17C752 PIC17C756 PIC17C756A PIC17C762 PIC17C766"
 check "metror-calibrate -" "--help --version --yes"
 # The LPT numbers the virtual programmer's port table has, by name or by path.
 check "etchor-sim a.hex " "1"

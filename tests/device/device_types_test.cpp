@@ -1,8 +1,10 @@
 // The table of types: what a new row must keep true, and the questions the tools ask of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <set>
+#include <string>
 
 #include "device/device_types.h"
 #include "device/family.h"
@@ -37,6 +39,33 @@ TEST(DeviceTypes, TheTableHoldsEveryTypeOfTheFamilyAndNoOther) {
     EXPECT_EQ(type->program_words, known.program_words) << known.name;
   }
   EXPECT_EQ(static_cast<size_t>(device_type_count), std::size(FAMILY_TYPES));
+}
+
+// --part names a type as users write it; a name that is no type (or a prefix of one) must
+// never pick one, or a wrong part would pass as the job's.
+TEST(DeviceTypes, ATypeIsNamedAsUsersWriteIt) {
+  for (const family_type &known : FAMILY_TYPES) {
+    const struct device_type *type = device_type_of_id(identification_word(known, 0));
+    for (const std::string &name : {std::string(known.name), lower_case(known.name), sim_type_name(known),
+                                    assembler_processor(known), std::string(known.name + 3)})
+      EXPECT_EQ(device_type_named(name.c_str()), type) << name;
+  }
+  for (const char *name : {"", "PIC", "PIC17C", "75", "756B", "PIC17C7566", "C756A", "17C", "PIC756A", " 756a",
+                           "756a ", "PIC17C756A\n"})
+    EXPECT_EQ(device_type_named(name), nullptr) << name;
+}
+
+// A refusal lists the types a user may name: every one, and in a buffer too small, only whole
+// names.
+TEST(DeviceTypes, TheNamesAreListedWhole) {
+  char all[160];
+  list_device_type_names(all, sizeof all);
+  std::string listed = all;
+  for (const family_type &known : FAMILY_TYPES) EXPECT_NE(listed.find(known.name), std::string::npos) << listed;
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), ','), device_type_count - 1) << listed;
+  char short_room[16];
+  list_device_type_names(short_room, sizeof short_room);
+  EXPECT_STREQ(short_room, device_types[0].name);
 }
 
 TEST(DeviceTypes, AFileTooBigIsRefusedOnlyForAKnownSmallerType) {

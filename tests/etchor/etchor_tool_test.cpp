@@ -314,6 +314,46 @@ TEST(EtchorDriver, FileBeyondTheIdentifiedDeviceProgramsNothing) {
   }
 }
 
+// --part: any other type is refused before its first pulse, --force or not (a device that
+// cannot be identified is refused before that, as a link fault); the part named as users write it is programmed; a name that is no
+// type is a usage error before the port is taken.
+TEST(EtchorDriver, OnlyThePartExpectedIsProgrammed) {
+  const struct {
+    const char *name;
+    std::string settings;
+    std::vector<std::string> options;
+    int status;
+    std::string line;  // the refusal on standard error, or "" for a programmed part
+  } cases[] = {
+      {"the part, as the assembler names it", "type=756a", {"--part=17c756a"}, 0, ""},
+      {"another type", "", {"--part=PIC17C756A"}, 28,
+       "Error - the device is a PIC17C766, the job expects a PIC17C756A: nothing was programmed\n"},
+      {"--force does not override it", "type=756", {"--part=756a", "--force"}, 28,
+       "Error - the device is a PIC17C756, the job expects a PIC17C756A: nothing was programmed\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    bench b;
+    tool_result r = b.run(three_words(), c.settings, false, "", c.options);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    expect_clean_log(b);
+    if (c.status == 0) {
+      EXPECT_EQ(hex_words(read_file(b.chip))[2], 0x0F0Fu);
+      continue;
+    }
+    EXPECT_EQ(r.out, STARTUP + "Reading input file...\n");
+    EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), c.line.size())), c.line) << r.err;
+    EXPECT_FALSE(file_exists(b.chip)) << "the part is as new";
+  }
+
+  bench b;
+  tool_result r = b.run(three_words(), "", false, "", {"--part=756b"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, BANNER + "Error - usage is 'etchor filename lpt_number delay [CONFIG]'\n");
+  EXPECT_EQ(r.err, "--part=756b: no such type; the types are PIC17C756, PIC17C766, PIC17C762, PIC17C756A, PIC17C752\n");
+  EXPECT_FALSE(file_exists(b.log)) << "the port was never taken";
+}
+
 // The failure lines name the part the identification found.
 TEST(EtchorDriver, FailureNamesThePartFound) {
   bench b;

@@ -1,8 +1,10 @@
 // The shipped examples: gpasm turns each source into the HEX beside it, build/sim/etchor puts
 // each into the device it is written for without asking about code protection, and the
 // program-and-compare script finds out whether a device holds a file; the tray script programs
-// trays of parts on several ports with serial numbers and records.
+// trays of parts on several ports with serial numbers and records, from a job file or not.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -170,6 +172,13 @@ struct tray_bench {
       args.push_back(word);
     return run_tool(examples_dir + "/tray.sh", args, o);
   }
+  // With a job, which says the file, the ports and the files: each run a blank chip.
+  tool_result run_job(const std::vector<std::string> &args, const std::string &input) const {
+    tool_options o;
+    o.env = {"PIC17SIM=strict,ports=0x378,0x278,0x3bc", "GANGOR=" + sim_tool("gangor"), "TMPDIR=" + dir};
+    o.input = input;
+    return run_tool(examples_dir + "/tray.sh", args, o);
+  }
 };
 
 // Two trays, a part on LPT2 failing in each (every run's device a blank one), then the
@@ -202,6 +211,37 @@ TEST(tray_script, runs_a_protecting_product) {
     tool_result id = run_tool(sim_tool("probor"), {"id", std::to_string(lpt), "0"}, o);
     EXPECT_NE(id.out.find("The device is not blank: it is code protected\n"), std::string::npos) << id.out;
   }
+}
+
+// The sample job, copied beside a serial-number file numeror made, run through the script:
+// two trays with nothing typed but the lot and the operator, every part its own number and a
+// record naming the product and the lot; a job with a mistake stops before the first tray.
+TEST(tray_script, runs_the_sample_job) {
+  tray_bench b;
+  for (const char *name : {"blink-job.toml", "blink.hex"})
+    write_file_bytes(b.dir + "/" + name, read_file(examples_dir + "/" + name));
+  unlink(b.serials.c_str());
+  tool_result made = run_tool(hardware_tool("numeror"), {b.serials, "1000", "300", "0x3ff0", "4"});
+  ASSERT_EQ(made.status, 0) << made.out << made.err;
+  std::string job = b.dir + "/blink-job.toml";
+  tool_result r = b.run_job({"--job=" + job, "--lot=2026-W14", "--operator=ann"}, "\n\nq\n");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Tray 1: parts in the sockets of LPT 1,2,3, then Enter"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Tray 2: every part programmed\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("2 trays programmed; every run is in " + b.records + "\n"), std::string::npos) << r.out;
+  std::string used = read_file(b.serials);
+  EXPECT_EQ(std::count(used.begin(), used.end(), ';'), 6) << "six parts, six numbers";
+  std::vector<std::string> runs = lines_of(read_file(b.records));
+  EXPECT_EQ(runs.size(), 6u);
+  for (const std::string &run : runs)
+    EXPECT_NE(run.find("\"product\":\"blink-766\",\"lot\":\"2026-W14\",\"operator\":\"ann\""), std::string::npos)
+        << run;
+
+  write_file_bytes(job, read_file(job) + "operator = \"ann\"\n");
+  r = b.run_job({"--job=" + job}, "\nq\n");
+  EXPECT_EQ(r.status, 8) << r.out << r.err;
+  EXPECT_EQ(r.out, "") << "no tray begun";
+  EXPECT_NE(r.err.find(job + ":23: serial.operator: unknown key"), std::string::npos) << r.err;
 }
 
 // What the script does with each tray's outcomes: a set-up error stops it with the reason and

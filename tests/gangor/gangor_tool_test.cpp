@@ -203,7 +203,8 @@ TEST(Gangor, JudgesARecordWithoutAnOutcomeByItsStatusAndARunWithoutOneByItsEnd) 
     unlink(records.c_str());
     tool_options options;
     options.env = {"RECORD=" + c.record, "END=" + c.end};
-    tool_result r = run_tool(sim_tool("gangor"), {"--etchor=" + fake, "--record=" + records, program, "1", "0"}, options);
+    tool_result r = run_tool(sim_tool("gangor"),
+                             {"--etchor=" + fake, "--record=" + records, "--lot=L9", program, "1", "0"}, options);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     std::string line = line_of_port(r.out, 1);
     EXPECT_EQ(line.substr(line.size() - std::min(line.size(), c.line.size())), c.line) << line;
@@ -212,6 +213,9 @@ TEST(Gangor, JudgesARecordWithoutAnOutcomeByItsStatusAndARunWithoutOneByItsEnd) 
     if (c.record.empty()) {
       EXPECT_NE(kept.find("\"outcome\":\"" + outcome_of_port(r.out, 1) + "\""), std::string::npos) << kept;
       EXPECT_NE(kept.find("without a record of its own; recorded by gangor\""), std::string::npos) << kept;
+      // What the run was handed, as its own record would have said it.
+      EXPECT_NE(kept.find("\"product\":null,\"lot\":\"L9\",\"operator\":null,\"station\":\""), std::string::npos)
+          << kept;
     } else {
       EXPECT_EQ(kept, "");
     }

@@ -118,8 +118,9 @@ for name in "${tools[@]}"; do
     holds sim "bin/$name-sim" "share/man/man$s/$name-sim.$s.gz" "$completions/$name-sim"
   fi
 done
-holds main "$completions/pic17-programmer" share/man/man5/pic17-record.5.gz
-for f in copyright changelog.Debian.gz README.md examples/blink.hex examples/program-and-compare.sh; do
+holds main "$completions/pic17-programmer" share/man/man5/pic17-record.5.gz share/man/man5/pic17-job.5.gz
+for f in copyright changelog.Debian.gz README.md examples/blink.hex examples/program-and-compare.sh \
+  examples/blink-job.toml examples/tray.sh; do
   holds main "$doc/$f"
 done
 holds sim bin/vcd-to-png share/man/man1/vcd-to-png.1.gz share/man/man7/pic17sim.7.gz \

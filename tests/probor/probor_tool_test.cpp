@@ -301,6 +301,23 @@ TEST(ProborVerify, AssemblersProtectionProgramsAndReadsProtected) {
   expect_clean_sim_log(read_file(s.log));
 }
 
+// --part: a device of another type is compared with nothing; the part named compares as it
+// would without the option.
+TEST(ProborVerify, ComparesOnlyThePartExpected) {
+  socket s;
+  make_chip(s, USED);
+  std::string hex = s.file("compared.hex", used_program());
+  tool_result r = s.probor({"verify", "--part=pic17c766", hex, "1", "0", "CONFIG"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + READING + ID_766 + replaced(COMPARING, "FILE", hex) +
+                       "The device holds " + hex + "\n");
+  r = s.probor({"verify", hex, "1", "0", "--part=756A"});
+  EXPECT_EQ(r.status, 28);
+  EXPECT_EQ(r.out, STARTUP + "Reading input file...\n" + READING + ID_766);
+  EXPECT_EQ(r.err, "Error - the device is a PIC17C766, the job expects a PIC17C756A: nothing was compared\n");
+  expect_clean_sim_log(read_file(s.log));
+}
+
 TEST(ProborVerify, MissingFileIsReportedOnStandardError) {
   socket s;
   tool_result r = s.probor({"verify", s.dir + "/none.hex", "1", "0"});
@@ -351,6 +368,10 @@ TEST(ProborCommandLine, RefusedBeforeThePortIsTouched) {
        2},
       {{"id", "4", "0"}, BANNER + "Error - LPT port must be a number from 1 to 3\n", 1},
       {{"id", "1", "-1"}, BANNER + "Error - delay must be a number from 0 to 32767\n", 1},
+      // The part is verify's to check; a name that is no type, a text no record takes.
+      {{"id", "--part=766", "1", "0"}, BANNER + USAGE, 1},
+      {{"verify", "--part=PIC17C", "f.hex", "1", "0"}, BANNER + USAGE, 1},
+      {{"blank", "--lot=", "1", "0"}, BANNER + USAGE, 1},
   };
   for (const auto &c : cases) {
     socket s;

@@ -8,7 +8,9 @@ The JSON report is read back with python's json.
 """
 import json
 import os
+import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -177,10 +179,15 @@ class YieldReport(unittest.TestCase):
         by_product = {g["product"]: g["runs"] for g in report["by_product"]}
         self.assertEqual(by_product, {BLINK: 7, "missing.hex": 1, "blink.hex": 3, "sensor": 2})
         by_port = {(g["station"], g["lpt"]): g["outcomes"] for g in report["by_port"]}
+        # The tools' own runs name this machine; the hand-written older lines name none.
+        host = socket.gethostname()
         self.assertEqual(by_port, {
-            (None, 1): count(programmed=3, untouched=1),
-            (None, 2): count(programmed=1, rejected=1, link_fault=1),
-            (None, 3): count(programmed=1, rejected=1, interrupted=2),
+            (None, 1): count(programmed=1),
+            (None, 2): count(rejected=1),
+            (None, 3): count(programmed=1),
+            (host, 1): count(programmed=2, untouched=1),
+            (host, 2): count(programmed=1, link_fault=1),
+            (host, 3): count(rejected=1, interrupted=2),
             ("bench-2", 1): count(programmed=1, rejected=1),
         })
         by_day = {g["day"]: g["runs"] for g in report["by_day"]}
@@ -199,7 +206,7 @@ class YieldReport(unittest.TestCase):
                      r["serial"] and r["serial"]["state"]) for r in report["rejected"]]
         self.assertEqual(rejected[1:], [(old + 2, None, 2, 22, None, None),
                                         (old + 6, "bench-2", 1, 27, 2000, "used")])
-        self.assertEqual(rejected[0][1:], (None, 3, 21, 2002, "left for the next part"))
+        self.assertEqual(rejected[0][1:], (host, 3, 21, 2002, "left for the next part"))
         used_part = report["rejected"][0]
         self.assertEqual(used_part["device"], "PIC17C766")
         self.assertIn("cannot be programmed over", used_part["message"])
@@ -221,7 +228,7 @@ class YieldReport(unittest.TestCase):
         ]:
             self.assertIn(line, out)
         self.assertRegex(out, r"\n  bench-2 LPT1 +2 +1 +1 +0 +0 +0 +0\n")
-        self.assertRegex(out, r"\n  \d{4}-\d\d-\d\dT[\d:.]+Z  LPT3  PIC17C766  serial 2002 \(left for the next part\)  "
+        self.assertRegex(out, r"\n  \d{4}-\d\d-\d\dT[\d:.]+Z  " + re.escape(host) + r" LPT3  PIC17C766  serial 2002 \(left for the next part\)  "
                               r"status 21: The device holds words the file cannot be programmed over[^\n]*  \[" +
                          b.records + r":\d+\]\n")
         self.assertNotIn("PRODUCTION FAULT", out)

@@ -14,6 +14,8 @@ static const struct long_option etchor_options[] = {
      .help = "for a front-end: write the record line to open descriptor N as well"},
     {.name = "parent-fd", .value_name = "N",
      .help = "for a front-end: stop as on SIGTERM once the other end of pipe N closes"},
+    {.name = "progress-fd", .value_name = "N",
+     .help = "for a front-end: say each step and every 64 words on pipe N, never waiting for it"},
 };
 
 static const struct long_option_table etchor_option_table = {
@@ -54,5 +56,6 @@ struct etchor_options read_etchor_options(const struct given_options *taken) {
       .serial_spend_failed = option_given(taken, &etchor_option_table, "serial-spend-failed"),
       .record_fd = option_value(taken, &etchor_option_table, "record-fd"),
       .parent_fd = option_value(taken, &etchor_option_table, "parent-fd"),
+      .progress_fd = option_value(taken, &etchor_option_table, "progress-fd"),
   };
 }

@@ -20,6 +20,7 @@ struct etchor_options {
   bool serial_spend_failed;  // --serial-spend-failed
   const char *record_fd;     // --record-fd=N: the text of N, or nullptr
   const char *parent_fd;     // --parent-fd=N: the text of N, or nullptr
+  const char *progress_fd;   // --progress-fd=N: the text of N, or nullptr
 };
 
 // The options the start-up took out of the command line.

@@ -22,6 +22,8 @@ const struct long_option gangor_options[] = {
     {.name = "log", .value_name = "FILE",
      .help = "keep every run's output and gangor's lines in FILE (default: the record file's name and .log)"},
     {.name = "etchor", .value_name = "PATH", .help = "the etchor to run (default: the one beside gangor)"},
+    {.name = "verbose", .value_name = nullptr,
+     .help = "on a terminal, show each run's output above the ports' lines as it ends"},
 };
 
 const struct long_option_table gangor_option_table = {
@@ -29,19 +31,20 @@ const struct long_option_table gangor_option_table = {
     .count = sizeof gangor_options / sizeof gangor_options[0],
 };
 
-// "1,2,3": each LPT number once.
+// "1,2,3": each LPT number once, kept in port order.
 bool read_ports(const char *word, struct gangor_request *request) {
-  request->port_count = 0;
+  bool given[GANGOR_MAX_PORTS + 1] = {};
   for (const char *p = word;; p++) {
-    if (*p < '1' || *p > '3' || request->port_count == GANGOR_MAX_PORTS) return false;
-    int lpt = *p - '0';
-    for (int k = 0; k < request->port_count; k++)
-      if (request->ports[k] == lpt) return false;
-    request->ports[request->port_count++] = lpt;
-    if (p[1] == '\0') return true;
+    if (*p < '1' || *p > '3' || given[*p - '0']) return false;
+    given[*p - '0'] = true;
+    if (p[1] == '\0') break;
     if (p[1] != ',') return false;
     p++;
   }
+  request->port_count = 0;
+  for (int lpt = 1; lpt <= GANGOR_MAX_PORTS; lpt++)
+    if (given[lpt]) request->ports[request->port_count++] = lpt;
+  return true;
 }
 
 // 0 to 32767, as etchor takes it; etchor reads it again, this only spares a run per port.
@@ -124,5 +127,6 @@ bool read_gangor_command_line(int argc, char *argv[], struct gangor_request *req
   }
   request->force = option_given(&given, &gangor_option_table, "force");
   request->log = option_value(&given, &gangor_option_table, "log");
+  request->verbose = option_given(&given, &gangor_option_table, "verbose");
   return true;
 }

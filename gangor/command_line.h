@@ -12,7 +12,7 @@
 
 struct gangor_request {
   const char *file_name;
-  int ports[GANGOR_MAX_PORTS];  // LPT numbers, in the order given
+  int ports[GANGOR_MAX_PORTS];  // LPT numbers, in port order whatever the order given
   int port_count;
   const char *delay;
   bool config;
@@ -23,6 +23,7 @@ struct gangor_request {
   const char *protect;  // --protect's WORD, or nullptr
   bool force;           // --force
   const char *log;      // --log, or nullptr: beside the record file, if there is one
+  bool verbose;         // --verbose: each run's output on a screen as well
 };
 
 extern const struct tool_help gangor_help;

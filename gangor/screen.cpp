@@ -29,9 +29,15 @@ int64_t now_ms() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// In the background a write would stop gangor (SIGTTOU) where the terminal has TOSTOP.
+bool in_background(int fd) {
+  pid_t group = tcgetpgrp(fd);
+  return group >= 0 && group != getpgrp();
+}
+
+// In the background a write would stop gangor (SIGTTOU) where the terminal has TOSTOP. A
+// terminal that hung up says so when written to.
 bool may_write(int fd) {
-  if (tcgetpgrp(fd) == getpgrp()) return true;
+  if (!in_background(fd)) return true;
   struct termios modes {};
   return tcgetattr(fd, &modes) == 0 && (modes.c_lflag & TOSTOP) == 0;
 }
@@ -49,6 +55,8 @@ bool write_queued(struct screen *s) {
   while (done < s->queued.size()) {
     ssize_t n = write(s->fd, s->queued.data() + done, s->queued.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    // Gone (EIO once it hung up): nothing more will be shown.
+    if (n < 0 && errno != EAGAIN) done = s->queued.size();
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
@@ -107,11 +115,6 @@ int write_all(struct screen *s, const struct held_signals *signals) {
     poll(waited, writable ? 2 : 1, writable ? -1 : RETRY_MS);
     for (int sig; (sig = take_signal(signals)) != 0;)
       if (sig != SIGCHLD) return sig;
-    if (writable && (waited[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-      // Gone: nothing more will be shown.
-      s->queued.clear();
-      return 0;
-    }
   }
   return 0;
 }
@@ -180,7 +183,7 @@ int screen_turn(struct screen *s, int *write_fd) {
   }
   if (!s->changed || !s->redraws) return -1;
   // In the background the moving lines would land on whatever the shell shows.
-  if (tcgetpgrp(s->fd) != getpgrp()) return RETRY_MS;
+  if (in_background(s->fd)) return RETRY_MS;
   int64_t wait = s->frame_lines == 0 ? 0 : s->drawn_ms + REDRAW_MS - now_ms();
   if (wait > 0) return static_cast<int>(wait);
   draw(s);

@@ -145,6 +145,44 @@ TEST(GangorScreen, HasNoColourWhereNoneIsWanted) {
   }
 }
 
+// Each run's output is the session log's; --verbose shows it above the ports' lines as each
+// run ends, and without a session log a part not programmed has it shown under them.
+TEST(GangorScreen, ShowsEachRunsOutputWhereNothingElseKeepsIt) {
+  const struct {
+    const char *name;
+    bool verbose, log;
+    int failed_output, good_output;  // where each run's output shows: -1 above, 1 under, 0 not at all
+  } cases[] = {
+      {"a session log", false, true, 0, 0},
+      {"--verbose", true, true, -1, -1},
+      {"no session log", false, false, 1, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    gang_bench b;
+    std::vector<std::string> args = {b.program, "1,2", "0"};
+    if (c.log) args.insert(args.begin(), "--record=" + b.records);
+    if (c.verbose) args.insert(args.begin(), "--verbose");
+    tmux_pane pane(b.dir, tool_environment(b.env("strict," + PORTS, {"hard=1:30", "", ""})), sim_tool("gangor"), args,
+                   200, 80);
+    ASSERT_TRUE(eventually([&] { return contains(pane.text(), "Next tray"); })) << pane.text();
+    std::vector<std::string> lines = pane.screen();
+    auto row = [&](const std::string &start) {
+      for (size_t k = 0; k < lines.size(); k++)
+        if (lines[k].rfind(start, 0) == 0) return static_cast<long>(k);
+      return -1L;
+    };
+    long ports = row("LPT1  FAIL");
+    ASSERT_GE(ports, 0) << pane.text();
+    for (auto [lpt, where] : {std::pair{1, c.failed_output}, std::pair{2, c.good_output}}) {
+      long output = row("LPT" + std::to_string(lpt) + ": Program version");
+      EXPECT_EQ(output < 0 ? 0 : output < ports ? -1 : 1, where) << lpt << "\n" << pane.text();
+    }
+    pane.keys({"q", "Enter"});
+    ASSERT_TRUE(eventually([&] { return pane.ended(); }));
+  }
+}
+
 // Whether the terminal refuses output now: its output stopped (Ctrl-S) leaves no room.
 bool terminal_stopped(const std::string &tty) {
   int fd = open(tty.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);

@@ -60,7 +60,8 @@ bool read_delay(const char *word) {
 const struct tool_help gangor_help = {
     .name = "gangor",
     .usage = "filename lpt_numbers delay [CONFIG]",
-    .summary = "Programs one HEX file on several programmers at once, one etchor run per port.",
+    .summary = "Programs one HEX file on several programmers at once, one etchor run per port; on a terminal,\n"
+               "a screen of the ports and trays one after another.",
     .arguments =
         "  filename      the Intel HEX file to program\n"
         "  lpt_numbers   the ports, 1 to 3, separated by commas: 1,2,3\n"
@@ -75,7 +76,8 @@ const struct tool_help gangor_help = {
         "  6      a part to run again: a link fault, a run interrupted, or one of unknown outcome\n"
         "  7      a part refused untouched: the set-up is wrong (file, port, --protect, serial numbers)\n"
         "  23     the record file cannot be used, or a record did not reach it\n"
-        "  Of several, the later; a gangor ended by a signal ends by it once every run has ended.\n",
+        "  Of several, the later; a session of trays on a terminal ends with its last tray's; a gangor\n"
+        "  ended by a signal ends by it once every run has ended.\n",
 };
 
 bool read_gangor_command_line(int argc, char *argv[], struct gangor_request *request) {

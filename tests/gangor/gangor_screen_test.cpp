@@ -183,6 +183,15 @@ TEST(GangorScreen, ShowsEachRunsOutputWhereNothingElseKeepsIt) {
   }
 }
 
+// Whether `sig` was sent to process `pid` and waits for it (a stopped process takes it once it
+// goes on).
+bool signal_pending(pid_t pid, int sig) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("ShdPnd:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1) != 0;
+  return false;
+}
+
 // Whether the terminal refuses output now: its output stopped (Ctrl-S) leaves no room.
 bool terminal_stopped(const std::string &tty) {
   int fd = open(tty.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
@@ -215,12 +224,7 @@ TEST(GangorScreen, AStoppedTerminalHoldsNoRunAndNoSignal) {
   ASSERT_TRUE(eventually([&] { return gang_child_on(gangor, 1) == 0; })) << "LPT1's run ended and was reaped";
   kill(gangor, SIGTERM);
   // Passed on to LPT3's run, which takes it once it goes on.
-  ASSERT_TRUE(eventually([&] {
-    std::ifstream status("/proc/" + std::to_string(lpt3) + "/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("ShdPnd:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
-    return false;
-  })) << "SIGTERM never reached LPT3's run";
+  ASSERT_TRUE(eventually([&] { return signal_pending(lpt3, SIGTERM); })) << "SIGTERM never reached LPT3's run";
   EXPECT_EQ(pane.text(), frozen);
   kill(lpt3, SIGCONT);
   ASSERT_TRUE(eventually([&] { return lines_of(read_file(b.records)).size() == 3; }));
@@ -240,11 +244,12 @@ TEST(GangorScreen, AStoppedTerminalHoldsNoRunAndNoSignal) {
 }
 
 // The window closed mid-tray: the hang-up goes to every run, and gangor, which has nowhere
-// to show the tray's end, ends by it once they have.
+// to show the tray's end, ends by it once they have. Before, the run held in its check shows
+// the serial number it is to get.
 TEST(GangorScreen, ATerminalThatHangsUpEndsTheTray) {
   gang_bench b(program_beyond_752());
   tmux_pane pane(b.dir, tool_environment(b.env("strict," + PORTS, TRAY_FAULTS)), sim_tool("gangor"),
-                 {"--record=" + b.records, b.program, "1,2,3", "0"});
+                 {"--serial=" + b.numbers, "--record=" + b.records, b.program, "1,2,3", "0"});
   pid_t gangor = 0, lpt3 = 0;
   ASSERT_TRUE(eventually([&] {
     gangor = pane.pid();
@@ -252,13 +257,16 @@ TEST(GangorScreen, ATerminalThatHangsUpEndsTheTray) {
     return lpt3 != 0 && process_state(lpt3) == 'T' && contains(pane.text(), "NOT PROGRAMMED") &&
            contains(pane.text(), "FAIL");
   })) << pane.text();
+  std::string held = pane.screen()[2];
+  EXPECT_EQ(held.rfind("LPT3  checking ", 0), 0u) << held;
+  // One of the three numbers, 1000 to 1002: the runs take theirs in any order.
+  const std::string tail = "  PIC17C766 revision 0x000, serial 100";
+  size_t at = held.rfind(tail);
+  EXPECT_TRUE(at != std::string::npos && at + tail.size() + 1 == held.size() && held.back() >= '0' &&
+              held.back() <= '2')
+      << held;
   pane.close();
-  ASSERT_TRUE(eventually([&] {
-    std::ifstream status("/proc/" + std::to_string(lpt3) + "/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("ShdPnd:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGHUP - 1) & 1) != 0;
-    return false;
-  })) << "SIGHUP never reached LPT3's run";
+  ASSERT_TRUE(eventually([&] { return signal_pending(lpt3, SIGHUP); })) << "SIGHUP never reached LPT3's run";
   kill(lpt3, SIGCONT);
   EXPECT_TRUE(eventually([&] { return process_state(gangor) == 0 || process_state(gangor) == 'Z'; }));
   std::vector<std::string> records = lines_of(read_file(b.records));

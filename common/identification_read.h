@@ -12,7 +12,8 @@
 bool read_identification(const struct programmer_link *link, uint16_t *id);
 
 // The same in a power cycle of its own: lines low, supply on, settle, read, supply off. An
-// absent or unpowered programmer gives false.
+// absent or unpowered programmer gives false. A front-end's progress channel hears the step
+// and the device named.
 bool read_identification_powered(const struct programmer_link *link, uint16_t *id);
 
 #endif

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/console_output.h"
+#include "console/progress_channel.h"
 #include "console/progress_line.h"
 #include "console/standard_descriptors.h"
 
@@ -139,11 +140,13 @@ void progress_begin(const char *pass, long total, long first_address) {
   started_ms = now_ms();
   drawn_in_pass = false;
   active = 1;
+  progress_channel_words(pass, 0, total);
 }
 
 void progress_word(long done, long next_address) {
   where_done = static_cast<sig_atomic_t>(done);
   where_next = static_cast<sig_atomic_t>(next_address >= 0 ? next_address : done);
+  if (where_pass != nullptr) progress_channel_words(where_pass, done, where_total);
   if (!active || terminal < 0) return;
   long now = now_ms();
   if (drawn_in_pass && now - last_draw_ms < REDRAW_MS) return;
@@ -156,6 +159,7 @@ void progress_activity(const char *what) {
   progress_end();
   where_counted = 0;
   where_pass = what;
+  progress_channel_say("step", what);
 }
 
 void progress_end(void) {

@@ -1,8 +1,10 @@
 // A one-line progress indicator on standard error while a device pass runs: only when
 // standard error is a terminal that has the tool in the foreground, and never on standard
-// output. Under TERM=dumb it is drawn and erased with carriage returns and spaces alone. A draw never holds up a pass: what a stopped terminal (Ctrl-S) does not take at
-// once is dropped. Between draws the cursor stands at the start of the line, so even a
-// message that does not erase it first writes over it.
+// output. Under TERM=dumb it is drawn and erased with carriage returns and spaces alone. A
+// draw never holds up a pass: what a stopped terminal (Ctrl-S) does not take at once is
+// dropped. Between draws the cursor stands at the start of the line, so even a message that
+// does not erase it first writes over it. The passes and activities also go to a front-end's
+// progress channel, when there is one (console/progress_channel.h).
 #ifndef CONSOLE_PROGRESS_H
 #define CONSOLE_PROGRESS_H
 

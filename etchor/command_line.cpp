@@ -18,6 +18,8 @@ static const struct long_option etchor_options[] = {
      .help = "for a front-end: write the record line to open descriptor N as well"},
     {.name = "parent-fd", .value_name = "N",
      .help = "for a front-end: stop as on SIGTERM once the other end of pipe N closes"},
+    {.name = "progress-fd", .value_name = "N",
+     .help = "for a front-end: say each step and every 64 words on pipe N, never waiting for it"},
     PART_LONG_OPTION,
     TRACE_LONG_OPTIONS,
 };
@@ -80,5 +82,6 @@ struct etchor_options read_etchor_options(const struct given_options *taken) {
       .product = option_value(taken, &etchor_option_table, "product"),
       .lot = option_value(taken, &etchor_option_table, "lot"),
       .operator_name = option_value(taken, &etchor_option_table, "operator"),
+      .progress_fd = option_value(taken, &etchor_option_table, "progress-fd"),
   };
 }

@@ -27,6 +27,7 @@ struct etchor_options {
   const char *product;       // --product, --lot, --operator: for the record, or nullptr
   const char *lot;
   const char *operator_name;
+  const char *progress_fd;   // --progress-fd=N: the text of N, or nullptr
 };
 
 // The options the start-up took out of the command line.

@@ -6,7 +6,8 @@ int etchor_exit_status(struct etchor_result result) {
   switch (result.end) {
     case ETCHOR_HELP_ANSWERED: return 0;
     case ETCHOR_START_UP_REFUSED: return start_up_exit_status(result.start_up);
-    case ETCHOR_PARENT_FD_REFUSED: return start_up_exit_status(START_UP_BAD_ARGUMENTS);
+    case ETCHOR_PARENT_FD_REFUSED:
+    case ETCHOR_PROGRESS_FD_REFUSED: return start_up_exit_status(START_UP_BAD_ARGUMENTS);
     case ETCHOR_FILE_NOT_OPENED: return 2;
     case ETCHOR_FILE_FAULT: return file_result_exit_status(result.file);
     case ETCHOR_NOTHING_TO_PROGRAM: return 3;

@@ -32,6 +32,7 @@ enum etchor_end {
   ETCHOR_SERIAL_NOT_MARKED,      // after a pulse, the serial number's mark could not be written
   ETCHOR_PARENT_FD_REFUSED,      // --parent-fd names no pipe to watch
   ETCHOR_WRONG_PART,             // not the --part the job expects, or not identified
+  ETCHOR_PROGRESS_FD_REFUSED,    // --progress-fd names no pipe to write to
 };
 
 struct etchor_result {
@@ -42,7 +43,7 @@ struct etchor_result {
 };
 
 // 0 programmed (or the device already held the file); 1 to 3 the start-up's refusal, 1 also
-// an option it refused (--protect's WORD no number, or without CONFIG; --parent-fd's); 2 file
+// an option it refused (--protect's WORD no number, or without CONFIG; --parent-fd's, --progress-fd's); 2 file
 // not opened, 3 nothing to program, 4 configuration refused; 1 to 10 the file's fault, 9 a
 // file too big; 20 --protect refused, 21 device conflicts, 22 device protected; the
 // programming's failure, 2, 3, 5 or 6, in either area (6 also a failed identification or read

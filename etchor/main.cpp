@@ -43,6 +43,8 @@ int main(int argc, char *argv[]) {
   if (!record_opened) return end_etchor_run(&run, {.end = ETCHOR_RECORD_REFUSED});
   if (options.parent_fd != nullptr && !watch_front_end(options.parent_fd))
     return end_etchor_run(&run, {.end = ETCHOR_PARENT_FD_REFUSED});
+  if (options.progress_fd != nullptr && !tell_front_end_progress(options.progress_fd))
+    return end_etchor_run(&run, {.end = ETCHOR_PROGRESS_FD_REFUSED});
 
   enum file_result fault = FILE_OK;
   switch (read_input_file(argv[1], &image, &fault)) {

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "common/checksum_report.h"
+#include "common/command_words.h"
 #include "common/messages.h"
+#include "console/progress_channel.h"
 #include "console/stderr_note.h"
 #include "device/config_word.h"
 #include "device/family.h"
@@ -57,6 +59,10 @@ void say_serial_number(const struct etchor_production *run, const char *after) {
   uint64_t number = 0;
   char value[32] = "";
   if (serial_number_value(&run->serial, &number)) snprintf(value, sizeof value, " %" PRIu64, number);
+  char shown[32];
+  if (value[0] != '\0') snprintf(shown, sizeof shown, "%s", value + 1);
+  else snprintf(shown, sizeof shown, "line %d", run->serial.line);
+  progress_channel_say("serial", shown);
   fflush(stdout);
   fprintf(stderr, "Serial number%s from %s, line %d: 0x%4.4x to 0x%4.4x%s\n", value, run->serial_path, run->serial.line,
           static_cast<unsigned>(run->serial.address),
@@ -144,6 +150,7 @@ const char *end_message(struct etchor_production *run, const struct etchor_resul
       return result.sequence == SEQUENCE_OK ? "Device programmed correctly" : sequence_error_text(result.sequence);
     case ETCHOR_RECORD_REFUSED: return RECORD_REFUSED_MESSAGE;
     case ETCHOR_PARENT_FD_REFUSED: return PARENT_FD_REFUSED_MESSAGE;
+    case ETCHOR_PROGRESS_FD_REFUSED: return PROGRESS_FD_REFUSED_MESSAGE;
     case ETCHOR_FILE_IN_TWO_ROLES: return run->roles_line;
     case ETCHOR_SERIAL_REFUSED:
     case ETCHOR_NO_SERIAL_LEFT:
@@ -215,6 +222,16 @@ bool watch_front_end(const char *fd_text) {
   if (error == 0) return true;
   fflush(stdout);
   fprintf(stderr, "%s (--parent-fd=%s: %s)\n", PARENT_FD_REFUSED_MESSAGE, fd_text, strerror(error));
+  return false;
+}
+
+bool tell_front_end_progress(const char *fd_text) {
+  uint64_t fd = 0;
+  int error = EINVAL;
+  if (unsigned_argument(fd_text, INT32_MAX, &fd) && fd > 2) error = progress_channel_open(static_cast<int>(fd));
+  if (error == 0) return true;
+  fflush(stdout);
+  fprintf(stderr, "%s (--progress-fd=%s: %s)\n", PROGRESS_FD_REFUSED_MESSAGE, fd_text, strerror(error));
   return false;
 }
 

@@ -28,8 +28,9 @@ struct etchor_production {
   char roles_line[640];     // the line that said so
 };
 
-// A --parent-fd that names no pipe to watch.
+// A --parent-fd that names no pipe to watch, a --progress-fd no pipe to write to.
 #define PARENT_FD_REFUSED_MESSAGE "Error - --parent-fd=N: N must be the read end of a pipe"
+#define PROGRESS_FD_REFUSED_MESSAGE "Error - --progress-fd=N: N must be the write end of a pipe"
 
 struct etchor_options;
 struct file_demand;
@@ -49,6 +50,10 @@ bool open_etchor_production(struct etchor_production *run, const struct etchor_o
 // end of pipe N has ended, however it ended. False, said on standard error, when N is no
 // pipe's read end.
 bool watch_front_end(const char *fd_text);
+
+// --progress-fd=N: from now on the steps and the passes' words go to pipe N as well
+// (console/progress_channel.h). False, said on standard error, when N is no pipe's write end.
+bool tell_front_end_progress(const char *fd_text);
 
 // Before the supply goes on, the file read and its configuration accepted: with --serial the
 // first unused record taken (its words over none of the file's, within the largest device).

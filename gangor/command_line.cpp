@@ -32,6 +32,8 @@ const struct long_option gangor_options[] = {
     {.name = "operator", .value_name = "TEXT", .help = "who runs the station, in every run's record"},
     {.name = "job", .value_name = "FILE", .help = "run the job FILE describes (pic17-job(5)), with no other word"},
     {.name = "check", .value_name = nullptr, .help = "with --job: check the job and say what it runs, running nothing"},
+    {.name = "verbose", .value_name = nullptr,
+     .help = "on a terminal, show each run's output above the ports' lines as it ends"},
 };
 
 // What the job file says instead, for an option that cannot stand beside --job; nullptr for one
@@ -52,19 +54,20 @@ const struct long_option_table gangor_option_table = {
     .count = sizeof gangor_options / sizeof gangor_options[0],
 };
 
-// "1,2,3": each LPT number once.
+// "1,2,3": each LPT number once, kept in port order.
 bool read_ports(const char *word, struct gangor_request *request) {
-  request->port_count = 0;
+  bool given[GANGOR_MAX_PORTS + 1] = {};
   for (const char *p = word;; p++) {
-    if (*p < '1' || *p > '3' || request->port_count == GANGOR_MAX_PORTS) return false;
-    int lpt = *p - '0';
-    for (int k = 0; k < request->port_count; k++)
-      if (request->ports[k] == lpt) return false;
-    request->ports[request->port_count++] = lpt;
-    if (p[1] == '\0') return true;
+    if (*p < '1' || *p > '3' || given[*p - '0']) return false;
+    given[*p - '0'] = true;
+    if (p[1] == '\0') break;
     if (p[1] != ',') return false;
     p++;
   }
+  request->port_count = 0;
+  for (int lpt = 1; lpt <= GANGOR_MAX_PORTS; lpt++)
+    if (given[lpt]) request->ports[request->port_count++] = lpt;
+  return true;
 }
 
 // 0 to 32767, as etchor takes it; etchor reads it again, this only spares a run per port.
@@ -108,7 +111,8 @@ bool job_words_accepted(int words, char *argv[], const struct given_options *giv
 const struct tool_help gangor_help = {
     .name = "gangor",
     .usage = "filename lpt_numbers delay [CONFIG]",
-    .summary = "Programs one HEX file on several programmers at once, one etchor run per port.",
+    .summary = "Programs one HEX file on several programmers at once, one etchor run per port; on a terminal,\n"
+               "a screen of the ports and trays one after another.",
     .arguments =
         "  filename      the Intel HEX file to program\n"
         "  lpt_numbers   the ports, 1 to 3, separated by commas: 1,2,3\n"
@@ -125,7 +129,8 @@ const struct tool_help gangor_help = {
         "  7      a part refused untouched: the set-up is wrong (file, port, --protect, serial numbers)\n"
         "  8      the job file refused (each mistake said with its key and line); nothing started\n"
         "  23     the record file cannot be used, or a record did not reach it\n"
-        "  Of several, the later; a gangor ended by a signal ends by it once every run has ended.\n",
+        "  Of several, the later; a session of trays on a terminal ends with its last tray's; a gangor\n"
+        "  ended by a signal ends by it once every run has ended.\n",
 };
 
 bool read_gangor_command_line(int argc, char *argv[], struct gangor_request *request) {
@@ -142,6 +147,7 @@ bool read_gangor_command_line(int argc, char *argv[], struct gangor_request *req
   request->operator_name = option_value(&given, &gangor_option_table, "operator");
   request->job = option_value(&given, &gangor_option_table, "job");
   request->check = option_given(&given, &gangor_option_table, "check");
+  request->verbose = option_given(&given, &gangor_option_table, "verbose");
   if (request->job != nullptr) return job_words_accepted(words, argv, &given, request);
   if (request->check) {
     note_on_stderr("Error - --check needs --job=FILE: it checks a job file\n");

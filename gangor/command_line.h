@@ -13,7 +13,7 @@
 
 struct gangor_request {
   const char *file_name;
-  int ports[GANGOR_MAX_PORTS];  // LPT numbers, in the order given
+  int ports[GANGOR_MAX_PORTS];  // LPT numbers, in port order whatever the order given
   int port_count;
   const char *delay;
   bool config;
@@ -30,6 +30,7 @@ struct gangor_request {
   const char *operator_name;
   const char *job;      // --job, or nullptr: the rest of the request comes from it
   bool check;           // --check: the job checked and said, nothing run
+  bool verbose;         // --verbose: each run's output on a screen as well
 };
 
 extern const struct tool_help gangor_help;

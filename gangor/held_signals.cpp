@@ -1,5 +1,6 @@
 #include "gangor/held_signals.h"
 
+#include <sys/signalfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -23,6 +24,10 @@ uint64_t bit(int sig) { return uint64_t{1} << (sig - 1); }
 
 int set_mask(int how, const uint64_t *set, uint64_t *old) {
   return static_cast<int>(syscall(SYS_rt_sigprocmask, how, set, old, KERNEL_SET_SIZE));
+}
+
+int signal_descriptor(uint64_t set) {
+  return static_cast<int>(syscall(SYS_signalfd4, -1, &set, KERNEL_SET_SIZE, SFD_NONBLOCK | SFD_CLOEXEC));
 }
 
 int wait_in(uint64_t set, const struct timespec *timeout) {
@@ -66,9 +71,17 @@ void hold_signals(struct held_signals *held) {
   signal(SIGPIPE, SIG_IGN);
   // Ignored, it would have the kernel reap the runs before gangor could learn how they ended.
   signal(SIGCHLD, SIG_DFL);
+  held->fd = signal_descriptor(blocked);
+  held->fd_error = held->fd < 0 ? errno : 0;
 }
 
-int next_signal(const struct held_signals *held) { return wait_in(held->terminating | bit(SIGCHLD), nullptr); }
+int take_signal(const struct held_signals *held) {
+  struct signalfd_siginfo info {};
+  ssize_t got;
+  do got = read(held->fd, &info, sizeof info);
+  while (got < 0 && errno == EINTR);
+  return got == static_cast<ssize_t>(sizeof info) ? static_cast<int>(info.ssi_signo) : 0;
+}
 
 int pending_terminating_signal(const struct held_signals *held) {
   const struct timespec now = {0, 0};

@@ -95,6 +95,11 @@ int main(int argc, char *argv[]) {
     return gangor_exit_status({.end = GANGOR_JOB_CHECKED});
   }
 
+  if (gang.signals.fd < 0) {
+    fprintf(stderr, "Error - cannot wait for the runs' signals: %s\n", strerror(gang.signals.fd_error));
+    return gangor_exit_status({.end = GANGOR_NOT_STARTED});
+  }
+
   static char etchor[PATH_MAX];
   if (!choose_etchor(request.etchor, etchor, sizeof etchor)) {
     fprintf(stderr, "Error - cannot run %s: %s\n", etchor, strerror(errno));
@@ -120,17 +125,36 @@ int main(int argc, char *argv[]) {
       fprintf(stderr, "Error - cannot use the session log %s: %s\n", log.c_str(), why);
       return gangor_exit_status({.end = GANGOR_NOT_STARTED});
     }
-    log_line(&report, session_line(&request).c_str());
   }
 
-  start_runs(&gang, &request, etchor);
-  wait_for_runs(&gang, report_run, &report);
-  print_summary(&report);
-  if (gang.signal_number != 0) end_by_signal(gang.signal_number);
-  return gangor_exit_status({.end = GANGOR_ALL_RAN,
-                             .rejected = report.count[OUTCOME_REJECTED],
-                             .untouched = report.count[OUTCOME_UNTOUCHED],
-                             .run_again = report.count[OUTCOME_LINK_FAULT] + report.count[OUTCOME_INTERRUPTED] +
-                                          report.count[OUTCOME_UNKNOWN],
-                             .record_failed = report.record_failed});
+  static struct screen screen;
+  report.screen = screen_open(&screen, request.verbose, report.log_fd >= 0 ? log.c_str() : nullptr) ? &screen : nullptr;
+  // Only moving lines show where a run is.
+  gang.progress = report.screen != nullptr && screen.redraws;
+  const struct run_watch watch = {.ended = report_run, .heard = hear_run, .turn = report_turn, .context = &report};
+  struct gangor_result result {};
+  for (;;) {
+    begin_report_tray(&report);
+    if (report.log_fd >= 0) log_line(&report, session_line(&request).c_str());
+    if (report.screen != nullptr) screen_begin_tray(&screen, &request);
+    start_runs(&gang, &request, etchor);
+    wait_for_runs(&gang, &watch);
+    print_summary(&report);
+    int sig = report.screen != nullptr ? screen_end_tray(&screen, &gang.signals) : 0;
+    if (gang.signal_number != 0) sig = gang.signal_number;
+    if (sig != 0) end_by_signal(sig);
+    result = {.end = GANGOR_ALL_RAN,
+              .rejected = report.count[OUTCOME_REJECTED],
+              .untouched = report.count[OUTCOME_UNTOUCHED],
+              .run_again = report.count[OUTCOME_LINK_FAULT] + report.count[OUTCOME_INTERRUPTED] +
+                           report.count[OUTCOME_UNKNOWN],
+              .record_failed = report.record_failed};
+    // Records that do not reach their file end the session: every later part would lack one.
+    if (report.screen == nullptr || result.record_failed) break;
+    if (!screen_next_tray(&screen, &gang.signals, &sig)) {
+      if (sig != 0) end_by_signal(sig);
+      break;
+    }
+  }
+  return gangor_exit_status(result);
 }

@@ -4,6 +4,8 @@
 // anonymous file of gangor's, and it holds one end of a pipe whose other end only gangor
 // has, so that it stops as on SIGTERM once gangor is gone, however gangor ended. Nothing is
 // made, opened or removed by name for a run: there is nothing in TMPDIR to swap or to fill.
+// For a screen, each run also says where it is on a pipe of its own (etchor --progress-fd),
+// read as it goes while gangor waits for the runs and their signals in one poll.
 #ifndef GANGOR_PORT_RUNS_H
 #define GANGOR_PORT_RUNS_H
 
@@ -23,6 +25,9 @@ struct port_run {
   int output_fd;       // its standard output and error, or -1
   int record_fd;       // its record line (etchor --record-fd), or -1
   int watch_fd;        // while it runs: the pipe's end whose closing stops it, else -1
+  int progress_fd;     // the read end of its progress channel until that closes, or -1
+  char heard[256];     // the start of a progress line not ended yet
+  size_t heard_used;
   int64_t started_ms;  // the wall clock at its start, in ms since 1970
   int64_t started_ns;  // the monotonic clock then
 };
@@ -32,6 +37,18 @@ struct gang {
   int count;
   struct held_signals signals;
   int signal_number;  // the first terminating signal that came, or 0
+  bool progress;      // each run to say where it is (a screen shows it)
+};
+
+// What wait_for_runs tells, and asks, as it waits.
+struct run_watch {
+  void (*ended)(struct port_run *run, void *context);
+  // A line of the run's progress channel, without its line end.
+  void (*heard)(struct port_run *run, const char *line, void *context);
+  // Before each wait: how long the wait may last (ms, -1 for as long as it takes) and, in
+  // `write_fd`, a descriptor whose room to write is waited for as well (or -1).
+  int (*turn)(void *context, int *write_fd);
+  void *context;
 };
 
 // The etchor to run, in `path`: `given` if not null, else the one beside this program, else
@@ -44,9 +61,10 @@ bool choose_etchor(const char *given, char *path, size_t size);
 void start_runs(struct gang *gang, const struct gangor_request *request, const char *etchor);
 
 // Waits until every run has ended, calling `ended` for each as it does (for one not started,
-// first); a terminating signal is passed on to every run still going, each of which then
-// switches its supply off, writes its record and ends by it.
-void wait_for_runs(struct gang *gang, void (*ended)(struct port_run *run, void *context), void *context);
+// first), after the last of its progress lines; a terminating signal is passed on to every
+// run still going, each of which then switches its supply off, writes its record and ends by
+// it. The watch's `heard` and `turn` may be nullptr.
+void wait_for_runs(struct gang *gang, const struct run_watch *watch);
 
 // The run's descriptors closed, once it has been reported.
 void close_run(struct port_run *run);

@@ -86,8 +86,14 @@ void write_log(struct gang_report *report, const std::string &text) {
   int error = write_in_place(report->log_fd, text.data(), text.size());
   if (error == 0) return;
   report->log_failed = true;
+  std::string said = std::string("Error - the session log ") + report->log_path + " could not be written: " +
+                     strerror(error) + "\n";
+  if (report->screen != nullptr) {
+    report->screen->after += said;
+    return;
+  }
   fflush(stdout);
-  fprintf(stderr, "Error - the session log %s could not be written: %s\n", report->log_path, strerror(error));
+  fputs(said.c_str(), stderr);
 }
 
 // For a run that wrote no record of its own: gangor's, in its place.
@@ -102,33 +108,70 @@ void record_in_place_of(struct gang_report *report, const struct port_run *run, 
            ": " + strerror(error) + "\n" + line + "\n";
 }
 
+// Each run's lines once every run before it has had its own out.
+void show_in_port_order(struct gang_report *report, int index, const std::string &err, const std::string &out) {
+  report->ended[index] = true;
+  report->held_err[index] = err;
+  report->held_out[index] = out;
+  for (; report->shown < report->gang->count && report->ended[report->shown]; report->shown++) {
+    fflush(stdout);
+    fputs(report->held_err[report->shown].c_str(), stderr);
+    fflush(stderr);
+    fputs(report->held_out[report->shown].c_str(), stdout);
+    fflush(stdout);
+  }
+}
+
 }  // namespace
+
+void begin_report_tray(struct gang_report *report) {
+  for (auto &ports : report->ports)
+    for (int &lpt : ports) lpt = 0;
+  for (int &count : report->count) count = 0;
+  for (int k = 0; k < GANGOR_MAX_PORTS; k++) {
+    report->ended[k] = false;
+    report->held_err[k].clear();
+    report->held_out[k].clear();
+  }
+  report->shown = 0;
+  report->record_failed = false;
+}
 
 void report_run(struct port_run *run, void *context) {
   auto *report = static_cast<struct gang_report *>(context);
   struct run_verdict verdict = judge_run(run, report->etchor, report->gang->signal_number);
   std::string output = output_of(run);
   std::string said = after_port(run->lpt, output);
+  std::string errors;
   std::string record = verdict.record;
   if (record.empty()) {
     record = record_of_unrecorded_run(run, report->request, &verdict, report->gang->signal_number, output);
-    record_in_place_of(report, run, record, &said);
+    record_in_place_of(report, run, record, &errors);
   } else if (verdict.record_file_errno != 0) {
     report->record_failed = true;
-    said += "Error - LPT" + std::to_string(run->lpt) + "'s record could not be written to " + report->request->record +
-            ": " + strerror(verdict.record_file_errno) + "\n";
+    errors += "Error - LPT" + std::to_string(run->lpt) + "'s record could not be written to " +
+              report->request->record + ": " + strerror(verdict.record_file_errno) + "\n";
   }
-  fflush(stdout);
-  fputs(said.c_str(), stderr);
-  fflush(stderr);
-  std::string line = "LPT" + std::to_string(run->lpt) + ": " + describe_device(record.c_str()) + ", " +
-                     describe_checksum(record.c_str(), verdict.outcome) + ", serial " +
-                     describe_serial(record.c_str()) + ": " + describe_result(verdict) + "\n";
-  fputs(line.c_str(), stdout);
-  fflush(stdout);
-  write_log(report, said + line);
+  const std::string port = "LPT" + std::to_string(run->lpt) + ": ";
+  std::string line = describe_device(record.c_str()) + ", " + describe_checksum(record.c_str(), verdict.outcome) +
+                     ", serial " + describe_serial(record.c_str()) + ": " + describe_result(verdict);
+  write_log(report, said + errors + port + line + "\n");
+  int index = static_cast<int>(run - report->gang->runs);
+  if (report->screen != nullptr) screen_port_ended(report->screen, index, verdict.outcome, line, said, errors);
+  else show_in_port_order(report, index, said + errors, port + line + "\n");
   report->ports[verdict.outcome][report->count[verdict.outcome]++] = run->lpt;
   close_run(run);
+}
+
+void hear_run(struct port_run *run, const char *line, void *context) {
+  auto *report = static_cast<struct gang_report *>(context);
+  if (report->screen != nullptr) screen_heard(report->screen, static_cast<int>(run - report->gang->runs), line);
+}
+
+int report_turn(void *context, int *write_fd) {
+  auto *report = static_cast<struct gang_report *>(context);
+  *write_fd = -1;
+  return report->screen != nullptr ? screen_turn(report->screen, write_fd) : -1;
 }
 
 void print_summary(struct gang_report *report) {
@@ -146,8 +189,10 @@ void print_summary(struct gang_report *report) {
   }
   if (report->log_fd >= 0) summary += std::string("; output in ") + report->log_path;
   summary += "\n";
-  fputs(summary.c_str(), stdout);
-  fflush(stdout);
+  if (report->screen == nullptr) {
+    fputs(summary.c_str(), stdout);
+    fflush(stdout);
+  }
   write_log(report, summary);
 }
 

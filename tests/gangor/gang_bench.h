@@ -3,7 +3,14 @@
 #ifndef TESTS_GANGOR_GANG_BENCH_H
 #define TESTS_GANGOR_GANG_BENCH_H
 
+#include <sys/types.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/hex_records.h"
@@ -47,6 +54,50 @@ inline std::string outcome_of_port(const std::string &out, int lpt) {
   if (result == std::string::npos) return "";
   std::string rest = line.substr(result + 2);
   return rest.substr(0, rest.find_first_of(" :"));
+}
+
+// The runs of gangor `pid`, each with the port it was started on.
+struct gang_child {
+  pid_t pid;
+  int lpt;
+};
+inline std::vector<gang_child> gang_children(pid_t pid) {
+  std::vector<gang_child> found;
+  std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  for (pid_t child; list >> child;) {
+    // etchor's words end "-- FILE LPT DELAY [CONFIG]".
+    std::ifstream cmdline("/proc/" + std::to_string(child) + "/cmdline");
+    std::vector<std::string> words;
+    for (std::string word; std::getline(cmdline, word, '\0');) words.push_back(word);
+    for (size_t k = 0; k + 2 < words.size(); k++)
+      if (words[k] == "--") found.push_back({child, std::stoi(words[k + 2])});
+  }
+  return found;
+}
+
+// The run of that port, or 0.
+inline pid_t gang_child_on(pid_t gangor, int lpt) {
+  for (const gang_child &child : gang_children(gangor))
+    if (child.lpt == lpt) return child.pid;
+  return 0;
+}
+
+// The state letter of /proc/PID/stat: 'T' for a stopped process; 0 for none.
+inline char process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t end = text.rfind(") ");
+  return end == std::string::npos ? 0 : text[end + 2];
+}
+
+// Until `holds` does, polled; false after `seconds`.
+inline bool eventually(const std::function<bool()> &holds, int seconds = 60) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
 }
 
 #endif

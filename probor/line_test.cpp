@@ -7,6 +7,7 @@
 #include "console/stderr_note.h"
 #include "link/line_levels.h"
 #include "link/port_lines.h"
+#include "link/wait_times.h"
 #include "link/waits.h"
 #include "console/keyboard.h"
 
@@ -55,6 +56,8 @@ bool run_line_steps(const struct programmer_link *link) {
     set_data_lines(link, step.data);
     // A device's clock may move only once its supply has settled; the programmer's too.
     if ((step.data & DATA_VPP) && !vpp_was_on) usec_delay(link, SUPPLY_SETTLE_USEC);
+    // Data in is read below: the lines just set must settle first, whatever the printing takes.
+    usec_delay(link, DATA_LINE_SETTLE_USEC);
     printf("Step %d of %d - %s\n", i + 1, LINE_STEPS, step.what);
     printf("Data in (status bit 6, pin 10) reads %d\n", data_in_line() ? 1 : 0);
     printf(i + 1 < LINE_STEPS ? "Hit a key for the next step\n" : "Hit a key to end the test\n");

@@ -63,10 +63,9 @@ void say_serial_number(const struct etchor_production *run, const char *after) {
   if (value[0] != '\0') snprintf(shown, sizeof shown, "%s", value + 1);
   else snprintf(shown, sizeof shown, "line %d", run->serial.line);
   progress_channel_say("serial", shown);
-  fflush(stdout);
-  fprintf(stderr, "Serial number%s from %s, line %d: 0x%4.4x to 0x%4.4x%s\n", value, run->serial_path, run->serial.line,
-          static_cast<unsigned>(run->serial.address),
-          static_cast<unsigned>(run->serial.address + static_cast<uint32_t>(run->serial.word_count) - 1), after);
+  note_on_stderr("Serial number%s from %s, line %d: 0x%4.4x to 0x%4.4x%s\n", value, run->serial_path, run->serial.line,
+                 static_cast<unsigned>(run->serial.address),
+                 static_cast<unsigned>(run->serial.address + static_cast<uint32_t>(run->serial.word_count) - 1), after);
 }
 
 // A mark that could not be written: said with the number and why, the record let go.
@@ -199,8 +198,7 @@ bool open_etchor_production(struct etchor_production *run, const struct etchor_o
   run->roles_refused = started && file_in_two_roles(roles, sizeof roles / sizeof roles[0], pair, run->roles_line,
                                                     sizeof run->roles_line);
   if (run->roles_refused) {
-    fflush(stdout);
-    fprintf(stderr, "%s\n", run->roles_line);
+    note_on_stderr("%s\n", run->roles_line);
   }
   // A record appended to the serial numbers or the program would spoil them: as a record file
   // refused, it is not written.
@@ -220,8 +218,7 @@ bool watch_front_end(const char *fd_text) {
   if (errno == 0 && end != fd_text && *end == '\0' && fd > 2 && fd < INT32_MAX)
     error = watch_parent_pipe(static_cast<int>(fd));
   if (error == 0) return true;
-  fflush(stdout);
-  fprintf(stderr, "%s (--parent-fd=%s: %s)\n", PARENT_FD_REFUSED_MESSAGE, fd_text, strerror(error));
+  note_on_stderr("%s (--parent-fd=%s: %s)\n", PARENT_FD_REFUSED_MESSAGE, fd_text, strerror(error));
   return false;
 }
 
@@ -230,8 +227,7 @@ bool tell_front_end_progress(const char *fd_text) {
   int error = EINVAL;
   if (unsigned_argument(fd_text, INT32_MAX, &fd) && fd > 2) error = progress_channel_open(static_cast<int>(fd));
   if (error == 0) return true;
-  fflush(stdout);
-  fprintf(stderr, "%s (--progress-fd=%s: %s)\n", PROGRESS_FD_REFUSED_MESSAGE, fd_text, strerror(error));
+  note_on_stderr("%s (--progress-fd=%s: %s)\n", PROGRESS_FD_REFUSED_MESSAGE, fd_text, strerror(error));
   return false;
 }
 
@@ -314,8 +310,7 @@ bool choose_part_serial_number(struct etchor_production *run, const struct file_
              "The device holds %s (%s, line %d), which is marked used: a part programmed before, or a copy of "
              "one; nothing was programmed",
              number_text(&duplicate, number, sizeof number), run->serial_path, duplicate.line);
-    fflush(stdout);
-    fprintf(stderr, "%s\n", run->record.message);
+    note_on_stderr("%s\n", run->record.message);
     let_serial_number_go(&run->serial);
     // The record names the number the part holds; the one taken for it was never its.
     run->serial = duplicate;
@@ -393,8 +388,7 @@ bool finish_part(struct etchor_production *run, struct etchor_result result) {
   } else {
     said = "kept for this part (marked taken): run it again to finish it with this number";
   }
-  fflush(stdout);
-  fprintf(stderr, "Serial number from %s, line %d: %s\n", run->serial_path, run->serial.line, said);
+  note_on_stderr("Serial number from %s, line %d: %s\n", run->serial_path, run->serial.line, said);
   // Spent: as used, but for a part that failed.
   bool spent = run->programming && run->outcome == OUTCOME_REJECTED && run->spend_failed;
   let_serial_number_go(&run->serial);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/messages.h"
+#include "console/stderr_note.h"
 #include "device/device_types.h"
 
 namespace {
@@ -38,9 +39,8 @@ void report_program_result(const struct sequence_result *result, const struct de
 }
 
 void report_identification_lost(const struct device_image *image) {
-  fflush(stdout);
-  fprintf(stderr,
-          "The device could not be identified (its identification read lost a command): nothing was programmed\n");
+  note_on_stderr("The device could not be identified (its identification read lost a command): nothing was "
+                 "programmed\n");
   const struct sequence_result lost = {TRANSMISSION_ERROR, USER_AREA, 0, 0};
   report_program_result(&lost, image, nullptr);
 }

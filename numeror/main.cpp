@@ -18,9 +18,8 @@ int main(int argc, char *argv[]) {
   if (request.release != nullptr) {
     enum release_result released = release_taken_numbers(request.file_name, request.release, why, sizeof why);
     if (released != RELEASED) {
-      fflush(stdout);
-      fprintf(stderr, "Error - %s%s\n", released == RELEASE_FILE_REFUSED ? "cannot use the serial-number file: " : "",
-              why);
+      note_on_stderr("Error - %s%s\n", released == RELEASE_FILE_REFUSED ? "cannot use the serial-number file: " : "",
+                     why);
     }
     return numeror_exit_status({.end = NUMEROR_RELEASE_ENDED, .release = released});
   }

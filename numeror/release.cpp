@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/command_words.h"
+#include "console/stderr_note.h"
 #include "platform/in_place_file.h"
 #include "production/serial_file_reader.h"
 
@@ -124,8 +125,7 @@ enum release_result release_taken_numbers(const char *path, const char *which, c
     else snprintf(shown, sizeof shown, "The serial number of line %d", record.line);
     // A run finishing its part holds it: the part is being given its own number.
     if (lock_byte(serial.fd, record.offset) != 0) {
-      fflush(stdout);
-      fprintf(stderr, "%s is held by a run still going: left taken\n", shown);
+      note_on_stderr("%s is held by a run still going: left taken\n", shown);
       continue;
     }
     hold_serial_record(&serial, &record);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/delay_warning.h"
+#include "console/stderr_note.h"
 #include "production/run_record.h"
 #include "common/start_up.h"
 #include "link/port_lines.h"
@@ -57,8 +58,7 @@ int main(int argc, char *argv[]) {
   if (started != START_UP_DONE)
     return end_probor_run(&record, subcommand, {.end = PROBOR_START_UP_REFUSED, .start_up = started});
   if (two_roles) {
-    fflush(stdout);
-    fprintf(stderr, "%s\n", record.message);
+    note_on_stderr("%s\n", record.message);
     return end_probor_run(&record, subcommand, {.end = PROBOR_FILE_IN_TWO_ROLES});
   }
   if (!record_opened) return end_probor_run(&record, subcommand, {.end = PROBOR_RECORD_REFUSED});

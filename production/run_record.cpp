@@ -330,8 +330,7 @@ bool record_copy_open(struct run_record *record, const char *option) {
     record->copy_fd = static_cast<int>(fd);
     return true;
   }
-  fflush(stdout);
-  fprintf(stderr, "Error - --record-fd=%s: not a descriptor above 2 open for writing\n", option);
+  note_on_stderr("Error - --record-fd=%s: not a descriptor above 2 open for writing\n", option);
   return false;
 }
 

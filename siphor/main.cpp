@@ -48,8 +48,7 @@ int main(int argc, char *argv[]) {
   if (started != START_UP_DONE)
     return end_siphor_run(&record, {.end = SIPHOR_START_UP_REFUSED, .start_up = started});
   if (two_roles) {
-    fflush(stdout);
-    fprintf(stderr, "%s\n", record.message);
+    note_on_stderr("%s\n", record.message);
     return end_siphor_run(&record, {.end = SIPHOR_FILE_IN_TWO_ROLES});
   }
   if (!record_opened) return end_siphor_run(&record, {.end = SIPHOR_RECORD_REFUSED});

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "production/store.h"
+#include "console/stderr_note.h"
 #include "storor/command_line.h"
 #include "storor/exit_status.h"
 
@@ -13,8 +14,7 @@ namespace {
 int ended(enum store_status status) { return storor_exit_status({.end = STOROR_STORE_ENDED, .store = status}); }
 
 int refused(const store_result &r) {
-  fflush(stdout);
-  fprintf(stderr, "Error - %s\n", r.message.c_str());
+  note_on_stderr("Error - %s\n", r.message.c_str());
   return ended(r.status);
 }
 

@@ -117,6 +117,8 @@ void report_run(struct port_run *run, void *context) {
     report->record_failed = true;
     said += "Error - LPT" + std::to_string(run->lpt) + "'s record could not be written to " + report->request->record +
             ": " + strerror(verdict.record_file_errno) + "\n";
+  } else if (!record_file_has_line(run, report->record_fd, record)) {
+    record_in_place_of(report, run, record, &said);
   }
   fflush(stdout);
   fputs(said.c_str(), stderr);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/gangor/gang_bench.h"
+#include "tests/support/device_check_counts.h"
 #include "tests/support/sim_log.h"
 
 namespace {
@@ -83,6 +84,11 @@ TEST(Gangor, TheOutcomesOfThePortsDecideTheStatus) {
       {"a missing port before all", "ports=0x378,0x278,0", {"fail=40", "hard=1:30", ""},
        {"link-fault", "rejected", "untouched"}, 7,
        "3 ports: 0 programmed, 1 rejected (LPT2), 1 untouched (LPT3), 1 link-fault (LPT1)"},
+      // A lost identification read programs nothing; a verify read that lost its command is
+      // the link's fault, not the part's.
+      {"lost reads are never rejected parts", PORTS,
+       {"fail=" + std::to_string(ID_READ), "fail=" + std::to_string(verify_reset(3) + 3), ""},
+       {"link-fault", "link-fault", "programmed"}, 6, "3 ports: 1 programmed, 2 link-fault (LPT1, LPT2)"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,6 +103,9 @@ TEST(Gangor, TheOutcomesOfThePortsDecideTheStatus) {
     std::string expected = c.summary;
     for (std::string *text : {&summary, &expected}) std::sort(text->begin(), text->end());
     EXPECT_EQ(summary, expected) << lines_of(r.out).back();
+    // No fault reached the device as a command it does not know.
+    for (int lpt = 1; lpt <= 3; lpt++)
+      if (file_exists(b.log(lpt))) expect_clean_sim_log(read_file(b.log(lpt)));
   }
 }
 

@@ -18,7 +18,6 @@ The plan (parts, faults, kills, delays) is drawn from a seed, which a failure na
     gang_load_test.py BUILD_DIR [SEED]
 """
 import concurrent.futures
-import json
 import os
 import random
 import shutil
@@ -30,6 +29,9 @@ import threading
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from run_files import hex_words, record_lines  # noqa: E402
+
 BUILD = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else "build"
 SEEDS = [int(sys.argv.pop(1))] if len(sys.argv) > 1 else [11, 12]
 SESSIONS = 66          # of three ports each, three at once: about 200 runs a seed
@@ -38,42 +40,12 @@ CHECK = 0x4000 + 16    # the check's increments on a new PIC17C766, before the p
 ERASED = 0xFFFF
 
 
-def hex_words(path):
-    """{word address: word} of a chip file."""
-    words, upper = {}, 0
-    if not os.path.exists(path):
-        return words
-    with open(path) as f:
-        for line in f:
-            line = line.strip()
-            if not line.startswith(":"):
-                continue
-            b = bytes.fromhex(line[1:])
-            count, offset, kind = b[0], b[1] << 8 | b[2], b[3]
-            if kind == 4:
-                upper = (b[4] << 8 | b[5]) << 16
-            elif kind == 0:
-                for k in range(0, count, 2):
-                    words[(upper + offset + k) // 2] = b[4 + k] | b[5 + k] << 8
-    return words
-
-
 def records_of(path):
     """Every line of the record file that is a JSON object; the count of those that are not."""
-    records, torn = [], 0
     if not os.path.exists(path):
-        return records, torn
+        return [], 0
     with open(path, "rb") as f:
-        for line in f.read().split(b"\n")[:-1]:
-            try:
-                record = json.loads(line)
-            except ValueError:
-                record = None
-            if isinstance(record, dict):
-                records.append(record)
-            else:
-                torn += 1
-    return records, torn
+        return record_lines(f.read().split(b"\n")[:-1])
 
 
 def alive(pid):

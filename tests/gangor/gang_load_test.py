@@ -149,8 +149,9 @@ class Load:
                 parts.append(self.parts)
                 self.parts += 1
             tray = {port: part for port, part in enumerate(parts, 1)}
-            if plan["mistake"] and self.done and len(tray) < 3:
-                done = sorted(self.done)
+            # Not one a kill left a journal beside: its file changes once a run takes that in.
+            done = sorted(part for part in self.done if not os.path.exists(self.chip(part) + ".journal"))
+            if plan["mistake"] and done and len(tray) < 3:
                 part = done[int(plan["pick"] * len(done))]
                 self.done.discard(part)
                 tray[len(tray) + 1] = part

@@ -151,6 +151,8 @@ void report_run(struct port_run *run, void *context) {
     report->record_failed = true;
     errors += "Error - LPT" + std::to_string(run->lpt) + "'s record could not be written to " +
               report->request->record + ": " + strerror(verdict.record_file_errno) + "\n";
+  } else if (!record_file_has_line(run, report->record_fd, record)) {
+    record_in_place_of(report, run, record, &errors);
   }
   const std::string port = "LPT" + std::to_string(run->lpt) + ": ";
   std::string line = describe_device(record.c_str()) + ", " + describe_checksum(record.c_str(), verdict.outcome) +

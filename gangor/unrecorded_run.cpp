@@ -135,7 +135,34 @@ int shell_status(const struct port_run *run, int stopped_by) {
   return WEXITSTATUS(run->wait_status);
 }
 
+// Whether `whole` (a line and its end) is one of the file's lines, read a block at a time
+// from the end; an unreadable file is taken to have it.
+bool file_has_whole_line(int fd, const std::string &whole) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  const off_t block = 65536;
+  std::string seen;  // the file from `start` on, as far as a match could reach
+  for (off_t end = st.st_size; end > 0;) {
+    off_t start = end > block ? end - block : 0;
+    std::string chunk(static_cast<size_t>(end - start), '\0');
+    if (pread(fd, chunk.data(), chunk.size(), start) != static_cast<ssize_t>(chunk.size())) return true;
+    seen = chunk + seen.substr(0, whole.size());
+    // A match at the block's first byte is judged with the byte before it, in the next block.
+    for (size_t at = seen.find(whole); at != std::string::npos; at = seen.find(whole, at + 1)) {
+      if (at > 0 && seen[at - 1] == '\n') return true;
+      if (at == 0 && start == 0) return true;
+    }
+    end = start;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool record_file_has_line(const struct port_run *run, int record_fd, const std::string &line) {
+  if (record_fd < 0 || !run->started || !WIFSIGNALED(run->wait_status)) return true;
+  return file_has_whole_line(record_fd, line + "\n");
+}
 
 std::string record_of_unrecorded_run(const struct port_run *run, const struct gangor_request *request,
                                      const struct run_verdict *verdict, int stopped_by, const std::string &output) {

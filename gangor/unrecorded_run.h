@@ -18,4 +18,11 @@
 std::string record_of_unrecorded_run(const struct port_run *run, const struct gangor_request *request,
                                      const struct run_verdict *verdict, int stopped_by, const std::string &output);
 
+// Whether the record file (`record_fd`) has the line a run handed gangor (`line`, without its
+// line end). A run writes that line to gangor first and to the record file after, so one
+// killed in between (a signal ended it) may have handed over a line the file never got;
+// looked for from the file's end, where it lands. True for a run that exited, whose write
+// ran to its end, and for a file gangor cannot read.
+bool record_file_has_line(const struct port_run *run, int record_fd, const std::string &line);
+
 #endif

@@ -1,6 +1,7 @@
 #include "production/run_record.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "device/device_types.h"
 #include "platform/clock.h"
 #include "platform/in_place_file.h"
+#include "platform/kernel_signals.h"
 #include "platform/privileges.h"
 #include "platform/run_guard.h"
 #include "platform/safe_text.h"
@@ -248,15 +250,23 @@ int append_record(struct run_record *record, int status, enum run_outcome outcom
                   size_t *size) {
   *size = 0;
   if (record->written) return 0;
+  // Once the record is begun a second signal's way out writes none: it waits until this one
+  // is written.
+  sigset_t held, before;
+  run_guard_recorded_signals(&held);
+  kernel_sigprocmask(SIG_BLOCK, &held, &before);
   record->written = 1;
-  if (record->fd < 0 && record->copy_fd < 0) return 0;
-  struct json_text json;
-  build_line(record, status, outcome, message, true, &json);
-  if (json.cut) build_line(record, status, outcome, message, false, &json);
-  record->line[json.used++] = '\n';
-  *size = json.used;
-  if (record->copy_fd >= 0) return append_copied(record, json.used);
-  return append_whole(record->fd, record->line, json.used);
+  int error = 0;
+  if (record->fd >= 0 || record->copy_fd >= 0) {
+    struct json_text json;
+    build_line(record, status, outcome, message, true, &json);
+    if (json.cut) build_line(record, status, outcome, message, false, &json);
+    record->line[json.used++] = '\n';
+    *size = json.used;
+    error = record->copy_fd >= 0 ? append_copied(record, json.used) : append_whole(record->fd, record->line, json.used);
+  }
+  kernel_sigprocmask(SIG_SETMASK, &before, nullptr);
+  return error;
 }
 
 // Where the record was to go, for the line that says it could not.

@@ -17,6 +17,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from run_files import record_lines  # noqa: E402
+
 BUILD = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else "build"
 TOOL_LIST = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(BUILD, "tests", "tool_list.txt")
 
@@ -101,16 +104,7 @@ class Bench:
             text = f.read()
         lines = text.split(b"\n")
         assert lines[-1] == b"", "the file ends with a whole line"
-        records, skipped = [], 0
-        for line in lines[:-1]:
-            try:
-                record = json.loads(line)
-            except ValueError:
-                record = None
-            if isinstance(record, dict):
-                records.append(record)
-            else:
-                skipped += 1
+        records, skipped = record_lines(lines[:-1])
         assert skipped == torn, "%d lines are no record" % skipped
         return records
 

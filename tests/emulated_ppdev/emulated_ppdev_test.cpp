@@ -386,9 +386,10 @@ TEST(emulated_ppdev, library_kept_signals_end_the_run_with_the_supply_off) {
     SCOPED_TRACE(sig);
     scratch_dir dir;
     write_file_bytes(dir.path + "/in.hex", three_words_with_config());
-    // The programming pass's second increment, after the check's.
-    std::string kill = "kill=" + std::to_string(check_increments() + 2) + ":" + std::to_string(sig);
-    tool_result r = run_in({"etchor", {"@/in.hex", "1", "0", "--record=@/run.json"}, kill, "", ""}, true, dir.path);
+    // The programming pass's second increment; --force leaves the check's out of the count.
+    std::string kill = "kill=2:" + std::to_string(sig);
+    tool_result r =
+        run_in({"etchor", {"--force", "@/in.hex", "1", "0", "--record=@/run.json"}, kill, "", ""}, true, dir.path);
     EXPECT_EQ(r.signal, sig) << "status " << r.status << "\n" << r.err;
     std::string name = "signal " + std::to_string(sig);
     EXPECT_NE(r.err.find("etchor: stopped by " + name + " while programming word 0x0001 (2 of 3); the supply is off\n"),

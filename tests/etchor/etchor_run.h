@@ -74,16 +74,6 @@ struct bench {
 
 inline void expect_clean_log(const bench &b) { expect_clean_sim_log(b.summary()); }
 
-// Transfer numbers (fail=): the identification read takes the first three (load address
-// and its word, read data); the check's read of the whole device (a new PIC17C766's 0x4000
-// words), in a power cycle of its own, a reset, read data and increment per word, then the
-// load of 0xFE00 and read data and increment per configuration location; then, when every
-// word of the file takes one trial pulse, the reset and 11 per word.
-inline const int ID_READ = 3;
-inline const int DEVICE_WORDS = WORDS_OF_766;
-inline int check_read(int device_words = DEVICE_WORDS) { return 1 + 2 * device_words + 2 + 2 * 16; }
-inline int programming_reset() { return ID_READ + check_read() + 1; }
-inline int verify_reset(int words) { return programming_reset() + 11 * words + 1; }
 inline const std::string ID = NEW_DEVICE_ID_REPORT;
 
 #endif

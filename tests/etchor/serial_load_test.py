@@ -21,30 +21,13 @@ import tempfile
 import threading
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from run_files import hex_words  # noqa: E402
+
 BUILD = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else "build"
 PARTS = 60
 RUNS = 300
 ERASED = 0xFFFF
-
-
-def hex_words(path):
-    """{word address: word} of a HEX file (the chip files the virtual programmer writes)."""
-    words, upper = {}, 0
-    if not os.path.exists(path):
-        return words
-    with open(path) as f:
-        for line in f:
-            line = line.strip()
-            if not line.startswith(":"):
-                continue
-            b = bytes.fromhex(line[1:])
-            count, offset, kind = b[0], b[1] << 8 | b[2], b[3]
-            if kind == 4:
-                upper = (b[4] << 8 | b[5]) << 16
-            elif kind == 0:
-                for k in range(0, count, 2):
-                    words[(upper + offset + k) // 2] = b[4 + k] | b[5 + k] << 8
-    return words
 
 
 class Load:

@@ -7,10 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/in_place_file.h"
@@ -295,20 +292,6 @@ TEST(SerialNumbers, APartThatCouldHoldTheStartOfTwoNumbersGetsNeither) {
   EXPECT_EQ(read_file(b.numbers)[0], ';');
 }
 
-// Until the process `pid` stands stopped (SIGSTOP): a state waited for, not a time.
-bool wait_until_stopped(int pid) {
-  for (int k = 0; k < 60000; k++) {
-    FILE *stat = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-    if (stat == nullptr) return false;
-    char state = '\0';
-    int scanned = fscanf(stat, "%*d (%*[^)]) %c", &state);
-    fclose(stat);
-    if (scanned == 1 && state == 'T') return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
 // The file edited in place (the lines before the record taken dropped, so that another
 // record stands where it was) or replaced by a copy while the run is stopped, before the
 // taken mark or before the used one: nothing is marked, the run ends with 24 and a line
@@ -340,7 +323,7 @@ TEST(SerialNumbers, AMarkLandsOnlyOnTheRecordTaken) {
     tool_session run(sim_tool("etchor"), b.arguments(c.options), tool_environment(b.environment("a.hex", c.stop)),
                      false);
     run.close_input();
-    ASSERT_TRUE(wait_until_stopped(run.pid()));
+    ASSERT_TRUE(run.wait_until_stopped());
     std::string now = read_file(b.numbers);
     if (c.replace) {
       write_file_bytes(b.dir + "/copy.num", now);

@@ -1,7 +1,7 @@
 // gangor and the signals that end processes: each terminating signal passed on to every run,
 // which switches its supply off and writes its record, before gangor ends by it; a gangor
 // killed outright stops every run as SIGTERM would; a run killed outright gets its record
-// from gangor.
+// from gangor; a tray interrupted is finished when run again.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,13 +10,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "production/record_fields.h"
 #include "tests/gangor/gang_bench.h"
+#include "tests/support/device_check_counts.h"
+#include "tests/support/sim_log.h"
 
 namespace {
 
@@ -175,6 +182,90 @@ TEST(GangorSignals, ARunKilledOutrightIsRecordedByGangor) {
     EXPECT_NE(record.find("\"state\":\"left for the next part\""), std::string::npos) << record;
   }
   EXPECT_EQ(by_gangor, 1);
+}
+
+// The run of `parent`'s that stands stopped (SIGSTOP), once one does: a state waited for.
+pid_t stopped_child_of(pid_t parent, int seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+      std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::string stat = file_exists(entry.path().string() + "/stat") ? read_file(entry.path().string() + "/stat") : "";
+      size_t after = stat.rfind(") ");
+      if (after == std::string::npos) continue;
+      char state = '\0';
+      int ppid = 0;
+      if (sscanf(stat.c_str() + after + 2, "%c %d", &state, &ppid) == 2 && ppid == parent && state == 'T')
+        return std::stoi(name);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+// A tray stopped in the middle, three ports under strict: a key on LPT1 once its number's
+// first word is in, a SIGINT sent to LPT2's run once both are, and the operator's Ctrl-C
+// reaching gangor while LPT3 verifies. Each part keeps its number taken; the same tray run
+// again finishes every part with its own number, each number used once, and the records say
+// so, port by port.
+TEST(GangorSignals, ATrayInterruptedIsFinishedWithItsOwnNumbersWhenRunAgain) {
+  gang_bench b;
+  const int pass = check_increments();  // then words 0 to 2, the number's at 0x40 and 0x41
+  tool_session session(sim_tool("gangor"), {"--serial=" + b.numbers, "--record=" + b.records, b.program, "1,2,3", "0"},
+                       tool_environment(b.env("strict," + PORTS,
+                                              {"key=" + std::to_string(pass + 4),
+                                               "kill=" + std::to_string(pass + 5) + ":" + std::to_string(SIGINT),
+                                               "kill=" + std::to_string(pass + 7) + ":" + std::to_string(SIGSTOP)})),
+                       false);
+  session.close_input();
+  ASSERT_TRUE(session.wait_for_output("LPT1: ", 120) && session.wait_for_output("LPT2: ", 120)) << session.output();
+  pid_t third = stopped_child_of(session.pid(), 120);
+  ASSERT_GT(third, 0);
+  session.send_signal(SIGINT);
+  kill(third, SIGCONT);
+  tool_result stopped = session.finish(120);
+  EXPECT_EQ(stopped.signal, SIGINT) << stopped.out << stopped.err;
+  for (int lpt = 1; lpt <= 3; lpt++) EXPECT_EQ(outcome_of_port(stopped.out, lpt), "interrupted") << stopped.out;
+  const std::string taken = read_file(b.numbers);
+  EXPECT_EQ(std::count(taken.begin(), taken.end(), '!'), 3) << taken;
+
+  tool_options options;
+  options.env = b.env("strict," + PORTS);
+  tool_result again = run_tool(sim_tool("gangor"), {"--serial=" + b.numbers, "--record=" + b.records, b.program,
+                                                    "1,2,3", "0"},
+                               options);
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_EQ(lines_of(again.out).back(), "3 ports: 3 programmed; output in " + b.records + ".log");
+  const std::string used = read_file(b.numbers);
+  EXPECT_EQ(std::count(used.begin(), used.end(), ';'), 3) << used;
+
+  // Port by port: interrupted with a number taken, then programmed with that number, resumed.
+  std::map<int, std::vector<std::string>> told;
+  for (const std::string &line : lines_of(read_file(b.records))) {
+    char value[64];
+    std::vector<std::string> story;
+    for (const char *path : {"port.lpt", "outcome", "serial.number", "serial.state"}) {
+      enum record_field_kind kind = record_field(line.c_str(), path, value, sizeof value);
+      story.push_back(kind == FIELD_STRING || kind == FIELD_NUMBER ? value : "-");
+    }
+    const bool resumed = line.find("\"resumed\":true") != std::string::npos;
+    told[std::stoi(story[0])].push_back(story[1] + " " + story[2] + " " + story[3] + (resumed ? " resumed" : ""));
+  }
+  std::set<unsigned> numbers;
+  for (int lpt = 1; lpt <= 3; lpt++) {
+    SCOPED_TRACE(lpt);
+    ASSERT_EQ(told[lpt].size(), 2u);
+    std::string number = told[lpt][0].substr(told[lpt][0].find(' ') + 1, 4);
+    EXPECT_EQ(told[lpt][0], "interrupted " + number + " taken");
+    EXPECT_EQ(told[lpt][1], "programmed " + number + " used resumed");
+    std::map<unsigned, unsigned> part = hex_words(read_file(b.chip(lpt)));
+    EXPECT_EQ(part[0x0040], 0xB600u | ((std::stoul(number) - 1000 + 0xE8) & 0xFF));
+    EXPECT_EQ(part[0x0041], 0xB603u);
+    numbers.insert(part[0x0040]);
+    expect_clean_sim_log(read_file(b.log(lpt)));
+  }
+  EXPECT_EQ(numbers.size(), 3u) << "every number in one part";
 }
 
 }  // namespace

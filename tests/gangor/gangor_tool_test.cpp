@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/gangor/gang_bench.h"
+#include "tests/support/device_check_counts.h"
 #include "tests/support/sim_log.h"
 
 namespace {
@@ -83,6 +84,11 @@ TEST(Gangor, TheOutcomesOfThePortsDecideTheStatus) {
       {"a missing port before all", "ports=0x378,0x278,0", {"fail=40", "hard=1:30", ""},
        {"link-fault", "rejected", "untouched"}, 7,
        "3 ports: 0 programmed, 1 rejected (LPT2), 1 untouched (LPT3), 1 link-fault (LPT1)"},
+      // A lost identification read programs nothing; a verify read that lost its command is
+      // the link's fault, not the part's.
+      {"lost reads are never rejected parts", PORTS,
+       {"fail=" + std::to_string(ID_READ), "fail=" + std::to_string(verify_reset(3) + 3), ""},
+       {"link-fault", "link-fault", "programmed"}, 6, "3 ports: 1 programmed, 2 link-fault (LPT1, LPT2)"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,6 +103,9 @@ TEST(Gangor, TheOutcomesOfThePortsDecideTheStatus) {
     std::string expected = c.summary;
     for (std::string *text : {&summary, &expected}) std::sort(text->begin(), text->end());
     EXPECT_EQ(summary, expected) << lines_of(r.out).back();
+    // No fault reached the device as a command it does not know.
+    for (int lpt = 1; lpt <= 3; lpt++)
+      if (file_exists(b.log(lpt))) expect_clean_sim_log(read_file(b.log(lpt)));
   }
 }
 
@@ -159,14 +168,20 @@ TEST(Gangor, KeepsEachSessionsOutputInItsLog) {
 
 // An etchor that writes its record without an outcome (an older one) is judged by its status,
 // the device it names and its message; a run that writes none at all is said to have none, its
-// outcome from how it ended, and gangor records it in its place.
+// outcome from how it ended, and gangor records it in its place. A run killed after it handed
+// gangor its line but before the record file took it has that line written by gangor, once.
 TEST(Gangor, JudgesARecordWithoutAnOutcomeByItsStatusAndARunWithoutOneByItsEnd) {
   scratch_dir dir;
   std::string fake = dir.path + "/etchor";
   write_file_bytes(fake,
                    "#!/bin/bash\n"
-                   "for word; do [[ $word == --record-fd=* ]] && fd=${word#--record-fd=}; done\n"
+                   "for word; do\n"
+                   "  [[ $word == --record-fd=* ]] && fd=${word#--record-fd=}\n"
+                   "  [[ $word == --record=* ]] && file=${word#--record=}\n"
+                   "done\n"
                    "[[ -n $RECORD ]] && printf '%s\\n' \"$RECORD\" >&\"$fd\"\n"
+                   "[[ -n $RECORD && $IN_FILE == yes ]] && printf '%s\\n' \"$RECORD\" >>\"$file\"\n"
+                   "[[ $AFTER -gt 0 ]] && printf '%*s\\n' \"$AFTER\" '' >>\"$file\"\n"
                    "[[ $END == kill ]] && kill -KILL $$\n"
                    "exit \"$END\"\n");
   chmod(fake.c_str(), 0755);
@@ -179,6 +194,8 @@ TEST(Gangor, JudgesARecordWithoutAnOutcomeByItsStatusAndARunWithoutOneByItsEnd) 
     std::string end;     // the exit status, or "kill"
     std::string line;    // the end of the port's line
     int status;
+    bool in_file = false;  // the fake wrote its record into the record file too
+    int after = 0;         // and then a line of this many spaces, as other runs' lines
   } cases[] = {
       {"a verified part", "{" + device + "\"status\":0,\"message\":\"Device programmed correctly\"}", "0",
        ": programmed", 0},
@@ -197,18 +214,28 @@ TEST(Gangor, JudgesARecordWithoutAnOutcomeByItsStatusAndARunWithoutOneByItsEnd) 
       {"no record, status 0", "", "0", ": programmed (status 0): ended without a record of its own", 0},
       {"no record, status 2", "", "2", ": unknown (status 2): ended without a record of its own", 6},
       {"killed", "", "kill", ": interrupted: ended by SIGKILL without a record of its own", 6},
+      {"killed between its two writes", "{" + device + "\"status\":0,\"outcome\":\"programmed\",\"message\":\"ok\"}",
+       "kill", ": programmed", 0},
+      {"killed after both", "{" + device + "\"status\":0,\"outcome\":\"programmed\",\"message\":\"ok\"}", "kill",
+       ": programmed", 0, true},
+      // Its line across the boundary of the blocks the file is read back in, from its end.
+      {"killed after both, other lines after it",
+       "{" + device + "\"status\":0,\"outcome\":\"programmed\",\"message\":\"ok\"}", "kill", ": programmed", 0, true,
+       65500},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     unlink(records.c_str());
     tool_options options;
-    options.env = {"RECORD=" + c.record, "END=" + c.end};
+    options.env = {"RECORD=" + c.record, "END=" + c.end, std::string("IN_FILE=") + (c.in_file ? "yes" : "no"),
+                   "AFTER=" + std::to_string(c.after)};
     tool_result r = run_tool(sim_tool("gangor"),
                              {"--etchor=" + fake, "--record=" + records, "--lot=L9", program, "1", "0"}, options);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     std::string line = line_of_port(r.out, 1);
     EXPECT_EQ(line.substr(line.size() - std::min(line.size(), c.line.size())), c.line) << line;
-    // The fake writes none into the file: only gangor's in place of a run without one.
+    // Unless told to, the fake writes none into the file: only gangor's in place of a run
+    // without one, and the line of one killed before the file had it.
     std::string kept = file_exists(records) ? read_file(records) : "";
     if (c.record.empty()) {
       EXPECT_NE(kept.find("\"outcome\":\"" + outcome_of_port(r.out, 1) + "\""), std::string::npos) << kept;
@@ -217,7 +244,9 @@ TEST(Gangor, JudgesARecordWithoutAnOutcomeByItsStatusAndARunWithoutOneByItsEnd) 
       EXPECT_NE(kept.find("\"product\":null,\"lot\":\"L9\",\"operator\":null,\"station\":\""), std::string::npos)
           << kept;
     } else {
-      EXPECT_EQ(kept, "");
+      std::vector<std::string> lines = lines_of(kept);
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), c.record), c.in_file || c.end == "kill" ? 1 : 0) << kept;
+      EXPECT_EQ(lines.size(), (c.in_file || c.end == "kill" ? 1u : 0u) + (c.after > 0 ? 1u : 0u)) << kept;
     }
   }
 }

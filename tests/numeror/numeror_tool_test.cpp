@@ -156,6 +156,22 @@ TEST(Numeror, ReleasesTakenNumbersAndNoOther) {
   }
 }
 
+// Started with its standard descriptors closed, a release that says more than a buffer holds
+// of released numbers writes none of it into the serial-number file it has open.
+TEST(Numeror, ClosedStandardDescriptorsKeepItsLinesOutOfTheFileItReleases) {
+  scratch_dir dir;
+  const std::string file = dir.path + "/parts.num";
+  ASSERT_EQ(numeror({file, "1000", "100", "0x40", "2"}).status, 0);
+  std::string taken = read_file(file), released = taken;
+  for (size_t at = 0; at < taken.size(); at = taken.find('\n', at) + 1) taken[at] = '!';
+  write_file_bytes(file, taken);
+  tool_options options;
+  options.closed = {0, 1, 2};
+  tool_result r = run_tool(hardware_tool("numeror"), {"--release=all", file}, options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(file), released);
+}
+
 TEST(Numeror, RefusesAReleaseItCannotDo) {
   scratch_dir dir;
   const struct {

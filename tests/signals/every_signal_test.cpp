@@ -5,7 +5,11 @@
 // ordinary use, from a shell's ulimit.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -128,6 +132,55 @@ TEST(sparse_pass, stop_line_names_the_word_it_was_at) {
   EXPECT_EQ(r.signal, SIGTERM) << "status " << r.status;
   EXPECT_EQ(take_last_line(r.err), stop_line("etchor", "SIGTERM", "programming", 0x100, 8, 5));
   expect_clean_sim_log(read_file(dir + "/sim.log"));
+}
+
+// Whether `pid` has ended (a zombie, or gone), or holds `sig` pending while it blocks it.
+bool ended_or_holding(int pid, int sig) {
+  std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+  if (status.empty() || status.find("\nState:\tZ") != std::string::npos) return true;
+  size_t at = status.find("\nShdPnd:\t");
+  if (at == std::string::npos) return false;
+  uint64_t pending = std::stoull(status.substr(at + 9, 16), nullptr, 16);
+  return (pending >> (sig - 1) & 1) != 0;
+}
+
+// A second SIGTERM while the way out of the first writes the run's record (under gangor, its
+// passed-on Ctrl-C and its parent watch's may come together), here held waiting for the
+// record file's lock: the record still reaches the file, and the run ends by the signal.
+TEST(second_signal, while_the_record_is_written_still_lets_it_reach_the_file) {
+  scratch_dir dir;
+  write_file_bytes(dir.path + "/small.hex", numbered_program(16));
+  const std::string records = dir.path + "/runs.json";
+  write_file_bytes(records, "");
+  int held = open(records.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+  // Not close-on-exec: the run writes the line here first, then to the record file.
+  int copy = memfd_create("record-copy", 0);
+  ASSERT_GE(copy, 0);
+  tool_session run(sim_tool("etchor"),
+                   {"--record=" + records, "--record-fd=" + std::to_string(copy), dir.path + "/small.hex", "1", "0"},
+                   tool_environment({"PIC17SIM=log=" + dir.path + "/sim.log,kill=" +
+                                     std::to_string(check_increments() + 5) + ":" + std::to_string(SIGTERM)}),
+                   false);
+  run.close_input();
+  struct stat st {};
+  for (int k = 0; k < 60000 && (fstat(copy, &st) != 0 || st.st_size == 0); k++) usleep(1000);
+  ASSERT_GT(st.st_size, 0) << "the run never wrote its line";
+  run.send_signal(SIGTERM);
+  for (int k = 0; k < 60000 && !ended_or_holding(run.pid(), SIGTERM); k++) usleep(1000);
+  lock.l_type = F_UNLCK;
+  ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+  tool_result r = run.finish(60);
+  close(held);
+  close(copy);
+  EXPECT_EQ(r.signal, SIGTERM) << r.err;
+  std::vector<std::string> lines = lines_of(read_file(records));
+  ASSERT_EQ(lines.size(), 1u) << r.err;
+  EXPECT_NE(lines[0].find("\"status\":143,\"message\":\"ended by SIGTERM\""), std::string::npos) << lines[0];
 }
 
 class limit_from_a_shell : public no_core_files {};

@@ -235,6 +235,22 @@ bool tool_session::wait_for_output(const std::string &text, double timeout_secon
   return true;
 }
 
+bool tool_session::wait_until_stopped(double timeout_seconds) {
+  double deadline = now_seconds() + timeout_seconds;
+  while (!ended_ && now_seconds() < deadline) {
+    int status = 0;
+    pid_t done = waitpid(pid_, &status, WNOHANG | WUNTRACED);
+    if (done == pid_ && WIFSTOPPED(status)) return true;
+    if (done == pid_) {
+      ended_ = true;
+      wait_status_ = status;
+      break;
+    }
+    pump(0.01);
+  }
+  return false;
+}
+
 tool_result tool_session::finish(double timeout_seconds) {
   double deadline = now_seconds() + timeout_seconds;
   tool_result r;

@@ -67,6 +67,9 @@ class tool_session {
   // Waits until the output holds `text`; false on timeout or when the tool ended first.
   bool wait_for_output(const std::string &text, double timeout_seconds = 60);
   void send_signal(int sig);
+  // Waits until the tool stands stopped (SIGSTOP, its virtual programmer's kill=N:19): a
+  // state waited for, not a time. False on timeout or when it ended first.
+  bool wait_until_stopped(double timeout_seconds = 60);
   // Waits for the end, collecting the rest of the output; kills the tool on timeout.
   tool_result finish(double timeout_seconds = 60);
   const std::string &output() const { return out_; }

@@ -1,10 +1,10 @@
-// Every way a tool's files can refuse a run, end to end on build/sim/siphor (and etchor):
-// siphor's file checked before the read, the record file (--record) before the device is
-// touched, etchor's serial-number file (--serial) before it programs, and the virtual
-// programmer's chip, lock, journal, log and dump.
+// Every way a tool's files can refuse a run, end to end on build/sim/siphor (and etchor,
+// gangor): siphor's file checked before the read, the record file (--record) before the
+// device is touched, etchor's serial-number file (--serial) before it programs and before
+// each mark, gangor's files, and the virtual programmer's chip, lock, journal, log and dump.
 // Each row checks the status and the lines that say why, the supply off, and every file of
 // the run's directory as it was (but the lock or dump the virtual programmer makes as it
-// takes the device).
+// takes the device), or changed exactly as the row says.
 //
 // The supply: once the device is the tool's, the log= file ends with a summary of the supply,
 // which must say it is off; without one the device was never the tool's (no port line), and
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,9 +105,15 @@ struct refusal_row {
   std::string err;
   int status;
   std::string may_appear = "";  // a file the virtual programmer makes as it takes the device
-  const char *tool = "siphor";  // or "etchor", `file` then being the program
+  const char *tool = "siphor";  // or "etchor", "gangor", `file` then being the program
   std::string option = "";      // long options, after the positional words
   std::string option2 = "";
+  // Done while the run stands stopped by its settings' kill=N:19, before it goes on.
+  std::function<void(const scene &)> meanwhile = nullptr;
+  // Files (under DIR) the run or `meanwhile` changes, and the check of what each holds then.
+  std::vector<std::string> changed = {};
+  std::function<void(const scene &)> check_changed = nullptr;
+  std::vector<int> closed = {};  // standard descriptors the tool starts without
 };
 
 void PrintTo(const refusal_row &row, std::ostream *os) { *os << row.name; }
@@ -323,6 +330,42 @@ refusal_row roles_refused(const char *name, std::function<void(const scene &)> s
           settings, program, PORT_LINE, why + "\n", 26, may_appear, "etchor", option, option2};
 }
 
+// The first records of SERIAL_NUMBERS (1000, 1001, ...), one for each mark of `marks` (':',
+// '!' or ';'), marked so.
+std::string marked_numbers(const std::string &marks) {
+  std::string text;
+  size_t at = 0;
+  for (char m : marks) {
+    size_t end = SERIAL_NUMBERS.find('\n', at) + 1;
+    text += m + SERIAL_NUMBERS.substr(at + 1, end - at - 1);
+    at = end;
+  }
+  return text;
+}
+
+// Bytes of each record's line, its line end included.
+const size_t EACH_RECORD = SERIAL_NUMBERS.find('\n') + 1;
+const std::string IDENTIFIED = "Device ID = 0x0120\nDevice is a PIC17C766, Revision code 0x000\n";
+const std::string CHECKSUM_OF_PROGRAM =
+    "Checksum of DIR/program.hex: 0x9294 (0x4000 program words of a PIC17C766, configuration word 0xffff)\n";
+const std::string TAKEN_1001 = "Serial number 1001 from DIR/parts.num, line 2: 0x0040 to 0x0041\n";
+const std::string WILL_READ_1001 = "Checksum the device will read once programmed: 0xff82 (with its serial number)\n";
+const std::string PROGRAMMING_AND_VERIFYING =
+    "To abort printing, hit any key.\nProgramming user data area...\nVerifying user data area...\n"
+    "Device programmed correctly\n";
+
+// gangor refuses two roles of one file before it starts a run: no port taken, nothing made.
+refusal_row gangor_refused(const char *name, std::function<void(const scene &)> set_up, const std::string &option,
+                           const std::string &option2, const std::string &why) {
+  return {name, false, false,
+          [set_up](const scene &s) {
+            write_at(s.dir + "/program.hex", PROGRAM, 0644);
+            write_at(s.dir + "/parts.num", SERIAL_NUMBERS, 0644);
+            set_up(s);
+          },
+          "", "DIR/program.hex", "", "Error - " + why + ": nothing was started\n", 4, "", "gangor", option, option2};
+}
+
 const refusal_row production_rows[] = {
     // The record file, refused before the device is touched: nothing is made or written.
     record_refused("record_a_fifo", false, false, [](const scene &s) { mkfifo((s.dir + "/run.json").c_str(), 0600); },
@@ -405,6 +448,92 @@ const refusal_row production_rows[] = {
     roles_refused("program_the_chip_file", [](const scene &s) { write_at(s.dir + "/chip.hex", CHIP, 0644); }, "", "",
                   "Error - the program file DIR/chip.hex is also the chip file (PIC17SIM)", "DIR/chip.hex",
                   "chip=DIR/chip.hex", "/chip.hex.lock"),
+    // A record marked taken belongs to the part a run did not finish: a blank part, which
+    // holds none of its words, is refused once the check has read it.
+    {"taken_record_never_given_to_a_blank_part", false, false,
+     [](const scene &s) {
+       write_at(s.dir + "/program.hex", PROGRAM, 0644);
+       write_at(s.dir + "/parts.num", marked_numbers(";!"), 0644);
+     },
+     "chip=DIR/chip.hex", "DIR/program.hex", PORT_LINE + READ_FOR_SERIAL + "File read, programming to address 0x0041\n",
+     IDENTIFIED + CHECKSUM_OF_PROGRAM + NO_SERIAL +
+         "no unused serial number left in DIR/parts.num: 1 used, 0 held by runs still going, 1 taken by parts whose "
+         "run did not finish (each goes only to the part that holds it)\n",
+     25, "/chip.hex.lock", "etchor", "--serial=DIR/parts.num"},
+    // The file edited in place while the run is stopped in the check (the used line dropped,
+    // so that record 1002 stands where 1001 was): no mark, nothing programmed.
+    {"taken_mark_on_a_file_edited_mid_run", false, false,
+     [](const scene &s) {
+       write_at(s.dir + "/program.hex", PROGRAM, 0644);
+       write_at(s.dir + "/parts.num", marked_numbers(";::"), 0644);
+     },
+     "chip=DIR/chip.hex,kill=2:19", "DIR/program.hex",
+     PORT_LINE + READ_FOR_SERIAL + "File read, programming to address 0x0041\n",
+     IDENTIFIED + CHECKSUM_OF_PROGRAM + TAKEN_1001 + WILL_READ_1001 + NO_SERIAL +
+         "DIR/parts.num, line 2: serial number 1001 could not be marked taken, so nothing was programmed: the "
+         "record's line is no longer the one this run took (the file was changed)\n",
+     24, "/chip.hex.lock", "etchor", "--serial=DIR/parts.num", "",
+     [](const scene &s) { write_file_bytes(s.dir + "/parts.num", marked_numbers(";::").substr(EACH_RECORD)); },
+     {"/parts.num"},
+     [](const scene &s) { EXPECT_EQ(read_file(s.dir + "/parts.num"), marked_numbers(";::").substr(EACH_RECORD)); }},
+    // The file replaced (a copy renamed over it) once the part's words are in: the part is
+    // programmed and verified, the copy is marked nowhere (its record stays taken).
+    {"used_mark_on_a_file_replaced_mid_run", false, false,
+     [](const scene &s) {
+       write_at(s.dir + "/program.hex", PROGRAM, 0644);
+       write_at(s.dir + "/parts.num", marked_numbers(";::"), 0644);
+     },
+     "chip=DIR/chip.hex,kill=66:19", "DIR/program.hex",
+     PORT_LINE + READ_FOR_SERIAL + "File read, programming to address 0x0041\n" + PROGRAMMING_AND_VERIFYING,
+     IDENTIFIED + CHECKSUM_OF_PROGRAM + TAKEN_1001 + WILL_READ_1001 + NO_SERIAL +
+         "DIR/parts.num, line 2: serial number 1001 is in the part, which verified, but could not be marked used: the "
+         "name no longer leads to the file this run opened (replaced, moved or removed)\n",
+     24, "/chip.hex.lock", "etchor", "--force", "--serial=DIR/parts.num",
+     [](const scene &s) {
+       write_file_bytes(s.dir + "/copy.num", read_file(s.dir + "/parts.num"));
+       set_up(rename((s.dir + "/copy.num").c_str(), (s.dir + "/parts.num").c_str()), "rename");
+     },
+     {"/parts.num", "/chip.hex"},
+     [](const scene &s) {
+       EXPECT_EQ(read_file(s.dir + "/parts.num"), marked_numbers(";!:"));
+       std::map<unsigned, unsigned> part = hex_words(read_file(s.dir + "/chip.hex"));
+       EXPECT_EQ(part[0x0000], 0x1234u);
+       EXPECT_EQ(part[0x0040], 0xB6E9u);
+       EXPECT_EQ(part[0x0041], 0xB603u);
+     }},
+    // gangor's files, two roles of one file refused before any run: no port is taken.
+    gangor_refused("gangor_record_file_a_hard_link_to_the_serial_number_file",
+                   [](const scene &s) {
+                     set_up(link((s.dir + "/parts.num").c_str(), (s.dir + "/runs.json").c_str()), "link");
+                   },
+                   "--serial=DIR/parts.num", "--record=DIR/runs.json",
+                   "the serial-number file and the record file are one file (DIR/runs.json)"),
+    gangor_refused("gangor_session_log_a_link_to_the_program",
+                   [](const scene &s) { set_up(symlink("program.hex", (s.dir + "/tray.log").c_str()), "symlink"); },
+                   "--log=DIR/tray.log", "", "the program file and the session log are one file (DIR/tray.log)"),
+    // The log's default name, the record file's with .log added, is the serial numbers'.
+    gangor_refused("gangor_default_session_log_the_serial_number_file",
+                   [](const scene &s) {
+                     set_up(rename((s.dir + "/parts.num").c_str(), (s.dir + "/runs.json.log").c_str()), "rename");
+                   },
+                   "--serial=DIR/runs.json.log", "--record=DIR/runs.json",
+                   "the serial-number file and the session log are one file (DIR/runs.json.log)"),
+    // Started with its standard descriptors closed, gangor's own lines (and its run's) land in
+    // neither the record file nor the session log's place of another file: the records hold
+    // the run's line alone, the log its lines.
+    {"gangor_with_its_standard_descriptors_closed", false, false,
+     [](const scene &s) { write_at(s.dir + "/program.hex", PROGRAM, 0644); }, "", "DIR/program.hex", "", "", 0, "",
+     "gangor", "--record=DIR/runs.json", "", nullptr, {"/runs.json", "/runs.json.log"},
+     [](const scene &s) {
+       std::vector<std::string> records = lines_of(read_file(s.dir + "/runs.json"));
+       ASSERT_EQ(records.size(), 1u);
+       EXPECT_EQ(records[0].rfind("{\"time\":", 0), 0u) << records[0];
+       EXPECT_NE(records[0].find("\"outcome\":\"programmed\",\"status\":0,"), std::string::npos) << records[0];
+       std::string log = read_file(s.dir + "/runs.json.log");
+       EXPECT_NE(log.find("\nLPT1: Device programmed correctly\n"), std::string::npos) << log;
+       EXPECT_NE(log.find("\n1 port: 1 programmed; output in " + s.dir + "/runs.json.log\n"), std::string::npos) << log;
+     },
+     {0, 1, 2}},
 };
 
 class file_refusal : public testing::TestWithParam<refusal_row> {};
@@ -426,14 +555,27 @@ TEST_P(file_refusal, says_why_with_the_supply_off_and_every_file_as_it_was) {
   options.env = {"PIC17SIM=" + settings};
   options.timeout_seconds = 30;  // a FIFO waited on would hang the run
   if (row.as_other && root) options.run_as_uid = options.run_as_gid = OTHER_USER;
+  options.closed = row.closed;
   std::vector<std::string> args = {expand(row.file, s), "1", "0"};
   for (const std::string &option : {row.option, row.option2})
     if (!option.empty()) args.push_back(expand(option, s));
-  tool_result r = run_tool(sim_tool(row.tool), args, options);
+  tool_result r;
+  if (row.meanwhile) {
+    tool_session run(sim_tool(row.tool), args, tool_environment(options.env), false);
+    run.close_input();
+    EXPECT_TRUE(run.wait_until_stopped()) << "the run was to stop for the row's change";
+    row.meanwhile(s);
+    run.send_signal(SIGCONT);
+    r = run.finish(options.timeout_seconds);
+  } else {
+    r = run_tool(sim_tool(row.tool), args, options);
+  }
 
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, row.status);
-  EXPECT_EQ(r.out, BANNER + expand(row.out, s));
+  // gangor has no banner of its own; a closed standard output shows nothing.
+  const bool banner = std::string(row.tool) != "gangor" && row.closed.empty();
+  EXPECT_EQ(r.out, (banner ? BANNER : "") + expand(row.out, s));
   EXPECT_EQ(r.err, expand(row.err, s));
   std::string log_text = file_exists(log) ? read_file(log) : "";
   if (log_text.find("PIC17SIM summary: ") != std::string::npos) {
@@ -442,9 +584,16 @@ TEST_P(file_refusal, says_why_with_the_supply_off_and_every_file_as_it_was) {
     EXPECT_EQ(r.out.find(PORT_LINE), std::string::npos) << "the port was taken, but the log has no summary";
   }
   std::map<std::string, std::string> after = snapshot(s.dir);
+  std::map<std::string, std::string> expected = before;
   if (!row.may_appear.empty() && before.count(row.may_appear) == 0) after.erase(row.may_appear);
   if (!row.may_appear.empty() && before.count(row.may_appear) != 0) after[row.may_appear] = before.at(row.may_appear);
-  EXPECT_EQ(after, before);
+  for (const std::string &path : row.changed) {
+    EXPECT_TRUE(after.count(path) != 0) << path << " is gone";
+    after.erase(path);
+    expected.erase(path);
+  }
+  if (row.check_changed) row.check_changed(s);
+  EXPECT_EQ(after, expected);
   std::filesystem::remove_all(s.dir);
   std::filesystem::remove_all(s.logs);
 }

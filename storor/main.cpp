@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/standard_descriptors.h"
 #include "production/store.h"
 #include "console/stderr_note.h"
 #include "storor/command_line.h"
@@ -52,6 +53,7 @@ int export_records(store &s) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+  reopen_closed_standard_descriptors();
   if (answer_help_request(argc, argv, &storor_help)) return storor_exit_status({.end = STOROR_HELP_ANSWERED});
   struct storor_request request {};
   if (!read_storor_command_line(argc, argv, &request))

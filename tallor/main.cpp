@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/standard_descriptors.h"
 #include "tallor/command_line.h"
 #include "tallor/exit_status.h"
 #include "tallor/json_report.h"
@@ -26,6 +27,7 @@ void say_serial_faults(const struct yield_tally &tally) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+  reopen_closed_standard_descriptors();
   if (answer_help_request(argc, argv, &tallor_help)) return tallor_exit_status({.end = TALLOR_HELP_ANSWERED});
   struct tallor_request request;
   if (!read_tallor_command_line(argc, argv, &request)) return tallor_exit_status({.end = TALLOR_COMMAND_LINE_REFUSED});

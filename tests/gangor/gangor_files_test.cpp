@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,24 +68,14 @@ TEST(GangorFiles, ASwappedTemporaryDirectoryLeadsNowhere) {
 
 // A TMPDIR with no room left: every part is programmed and recorded as on any other day.
 TEST(GangorFiles, AFullTemporaryDirectoryCostsNoRecord) {
-  if (geteuid() != 0) GTEST_SKIP() << "the test must run as root to mount a small file system";
-  // A mount of this test's own, gone with it.
-  ASSERT_EQ(unshare(CLONE_NEWNS), 0) << strerror(errno);
-  ASSERT_EQ(mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << strerror(errno);
+  full_filesystem tmp;
+  if (!tmp.mounted) GTEST_SKIP() << tmp.why;
   gang_bench b;
-  std::string tmp = b.dir + "/tmp";
-  mkdir(tmp.c_str(), 0700);
-  ASSERT_EQ(mount("tmpfs", tmp.c_str(), "tmpfs", 0, "size=64k"), 0) << strerror(errno);
-  int filler = open((tmp + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
-  std::string block(4096, 'x');
-  while (write(filler, block.data(), block.size()) > 0) {
-  }
-  close(filler);
+  tmp.fill();
   tool_options options;
   options.env = b.env("strict," + PORTS);
-  options.env.push_back("TMPDIR=" + tmp);
+  options.env.push_back("TMPDIR=" + tmp.dir);
   tool_result r = run_tool(sim_tool("gangor"), {"--record=" + b.records, b.program, "1,2,3", "0"}, options);
-  umount2(tmp.c_str(), MNT_DETACH);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(lines_of(r.out).back(), "3 ports: 3 programmed; output in " + b.records + ".log");
   EXPECT_EQ(lines_of(read_file(b.records)).size(), 3u);

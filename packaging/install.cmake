@@ -140,17 +140,18 @@ set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
 set(CPACK_DEBIAN_TOOLS_DESCRIPTION
     "Program, read, check and time PIC17C7xx microcontrollers on a parallel port
 Command-line tools that drive a device programmer on a PC parallel port
-(ppdev, or direct I/O) for the PIC17C752, PIC17C756, PIC17C756A, PIC17C762
-and PIC17C766: etchor programs a device from an Intel HEX file and verifies
-it, siphor reads a whole device back into an Intel HEX file and names its
-type and revision, probor checks a device without programming it
-(identification, blank check, verify against a file) and tests the
-programmer's lines, metror and metror-calibrate time the delay loop.
-For production, each tool appends a JSON record of every run, the tools
-print checksums to compare a chip with its file, etchor programs serial
-numbers from SQTP files (which numeror writes), gangor programs one
-file on several programmers at once, and tallor reports the yield of the
-runs in record files.")
+(ppdev, or direct I/O) or on a board's GPIO lines, for the PIC17C752,
+PIC17C756, PIC17C756A, PIC17C762 and PIC17C766: etchor programs a device
+from an Intel HEX file and verifies it, siphor reads a whole device back
+into an Intel HEX file and names its type and revision, probor checks a
+device without programming it (identification, blank check, verify against a
+file) and tests the programmer's lines, metror and metror-calibrate time the
+delay loop. For production, each tool appends a JSON record of every run,
+the tools print checksums to compare a chip with its file, etchor programs
+serial numbers from SQTP files (which numeror writes), gangor programs one
+file on several programmers at once (from a job file that says what a tray
+needs), tallor reports the yield of the runs in record files, and storor
+keeps a line's serial numbers and records in SQLite or PostgreSQL.")
 set(CPACK_DEBIAN_SIM_DESCRIPTION
     "PIC17C7xx programmer tools on a virtual programmer, without hardware
 The tools of pic17-programmer built against the virtual programmer, each

@@ -27,8 +27,7 @@
 
 namespace {
 
-// 4096 words at delay 2000: ten seconds of programming on each port, against the moments a
-// signal takes once each has stored its first word.
+// 4096 words: a programming pass long enough to be held in.
 std::string long_program() {
   std::string file;
   for (unsigned first = 0; first < 0x1000; first += 8)
@@ -36,12 +35,48 @@ std::string long_program() {
   return file + HEX_EOF;
 }
 
-// Until every port has stored a word (its chip's journal is there).
-void wait_for_programming(const gang_bench &b) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  for (int lpt = 1; lpt <= 3; lpt++)
-    while (!file_exists(b.chip(lpt) + ".journal") && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Each run stops itself (SIGSTOP, its virtual programmer's kill=N:19) early in its programming
+// pass, so that a signal meets every run mid-pass however slowly the machine runs them.
+const std::vector<std::string> HELD_IN_PROGRAMMING(3, "kill=" + std::to_string(check_increments() + 64) + ":" +
+                                                          std::to_string(SIGSTOP));
+
+// The runs of `parent`'s that stand stopped (SIGSTOP), once `count` of them do: a state waited for.
+std::vector<pid_t> stopped_children_of(pid_t parent, size_t count, int seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  std::vector<pid_t> stopped;
+  while (std::chrono::steady_clock::now() < deadline) {
+    stopped.clear();
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+      std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::string stat = file_exists(entry.path().string() + "/stat") ? read_file(entry.path().string() + "/stat") : "";
+      size_t after = stat.rfind(") ");
+      if (after == std::string::npos) continue;
+      char state = '\0';
+      int ppid = 0;
+      if (sscanf(stat.c_str() + after + 2, "%c %d", &state, &ppid) == 2 && ppid == parent && state == 'T')
+        stopped.push_back(std::stoi(name));
+    }
+    if (stopped.size() >= count) return stopped;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return stopped;
+}
+
+pid_t stopped_child_of(pid_t parent, int seconds) {
+  std::vector<pid_t> stopped = stopped_children_of(parent, 1, seconds);
+  return stopped.empty() ? -1 : stopped[0];
+}
+
+// Until every port's run holds in its programming pass; the runs it found.
+std::vector<pid_t> wait_for_every_run_held(pid_t gangor) {
+  std::vector<pid_t> held = stopped_children_of(gangor, 3, 120);
+  EXPECT_EQ(held.size(), 3u) << "a run did not reach its programming pass";
+  return held;
+}
+
+void go_on(const std::vector<pid_t> &runs) {
+  for (pid_t run : runs) kill(run, SIGCONT);
 }
 
 // Every run has ended with its supply off, and its chip is free for the next tool.
@@ -67,11 +102,12 @@ class terminating_signal : public testing::TestWithParam<named_signal> {};
 TEST_P(terminating_signal, stops_every_run_with_its_supply_off_and_then_gangor) {
   const named_signal &s = GetParam();
   gang_bench b(long_program());
-  tool_session session(sim_tool("gangor"), {"--record=" + b.records, b.program, "1,2,3", "2000"},
-                       tool_environment(b.env("strict," + PORTS)), false);
+  tool_session session(sim_tool("gangor"), {"--record=" + b.records, b.program, "1,2,3", "0"},
+                       tool_environment(b.env("strict," + PORTS, HELD_IN_PROGRAMMING)), false);
   session.close_input();
-  wait_for_programming(b);
+  std::vector<pid_t> runs = wait_for_every_run_held(session.pid());
   session.send_signal(s.sig);
+  go_on(runs);
   tool_result r = session.finish(60);
   EXPECT_EQ(r.signal, s.sig) << r.out << r.err;
   std::vector<std::string> records = lines_of(read_file(b.records));
@@ -140,14 +176,16 @@ TEST(GangorSignals, AGangorKilledOutrightStopsEveryRunAsSigtermWould) {
   std::string tmp = b.dir + "/tmp";
   mkdir(tmp.c_str(), 0700);
   orphan_reaper reaper;
-  std::vector<std::string> env = b.env("strict," + PORTS);
+  std::vector<std::string> env = b.env("strict," + PORTS, HELD_IN_PROGRAMMING);
   env.push_back("TMPDIR=" + tmp);
-  tool_session session(sim_tool("gangor"), {"--record=" + b.records, b.program, "1,2,3", "2000"},
+  tool_session session(sim_tool("gangor"), {"--record=" + b.records, b.program, "1,2,3", "0"},
                        tool_environment(env), false);
   session.close_input();
-  wait_for_programming(b);
+  std::vector<pid_t> runs = wait_for_every_run_held(session.pid());
   session.send_signal(SIGKILL);
   EXPECT_EQ(session.finish(60).signal, SIGKILL);
+  // Each run finds the front-end gone (its pipe closed) once it goes on.
+  go_on(runs);
   ASSERT_TRUE(reaper.all_ended(60)) << "a run outlived gangor";
   std::vector<std::string> records = lines_of(read_file(b.records));
   ASSERT_EQ(records.size(), 3u);
@@ -182,26 +220,6 @@ TEST(GangorSignals, ARunKilledOutrightIsRecordedByGangor) {
     EXPECT_NE(record.find("\"state\":\"left for the next part\""), std::string::npos) << record;
   }
   EXPECT_EQ(by_gangor, 1);
-}
-
-// The run of `parent`'s that stands stopped (SIGSTOP), once one does: a state waited for.
-pid_t stopped_child_of(pid_t parent, int seconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
-      std::string name = entry.path().filename();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::string stat = file_exists(entry.path().string() + "/stat") ? read_file(entry.path().string() + "/stat") : "";
-      size_t after = stat.rfind(") ");
-      if (after == std::string::npos) continue;
-      char state = '\0';
-      int ppid = 0;
-      if (sscanf(stat.c_str() + after + 2, "%c %d", &state, &ppid) == 2 && ppid == parent && state == 'T')
-        return std::stoi(name);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return -1;
 }
 
 // A tray stopped in the middle, three ports under strict: a key on LPT1 once its number's

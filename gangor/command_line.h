@@ -23,6 +23,7 @@ struct gangor_request {
   const char *protect;  // --protect's WORD, or nullptr
   bool force;           // --force
   const char *log;      // --log, or nullptr: beside the record file, if there is one
+  const char *store;    // --store's URL, or nullptr
 };
 
 extern const struct tool_help gangor_help;

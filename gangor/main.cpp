@@ -12,6 +12,7 @@
 #include "gangor/held_signals.h"
 #include "gangor/port_runs.h"
 #include "gangor/run_report.h"
+#include "gangor/store_runs.h"
 #include "platform/file_roles.h"
 #include "platform/in_place_file.h"
 #include "platform/standard_descriptors.h"
@@ -46,6 +47,18 @@ std::string session_line(const struct gangor_request *request) {
          (request->record != nullptr ? std::string(", records in ") + request->record : "");
 }
 
+// gangor's own lines on standard error and in the session log.
+void say(struct gang_report *report, std::string *said) {
+  if (said->empty()) return;
+  fflush(stdout);
+  fputs(said->c_str(), stderr);
+  fflush(stderr);
+  std::string text = *said;
+  text.pop_back();
+  log_line(report, text.c_str());
+  said->clear();
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
@@ -71,6 +84,7 @@ int main(int argc, char *argv[]) {
   report.gang = &gang;
   report.record_fd = report.log_fd = -1;
   report.log_path = log.c_str();
+  std::string said;
   char why[512];
   if (request.record != nullptr) {
     report.record_fd = open_in_place(request.record, IN_PLACE_APPEND, why, sizeof why);
@@ -87,9 +101,21 @@ int main(int argc, char *argv[]) {
     }
     log_line(&report, session_line(&request).c_str());
   }
+  if (request.store != nullptr) {
+    enum station_start start = begin_store_station(&request, &report.station, &said);
+    say(&report, &said);
+    if (start != STATION_READY) {
+      end_store_station(report.station, &said);
+      return gangor_exit_status({.end = start == STATION_UNREACHABLE ? GANGOR_STORE_UNREACHABLE : GANGOR_STORE_REFUSED});
+    }
+    gang.prepare = prepare_store_run;
+    gang.prepare_context = report.station;
+  }
 
   start_runs(&gang, &request, etchor);
   wait_for_runs(&gang, report_run, &report);
+  end_store_station(report.station, &said);
+  say(&report, &said);
   print_summary(&report);
   if (gang.signal_number != 0) end_by_signal(gang.signal_number);
   return gangor_exit_status({.end = GANGOR_ALL_RAN,
@@ -97,5 +123,6 @@ int main(int argc, char *argv[]) {
                              .untouched = report.count[OUTCOME_UNTOUCHED],
                              .run_again = report.count[OUTCOME_LINK_FAULT] + report.count[OUTCOME_INTERRUPTED] +
                                           report.count[OUTCOME_UNKNOWN],
-                             .record_failed = report.record_failed});
+                             .record_failed = report.record_failed,
+                             .store_unreachable = report.store_unreachable});
 }

@@ -102,6 +102,15 @@ void record_in_place_of(struct gang_report *report, const struct port_run *run, 
            ": " + strerror(error) + "\n" + line + "\n";
 }
 
+// Into the store, with what became of its number.
+void store_the_run(struct gang_report *report, const struct port_run *run, const std::string &record,
+                   std::string *said) {
+  struct store_run_end end {};
+  finish_store_run(report->station, run, record, said, &end);
+  report->record_failed = report->record_failed || end.not_stored || end.number_fault;
+  report->store_unreachable = report->store_unreachable || end.unreachable;
+}
+
 }  // namespace
 
 void report_run(struct port_run *run, void *context) {
@@ -111,13 +120,15 @@ void report_run(struct port_run *run, void *context) {
   std::string said = after_port(run->lpt, output);
   std::string record = verdict.record;
   if (record.empty()) {
-    record = record_of_unrecorded_run(run, report->request, &verdict, report->gang->signal_number, output);
+    record = record_of_unrecorded_run(run, report->request, run_serial_path(run, report->request), &verdict,
+                                      report->gang->signal_number, output);
     record_in_place_of(report, run, record, &said);
   } else if (verdict.record_file_errno != 0) {
     report->record_failed = true;
     said += "Error - LPT" + std::to_string(run->lpt) + "'s record could not be written to " + report->request->record +
             ": " + strerror(verdict.record_file_errno) + "\n";
   }
+  if (report->station != nullptr) store_the_run(report, run, record, &said);
   fflush(stdout);
   fputs(said.c_str(), stderr);
   fflush(stderr);

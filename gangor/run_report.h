@@ -7,6 +7,7 @@
 
 #include "gangor/command_line.h"
 #include "gangor/port_runs.h"
+#include "gangor/store_runs.h"
 #include "production/run_outcome.h"
 
 struct gang_report {
@@ -16,7 +17,10 @@ struct gang_report {
   int record_fd;             // the user's record file, or -1
   int log_fd;                // the session log, or -1
   const char *log_path;
+  struct store_station *station;  // --store's, or nullptr
   bool record_failed;        // a run's line, or one of gangor's, did not reach the record file
+                             // (or the store)
+  bool store_unreachable;    // a run held back: the store out of reach
   bool log_failed;           // the session log took a line no more (said once)
   int ports[OUTCOME_UNKNOWN + 1][GANGOR_MAX_PORTS];  // the ports of each outcome, as they ended
   int count[OUTCOME_UNKNOWN + 1];

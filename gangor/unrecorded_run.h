@@ -11,11 +11,13 @@
 #include "gangor/run_verdict.h"
 
 // One JSON object on one line, without its line end: the port, the file, the serial number
-// the run's output says it took (its state as the file's mark for it now says: "used", "left
-// for the next part", or "taken" for any other mark), the status as a shell shows it (127 for
-// a run that never started, 128 + the signal for one gangor did not start once stopped by it),
-// the outcome and what ended the run.
+// the run's output says it took from `serial_path` (its state as the file's mark for it now
+// says: "used", "left for the next part", or "taken" for any other mark), the status as a
+// shell shows it (127 for a run that never started, 128 + the signal for one gangor did not
+// start once stopped by it, the one gangor gave a run it held back), the outcome and what
+// ended the run.
 std::string record_of_unrecorded_run(const struct port_run *run, const struct gangor_request *request,
-                                     const struct run_verdict *verdict, int stopped_by, const std::string &output);
+                                     const std::string &serial_path, const struct run_verdict *verdict,
+                                     int stopped_by, const std::string &output);
 
 #endif

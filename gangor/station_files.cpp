@@ -103,6 +103,13 @@ bool open_station_files(const std::string &url, struct station_files *files, std
     *why = base + ": " + (where.refusal.empty() ? strerror(error != 0 ? error : errno) : where.refusal);
     return false;
   }
+  // Others could put their own directory in place of ours there between two starts.
+  struct stat st {};
+  if (fstat(base_fd, &st) != 0 || ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)) {
+    *why = base + ": a directory others may write, where the station's files could be replaced";
+    close(base_fd);
+    return false;
+  }
   std::string tool_dir = base + "/pic17-programmer";
   int tool_fd = own_directory(base_fd, "pic17-programmer", tool_dir, why);
   close(base_fd);

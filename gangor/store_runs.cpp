@@ -308,6 +308,13 @@ bool prepare_store_run(struct port_run *run, void *context) {
   struct store_port &p = s->ports[run->lpt];
   p.run = store_new_run(s->session, run->lpt, 1);
   p.prepared = true;
+  // Before the number: a gangor killed from here on leaves a file that names the run, so
+  // that the number it may hold gets a record of its run.
+  run->record_fd = make_run_file(s->files, p.run.id);
+  if (run->record_fd < 0)
+    return hold_back(s, run, std::string("cannot make the run's record file: ") + strerror(errno), NOT_STARTED_STATUS,
+                     false);
+  p.run_file = true;
   struct store_number fresh;
   struct store_result reserved = store_reserve(*s->store, p.run, nullptr, &fresh);
   if (!reserved.ok() && reserved.status != STORE_NONE_LEFT) return held_back_by(s, run, reserved);
@@ -323,10 +330,9 @@ bool prepare_store_run(struct port_run *run, void *context) {
   for (const struct store_number &number : taken) text += marked(SERIAL_TAKEN_MARK, number.words);
   for (const struct store_number &number : settled) text += marked(SERIAL_USED_MARK, number.words);
   run->serial_fd = serial_file_of(run->lpt, text);
-  run->record_fd = run->serial_fd >= 0 ? make_run_file(s->files, p.run.id) : -1;
-  if (run->record_fd < 0)
-    return hold_back(s, run, std::string("cannot make the run's files: ") + strerror(errno), NOT_STARTED_STATUS, false);
-  p.run_file = true;
+  if (run->serial_fd < 0)
+    return hold_back(s, run, std::string("cannot make the run's serial-number file: ") + strerror(errno),
+                     NOT_STARTED_STATUS, false);
   return true;
 }
 

@@ -110,10 +110,12 @@ bool choose_etchor(const char *given, char *path, size_t size) {
 
 void start_runs(struct gang *gang, const struct gangor_request *request, const char *etchor) {
   gang->count = request->port_count;
+  // A run that is not started is recorded at the tray's start.
+  int64_t tray_ms = clock_ns(CLOCK_REALTIME) / 1000000, tray_ns = clock_ns(CLOCK_MONOTONIC);
   for (int k = 0; k < gang->count; k++)
     gang->runs[k] = {.lpt = request->ports[k], .started = false, .start_error = 0, .pid = 0, .wait_status = 0,
                      .output_fd = -1, .record_fd = -1, .watch_fd = -1, .serial_fd = -1, .held_back = nullptr,
-                     .held_back_status = 0, .started_ms = 0, .started_ns = 0};
+                     .held_back_status = 0, .started_ms = tray_ms, .started_ns = tray_ns};
   for (int k = 0; k < gang->count; k++) {
     int sig = pending_terminating_signal(&gang->signals);
     if (sig != 0) pass_on(gang, sig);

@@ -28,7 +28,9 @@ namespace {
 const int NO_NUMBER_LEFT_STATUS = 25;
 const int NOT_STARTED_STATUS = 127;
 
+// A port's run of the tray going on (a gangor may run tray after tray in one session).
 struct store_port {
+  int sequence = 0;  // of the port's runs in the session
   bool prepared = false;
   struct store_run run;
   std::string held_back;
@@ -306,8 +308,9 @@ enum station_start begin_store_station(const struct gangor_request *request, str
 bool prepare_store_run(struct port_run *run, void *context) {
   auto *s = static_cast<struct store_station *>(context);
   struct store_port &p = s->ports[run->lpt];
-  p.run = store_new_run(s->session, run->lpt, 1);
-  p.prepared = true;
+  p = {.sequence = p.sequence + 1, .prepared = true, .run = {}, .held_back = "", .unreachable = false,
+       .run_file = false};
+  p.run = store_new_run(s->session, run->lpt, p.sequence);
   // Before the number: a gangor killed from here on leaves a file that names the run, so
   // that the number it may hold gets a record of its run.
   run->record_fd = make_run_file(s->files, p.run.id);
@@ -340,8 +343,9 @@ void finish_store_run(struct store_station *s, const struct port_run *run, const
                       std::string *said, struct store_run_end *end) {
   struct store_port &p = s->ports[run->lpt];
   // A port gangor was stopped before: its record is the store's too.
-  if (!p.prepared) p.run = store_new_run(s->session, run->lpt, 1);
-  p.prepared = true;
+  if (!p.prepared) p = {.sequence = p.sequence + 1, .prepared = true, .run = {}, .held_back = "", .unreachable = false,
+                        .run_file = false};
+  if (p.run.id.empty()) p.run = store_new_run(s->session, run->lpt, p.sequence);
   end->unreachable = p.unreachable;
   int serial_fd = run->serial_fd;
   serial_line_words line_words = [serial_fd](int line, struct store_words *words) {
@@ -352,8 +356,16 @@ void finish_store_run(struct store_station *s, const struct port_run *run, const
   // none, and for one held back, which has no run file yet.
   int fd = p.run_file ? run->record_fd : make_run_file(s->files, p.run.id);
   if (fd >= 0) keep_line(fd, record);
-  if (settle(s, finish, "LPT" + std::to_string(run->lpt), said, end)) remove_run_file(s->files, p.run.id);
+  bool kept_before = s->kept_any;
+  s->kept_any = false;
+  bool settled = settle(s, finish, "LPT" + std::to_string(run->lpt), said, end);
+  if (settled) remove_run_file(s->files, p.run.id);
   if (fd >= 0 && !p.run_file) close(fd);
+  // The store answers again: what was kept while it did not goes in now.
+  bool unreachable = false;
+  if (kept_before && settled && !s->kept_any) write_kept(s, said, &unreachable);
+  s->kept_any = s->kept_any || (kept_before && (!settled || unreachable));
+  p.prepared = false;
 }
 
 void end_store_station(struct store_station *s, std::string *said) {

@@ -268,7 +268,12 @@ TEST_P(line_load, NumbersRecordsAndPartsAgreeWhateverIsKilled) {
   }
 
   std::vector<std::string> chips;
+  int kept = 0;
   for (const station &s : stations) {
+    std::string session = read_file(s.dir + "/session.log");
+    for (size_t at = session.find("the store did not answer"); at != std::string::npos;
+         at = session.find("the store did not answer", at + 1))
+      kept++;
     for (const std::string &chip : s.chips)
       if (file_exists(chip)) chips.push_back(chip);
     // A run stopped as its station is killed may cut a clock phase short as it powers down
@@ -287,10 +292,11 @@ TEST_P(line_load, NumbersRecordsAndPartsAgreeWhateverIsKilled) {
   std::string rejected = bench.value("SELECT count(*) FROM run_records WHERE outcome = 'rejected'");
   printf("line of stations (%s, seed %u): %d stations x 3 ports, %d trays run to their end, %d runs (each with its "
          "record), %d parts verified, %d numbers used, %lld taken, %s parts rejected, %d station kills, %s run kills, "
-         "%d server restarts (%d starts refused meanwhile), %zu mismatches\n",
+         "%d server restarts (%d starts refused meanwhile, %d runs' records kept on their station until it "
+         "answered), %zu mismatches\n",
          db == database::sqlite ? "SQLite" : "PostgreSQL", seed, plan.stations, f.trays, a.records, a.verified, a.used,
          static_cast<long long>(counts.taken), rejected.c_str(), f.station_kills, run_kills.c_str(), f.restarts,
-         f.refused_starts, a.mismatches.size());
+         f.refused_starts, kept, a.mismatches.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(, line_load, ::testing::Values(database::sqlite, database::postgresql),

@@ -10,11 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "common/help_request.h"
 #include "gangor/station_files.h"
 #include "gangor/store_verdict.h"
+#include "gangor/unrecorded_run.h"
 #include "platform/in_place_file.h"
-#include "port/port_interface.h"
 #include "production/json_text.h"
 #include "production/record_fields.h"
 #include "production/run_record.h"
@@ -75,28 +74,7 @@ std::string record_of_lost_run(int lpt, time_t made) {
   static char line[RECORD_LINE_SIZE];
   struct json_text json;
   json_begin(&json, line, sizeof line);
-  json_open(&json, '{');
-  char when[40];
-  struct tm utc {};
-  gmtime_r(&made, &utc);
-  strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S.000Z", &utc);
-  json_key(&json, "time");
-  json_string(&json, when);
-  json_key(&json, "tool");
-  json_string(&json, "etchor");
-  json_key(&json, "subcommand");
-  json_null(&json);
-  json_key(&json, "version");
-  json_string(&json, TOOLS_VERSION);
-  json_key(&json, "build");
-  json_string(&json, linked_build.record);
-  json_key(&json, "port");
-  json_open(&json, '{');
-  json_key(&json, "lpt");
-  json_unsigned(&json, static_cast<uint64_t>(lpt));
-  json_key(&json, "location");
-  json_null(&json);
-  json_close(&json, '}');
+  put_record_start(&json, static_cast<int64_t>(made) * 1000, lpt);
   for (const char *key : {"device", "file", "programmed_checksum", "device_checksum", "serial", "status"}) {
     json_key(&json, key);
     json_null(&json);

@@ -120,29 +120,33 @@ int shell_status(const struct port_run *run, int stopped_by) {
 
 }  // namespace
 
+void put_record_start(struct json_text *json, int64_t started_ms, int lpt) {
+  json_open(json, '{');
+  put_time(json, started_ms);
+  json_key(json, "tool");
+  json_string(json, "etchor");
+  json_key(json, "subcommand");
+  json_null(json);
+  json_key(json, "version");
+  json_string(json, TOOLS_VERSION);
+  json_key(json, "build");
+  json_string(json, linked_build.record);
+  json_key(json, "port");
+  json_open(json, '{');
+  json_key(json, "lpt");
+  json_unsigned(json, static_cast<uint64_t>(lpt));
+  json_key(json, "location");
+  json_null(json);
+  json_close(json, '}');
+}
+
 std::string record_of_unrecorded_run(const struct port_run *run, const struct gangor_request *request,
                                      const std::string &serial_path, const struct run_verdict *verdict,
                                      int stopped_by, const std::string &output) {
   static char line[RECORD_LINE_SIZE];
   struct json_text json;
   json_begin(&json, line, sizeof line);
-  json_open(&json, '{');
-  put_time(&json, run->started_ms);
-  json_key(&json, "tool");
-  json_string(&json, "etchor");
-  json_key(&json, "subcommand");
-  json_null(&json);
-  json_key(&json, "version");
-  json_string(&json, TOOLS_VERSION);
-  json_key(&json, "build");
-  json_string(&json, linked_build.record);
-  json_key(&json, "port");
-  json_open(&json, '{');
-  json_key(&json, "lpt");
-  json_unsigned(&json, static_cast<uint64_t>(run->lpt));
-  json_key(&json, "location");
-  json_null(&json);
-  json_close(&json, '}');
+  put_record_start(&json, run->started_ms, run->lpt);
   json_key(&json, "device");
   json_null(&json);
   json_key(&json, "file");

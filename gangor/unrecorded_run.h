@@ -4,6 +4,7 @@
 #ifndef GANGOR_UNRECORDED_RUN_H
 #define GANGOR_UNRECORDED_RUN_H
 
+#include <cstdint>
 #include <string>
 
 #include "gangor/command_line.h"
@@ -19,5 +20,10 @@
 std::string record_of_unrecorded_run(const struct port_run *run, const struct gangor_request *request,
                                      const std::string &serial_path, const struct run_verdict *verdict,
                                      int stopped_by, const std::string &output);
+
+// The members every record gangor writes begins with, the object opened: the time, the tool,
+// its version and build, the port (its location unknown to gangor).
+struct json_text;
+void put_record_start(struct json_text *json, int64_t started_ms, int lpt);
 
 #endif

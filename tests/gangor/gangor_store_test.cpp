@@ -87,15 +87,6 @@ int children_of(int pid) {
   return count;
 }
 
-// No tool holds the chip (the virtual programmer's lock beside it is free).
-bool chip_free(const std::string &chip) {
-  int fd = open((chip + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return true;
-  bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
-  close(fd);
-  return free;
-}
-
 TEST(GangorStore, EachPartGetsItsNumberFromTheStoreAndEveryRecordGoesIntoIt) {
   const struct {
     const char *name;

@@ -1,7 +1,10 @@
 #include "tests/gangor/line_bench.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -97,6 +100,14 @@ std::string line_bench::value(const std::string &sql) const {
   if (!s) return "";
   std::vector<std::vector<std::string>> rows = rows_of(*s, sql);
   return rows.empty() || rows[0].empty() ? "" : rows[0][0];
+}
+
+bool chip_free(const std::string &chip) {
+  int fd = open((chip + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return free;
 }
 
 store_words line_number(uint64_t n) {

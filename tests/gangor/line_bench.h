@@ -33,6 +33,10 @@ struct line_bench : gang_bench {
   std::string value(const std::string &sql) const;
 };
 
+// No tool holds the chip: the virtual programmer's lock beside it is free (a run gangor's
+// death stopped has let it go).
+bool chip_free(const std::string &chip);
+
 // The words of a number of the bench's series.
 store_words line_number(uint64_t n);
 

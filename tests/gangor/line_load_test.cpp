@@ -76,14 +76,6 @@ std::string new_chip(station &s, int lpt) {
   return s.socket[lpt];
 }
 
-bool chip_free(const std::string &chip) {
-  int fd = open((chip + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return true;
-  bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
-  close(fd);
-  return free;
-}
-
 class line_load : public ::testing::TestWithParam<database> {};
 
 TEST_P(line_load, NumbersRecordsAndPartsAgreeWhateverIsKilled) {

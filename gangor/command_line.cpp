@@ -74,9 +74,9 @@ const struct tool_help gangor_help = {
         "  5      no run started: no etchor to run, or the session log cannot be used\n"
         "  6      a part to run again: a link fault, a run interrupted, or one of unknown outcome\n"
         "  7      a part refused untouched: the set-up is wrong (file, port, --protect, serial numbers)\n"
-        "  8      --store: the store is out of reach; at the start nothing was started, in a tray a part was\n"
+        "  9      --store: the store is out of reach; at the start nothing was started, in a tray a part was\n"
         "         not started for want of its number\n"
-        "  9      --store: the store cannot be used (not a store, its schema older or newer, the station's files\n"
+        "  10     --store: the store cannot be used (not a store, its schema older or newer, the station's files\n"
         "         for it); nothing was started\n"
         "  23     the record file cannot be used, or a record did not reach it (or the store)\n"
         "  Of several, the later; a gangor ended by a signal ends by it once every run has ended.\n",

@@ -27,8 +27,8 @@ struct gangor_result {
 // 0 every part programmed; 1 to 3 that many parts rejected, the others programmed; 4 the
 // command line refused; 5 no run started; 6 a part to run again (a link fault, a run
 // interrupted, an outcome unknown), none untouched; 7 a part refused untouched by a set-up
-// error (its file, its port, the serial numbers, ...); 8 the store out of reach, at the start
-// (nothing started) or for a part's number; 9 the store refused at the start; 23 the record
+// error (its file, its port, the serial numbers, ...); 9 the store out of reach, at the start
+// (nothing started) or for a part's number; 10 the store refused at the start; 23 the record
 // file refused at the start, or a record not written (to it, or into the store). Of several,
 // the later in that list.
 int gangor_exit_status(struct gangor_result result);

@@ -237,15 +237,15 @@ TEST(GangorStore, WhatIsRefusedBeforeAnyRun) {
        "", 4, "Error - --store and --serial are two sources of serial numbers: give one"},
       {"no server there",
        [](const line_bench &b) { return std::vector<std::string>{"--store=host=" + b.dir + "/no-server dbname=line"}; },
-       "", 8, "Error - the store is out of reach: host="},
+       "", 9, "Error - the store is out of reach: host="},
       {"a password on the command line",
        [](const line_bench &b) { return std::vector<std::string>{"--store=host=" + b.dir + " password=x dbname=line"}; },
-       "", 9, "Error - cannot use the store: a password in the store's URL would show in the process list"},
-      {"no store", [](const line_bench &) { return std::vector<std::string>{"--store=runs.db"}; }, "", 9,
+       "", 10, "Error - cannot use the store: a password in the store's URL would show in the process list"},
+      {"no store", [](const line_bench &) { return std::vector<std::string>{"--store=runs.db"}; }, "", 10,
        "Error - cannot use the store: not a store: give sqlite:PATH"},
       {"station files others may write",
        [](const line_bench &b) { return std::vector<std::string>{"--store=" + b.url}; },
-       other.path, 9, "Error - cannot keep this station's files for the store: "},
+       other.path, 10, "Error - cannot keep this station's files for the store: "},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -298,7 +298,7 @@ TEST(GangorStore, AGangorKilledMidTrayLeavesItsRunsRecordsToTheNextStart) {
 }
 
 // The server goes while the runs program: their finishes are kept on the station's disk, a
-// gangor started while it is away starts nothing (status 8), and the next one once it answers
+// gangor started while it is away starts nothing (status 9), and the next one once it answers
 // writes them into the store first.
 TEST(GangorStore, FinishesMadeWhileTheServerIsAwayAreKeptUntilItAnswers) {
   postgres_server server;
@@ -328,7 +328,7 @@ TEST(GangorStore, FinishesMadeWhileTheServerIsAwayAreKeptUntilItAnswers) {
   std::vector<std::string> parts = take_out(b, "first");
 
   tool_result away = gangor(b, {});
-  EXPECT_EQ(away.status, 8) << away.out << away.err;
+  EXPECT_EQ(away.status, 9) << away.out << away.err;
   EXPECT_NE(away.err.find("Error - the store is out of reach: "), std::string::npos) << away.err;
   for (int lpt = 1; lpt <= 3; lpt++) EXPECT_FALSE(file_exists(b.chip(lpt)));
 

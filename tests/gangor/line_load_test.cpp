@@ -167,14 +167,16 @@ TEST_P(line_load, NumbersRecordsAndPartsAgreeWhateverIsKilled) {
       return;
     }
     s.clean_logs.insert(s.clean_logs.end(), s.tray_log.begin(), s.tray_log.end());
-    if (s.status == 8) {
-      // The store away: nothing was started, the same tray again soon.
+    if (s.status == 9 && s.output.find("LPT") == std::string::npos) {
+      // The store away at the start: nothing was started, the same tray again soon.
       f.refused_starts++;
       s.next_start = clock_type::now() + std::chrono::milliseconds(200);
       return;
     }
     f.trays++;
-    EXPECT_TRUE(s.status <= 3 || s.status == 6 || s.status == 7) << "station " << s.index << ": " << s.output;
+    // A part not started for want of its number, the store away: 9.
+    EXPECT_TRUE(s.status <= 3 || s.status == 6 || s.status == 7 || s.status == 9)
+        << "station " << s.index << ": " << s.output;
     for (int lpt : s.ports) {
       std::string outcome = outcome_of_port(s.output, lpt);
       if (outcome == "programmed" || outcome == "rejected") new_chip(s, lpt);

@@ -1,8 +1,6 @@
 #include "gangor/store_runs.h"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,8 +20,8 @@
 
 namespace {
 
-// What etchor's record gives a run that a status of its own cannot tell of: one held back
-// for want of a number, as etchor ends when its file has none left.
+// The status a held-back run's record gives: etchor's when its file has no number left, else
+// a shell's for a program that never started.
 const int NO_NUMBER_LEFT_STATUS = 25;
 const int NOT_STARTED_STATUS = 127;
 

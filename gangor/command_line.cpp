@@ -24,6 +24,9 @@ const struct long_option gangor_options[] = {
      .help = "mark a failed part's serial number used instead of reusing it"},
     {.name = "log", .value_name = "FILE",
      .help = "keep every run's output and gangor's lines in FILE (default: the record file's name and .log)"},
+    {.name = "store", .value_name = "URL",
+     .help = "take the serial numbers from the store at URL (sqlite:PATH, or a PostgreSQL connection string or "
+             "URL) and store every run's record there"},
     {.name = "etchor", .value_name = "PATH", .help = "the etchor to run (default: the one beside gangor)"},
     {.name = "part", .value_name = "NAME",
      .help = "refuse, on every port, any device but a NAME (PIC17C756A, or 756a)"},
@@ -128,7 +131,11 @@ const struct tool_help gangor_help = {
         "  6      a part to run again: a link fault, a run interrupted, or one of unknown outcome\n"
         "  7      a part refused untouched: the set-up is wrong (file, port, --protect, serial numbers)\n"
         "  8      the job file refused (each mistake said with its key and line); nothing started\n"
-        "  23     the record file cannot be used, or a record did not reach it\n"
+        "  9      --store: the store is out of reach; at the start nothing was started, in a tray a part was\n"
+        "         not started for want of its number\n"
+        "  10     --store: the store cannot be used (not a store, its schema older or newer, the station's files\n"
+        "         for it); nothing was started\n"
+        "  23     the record file cannot be used, or a record did not reach it (or the store)\n"
         "  Of several, the later; a session of trays on a terminal ends with its last tray's; a gangor\n"
         "  ended by a signal ends by it once every run has ended.\n",
 };
@@ -202,5 +209,10 @@ bool read_gangor_command_line(int argc, char *argv[], struct gangor_request *req
   }
   request->part = type != nullptr ? type->name : nullptr;
   request->product = option_value(&given, &gangor_option_table, "product");
+  request->store = option_value(&given, &gangor_option_table, "store");
+  if (request->store != nullptr && request->serial != nullptr) {
+    fprintf(stderr, "Error - --store and --serial are two sources of serial numbers: give one\n");
+    return false;
+  }
   return trace_texts_accepted(request);
 }

@@ -31,6 +31,7 @@ struct gangor_request {
   const char *job;      // --job, or nullptr: the rest of the request comes from it
   bool check;           // --check: the job checked and said, nothing run
   bool verbose;         // --verbose: each run's output on a screen as well
+  const char *store;    // --store's URL, or nullptr
 };
 
 extern const struct tool_help gangor_help;

@@ -5,6 +5,7 @@ int gangor_exit_status(struct gangor_result result) {
     case GANGOR_HELP_ANSWERED: return 0;
     case GANGOR_ALL_RAN:
       if (result.record_failed) return 23;
+      if (result.store_unreachable) return 9;
       if (result.untouched > 0) return 7;
       if (result.run_again > 0) return 6;
       return result.rejected;
@@ -13,6 +14,8 @@ int gangor_exit_status(struct gangor_result result) {
     case GANGOR_RECORD_REFUSED: return 23;
     case GANGOR_JOB_REFUSED: return 8;
     case GANGOR_JOB_CHECKED: return 0;
+    case GANGOR_STORE_UNREACHABLE: return 9;
+    case GANGOR_STORE_REFUSED: return 10;
   }
   return 4;
 }

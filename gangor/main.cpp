@@ -14,6 +14,7 @@
 #include "gangor/job_file.h"
 #include "gangor/port_runs.h"
 #include "gangor/run_report.h"
+#include "gangor/store_runs.h"
 #include "platform/file_roles.h"
 #include "platform/in_place_file.h"
 #include "platform/standard_descriptors.h"
@@ -73,6 +74,18 @@ std::string session_line(const struct gangor_request *request) {
          (request->record != nullptr ? std::string(", records in ") + request->record : "");
 }
 
+// gangor's own lines on standard error and in the session log.
+void say(struct gang_report *report, std::string *said) {
+  if (said->empty()) return;
+  fflush(stdout);
+  fputs(said->c_str(), stderr);
+  fflush(stderr);
+  std::string text = *said;
+  text.pop_back();
+  log_line(report, text.c_str());
+  said->clear();
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
@@ -111,6 +124,7 @@ int main(int argc, char *argv[]) {
   report.gang = &gang;
   report.record_fd = report.log_fd = -1;
   report.log_path = log.c_str();
+  std::string said;
   char why[512];
   if (request.record != nullptr) {
     report.record_fd = open_in_place(request.record, IN_PLACE_APPEND, why, sizeof why);
@@ -126,6 +140,16 @@ int main(int argc, char *argv[]) {
       return gangor_exit_status({.end = GANGOR_NOT_STARTED});
     }
   }
+  if (request.store != nullptr) {
+    enum station_start start = begin_store_station(&request, &report.station, &said);
+    say(&report, &said);
+    if (start != STATION_READY) {
+      end_store_station(report.station, &said);
+      return gangor_exit_status({.end = start == STATION_UNREACHABLE ? GANGOR_STORE_UNREACHABLE : GANGOR_STORE_REFUSED});
+    }
+    gang.prepare = prepare_store_run;
+    gang.prepare_context = report.station;
+  }
 
   static struct screen screen;
   report.screen = screen_open(&screen, request.verbose, report.log_fd >= 0 ? log.c_str() : nullptr) ? &screen : nullptr;
@@ -133,6 +157,7 @@ int main(int argc, char *argv[]) {
   gang.progress = report.screen != nullptr && screen.redraws;
   const struct run_watch watch = {.ended = report_run, .heard = hear_run, .turn = report_turn, .context = &report};
   struct gangor_result result {};
+  int sig = 0;
   for (;;) {
     begin_report_tray(&report);
     if (report.log_fd >= 0) log_line(&report, session_line(&request).c_str());
@@ -140,21 +165,22 @@ int main(int argc, char *argv[]) {
     start_runs(&gang, &request, etchor);
     wait_for_runs(&gang, &watch);
     print_summary(&report);
-    int sig = report.screen != nullptr ? screen_end_tray(&screen, &gang.signals) : 0;
+    sig = report.screen != nullptr ? screen_end_tray(&screen, &gang.signals) : 0;
     if (gang.signal_number != 0) sig = gang.signal_number;
-    if (sig != 0) end_by_signal(sig);
     result = {.end = GANGOR_ALL_RAN,
               .rejected = report.count[OUTCOME_REJECTED],
               .untouched = report.count[OUTCOME_UNTOUCHED],
               .run_again = report.count[OUTCOME_LINK_FAULT] + report.count[OUTCOME_INTERRUPTED] +
                            report.count[OUTCOME_UNKNOWN],
-              .record_failed = report.record_failed};
+              .record_failed = report.record_failed,
+              .store_unreachable = report.store_unreachable};
     // Records that do not reach their file end the session: every later part would lack one.
-    if (report.screen == nullptr || result.record_failed) break;
-    if (!screen_next_tray(&screen, &gang.signals, &sig)) {
-      if (sig != 0) end_by_signal(sig);
-      break;
-    }
+    if (sig != 0 || report.screen == nullptr || result.record_failed) break;
+    if (!screen_next_tray(&screen, &gang.signals, &sig)) break;
   }
+  // The numbers the session's runs still hold are taken before gangor ends, by a signal too.
+  end_store_station(report.station, &said);
+  say(&report, &said);
+  if (sig != 0) end_by_signal(sig);
   return gangor_exit_status(result);
 }

@@ -45,7 +45,8 @@ std::vector<std::string> etchor_words(const struct port_run *run, const struct g
   words.push_back("--parent-fd=" + std::to_string(watch_end));
   // Only for a screen: an etchor that says nothing there runs as well.
   if (progress_end >= 0) words.push_back("--progress-fd=" + std::to_string(progress_end));
-  if (request->serial != nullptr) words.push_back(std::string("--serial=") + request->serial);
+  std::string serial = run_serial_path(run, request);
+  if (!serial.empty()) words.push_back("--serial=" + serial);
   if (request->spend_failed) words.push_back("--serial-spend-failed");
   if (request->protect != nullptr) words.push_back(std::string("--protect=") + request->protect);
   if (request->force) words.push_back("--force");
@@ -64,9 +65,10 @@ std::vector<std::string> etchor_words(const struct port_run *run, const struct g
 
 // 0 with the run going, or the errno of what kept it from starting.
 int start_run(struct gang *gang, struct port_run *run, const struct gangor_request *request, const char *etchor) {
+  if (gang->prepare != nullptr && !gang->prepare(run, gang->prepare_context)) return 0;
   std::string name = "gangor-lpt" + std::to_string(run->lpt);
   run->output_fd = memfd_create((name + "-output").c_str(), MFD_CLOEXEC);
-  run->record_fd = memfd_create((name + "-record").c_str(), MFD_CLOEXEC);
+  if (run->record_fd < 0) run->record_fd = memfd_create((name + "-record").c_str(), MFD_CLOEXEC);
   if (run->output_fd < 0 || run->record_fd < 0) return errno;
   int watch[2];
   if (pipe2(watch, O_CLOEXEC) != 0) return errno;
@@ -86,9 +88,12 @@ int start_run(struct gang *gang, struct port_run *run, const struct gangor_reque
   argv.push_back(nullptr);
   int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
   int error = input < 0 ? errno : 0;
-  const int handed[] = {run->record_fd, watch[0], progress[1]};
+  int handed[4] = {run->record_fd, watch[0]};
+  int handed_count = 2;
+  for (int fd : {progress[1], run->serial_fd})
+    if (fd >= 0) handed[handed_count++] = fd;
   const struct child_spec child = {.path = etchor, .argv = argv.data(), .stdio = {input, run->output_fd, run->output_fd},
-                                   .kept = handed, .kept_count = progress[1] >= 0 ? 3 : 2, .own_group = true,
+                                   .kept = handed, .kept_count = handed_count, .own_group = true,
                                    .mask = &gang->signals.child_mask};
   if (error == 0) {
     fflush(stdout);
@@ -154,10 +159,13 @@ bool choose_etchor(const char *given, char *path, size_t size) {
 
 void start_runs(struct gang *gang, const struct gangor_request *request, const char *etchor) {
   gang->count = request->port_count;
+  // A run that is not started is recorded at the tray's start.
+  int64_t tray_ms = clock_ns(CLOCK_REALTIME) / 1000000, tray_ns = clock_ns(CLOCK_MONOTONIC);
   for (int k = 0; k < gang->count; k++)
     gang->runs[k] = {.lpt = request->ports[k], .started = false, .start_error = 0, .pid = 0, .wait_status = 0,
                      .output_fd = -1, .record_fd = -1, .watch_fd = -1, .progress_fd = -1, .heard = {},
-                     .heard_used = 0, .started_ms = 0, .started_ns = 0};
+                     .heard_used = 0, .serial_fd = -1, .held_back = nullptr, .held_back_status = 0,
+                     .started_ms = tray_ms, .started_ns = tray_ns};
   for (int k = 0; k < gang->count; k++) {
     int sig = pending_terminating_signal(&gang->signals);
     if (sig != 0) pass_on(gang, sig);
@@ -202,8 +210,14 @@ void wait_for_runs(struct gang *gang, const struct run_watch *watch) {
   }
 }
 
+std::string run_serial_path(const struct port_run *run, const struct gangor_request *request) {
+  if (request->serial != nullptr) return request->serial;
+  if (run->serial_fd >= 0) return "/dev/fd/" + std::to_string(run->serial_fd);
+  return "";
+}
+
 void close_run(struct port_run *run) {
-  for (int *fd : {&run->output_fd, &run->record_fd, &run->watch_fd, &run->progress_fd})
+  for (int *fd : {&run->output_fd, &run->record_fd, &run->watch_fd, &run->progress_fd, &run->serial_fd})
     if (*fd >= 0) {
       close(*fd);
       *fd = -1;

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <string>
 
 #include "gangor/command_line.h"
 #include "gangor/held_signals.h"
@@ -28,6 +29,9 @@ struct port_run {
   int progress_fd;     // the read end of its progress channel until that closes, or -1
   char heard[256];     // the start of a progress line not ended yet
   size_t heard_used;
+  int serial_fd;       // the serial-number file gangor made for it (the store's number), or -1
+  const char *held_back;   // why gangor did not start it (its number from the store), or nullptr
+  int held_back_status;    // the status its record then gives
   int64_t started_ms;  // the wall clock at its start, in ms since 1970
   int64_t started_ns;  // the monotonic clock then
 };
@@ -38,6 +42,10 @@ struct gang {
   struct held_signals signals;
   int signal_number;  // the first terminating signal that came, or 0
   bool progress;      // each run to say where it is (a screen shows it)
+  // Before each run starts (its record_fd and serial_fd may be given here): false keeps it
+  // from starting, its held_back saying why. nullptr: every run starts.
+  bool (*prepare)(struct port_run *run, void *context);
+  void *prepare_context;
 };
 
 // What wait_for_runs tells, and asks, as it waits.
@@ -50,6 +58,10 @@ struct run_watch {
   int (*turn)(void *context, int *write_fd);
   void *context;
 };
+
+// The serial-number file the run is given: the request's, or the one gangor made for it
+// ("/dev/fd/N", the same descriptor in gangor and in the run); "" for none.
+std::string run_serial_path(const struct port_run *run, const struct gangor_request *request);
 
 // The etchor to run, in `path`: `given` if not null, else the one beside this program, else
 // "etchor". Whether it can be run; if not, errno says why.

@@ -122,6 +122,15 @@ void show_in_port_order(struct gang_report *report, int index, const std::string
   }
 }
 
+// Into the store, with what became of its number.
+void store_the_run(struct gang_report *report, const struct port_run *run, const std::string &record,
+                   std::string *said) {
+  struct store_run_end end {};
+  finish_store_run(report->station, run, record, said, &end);
+  report->record_failed = report->record_failed || end.not_stored || end.number_fault;
+  report->store_unreachable = report->store_unreachable || end.unreachable;
+}
+
 }  // namespace
 
 void begin_report_tray(struct gang_report *report) {
@@ -135,6 +144,7 @@ void begin_report_tray(struct gang_report *report) {
   }
   report->shown = 0;
   report->record_failed = false;
+  report->store_unreachable = false;
 }
 
 void report_run(struct port_run *run, void *context) {
@@ -145,7 +155,8 @@ void report_run(struct port_run *run, void *context) {
   std::string errors;
   std::string record = verdict.record;
   if (record.empty()) {
-    record = record_of_unrecorded_run(run, report->request, &verdict, report->gang->signal_number, output);
+    record = record_of_unrecorded_run(run, report->request, run_serial_path(run, report->request), &verdict,
+                                      report->gang->signal_number, output);
     record_in_place_of(report, run, record, &errors);
   } else if (verdict.record_file_errno != 0) {
     report->record_failed = true;
@@ -154,6 +165,7 @@ void report_run(struct port_run *run, void *context) {
   } else if (!record_file_has_line(run, report->record_fd, record)) {
     record_in_place_of(report, run, record, &errors);
   }
+  if (report->station != nullptr) store_the_run(report, run, record, &errors);
   const std::string port = "LPT" + std::to_string(run->lpt) + ": ";
   std::string line = describe_device(record.c_str()) + ", " + describe_checksum(record.c_str(), verdict.outcome) +
                      ", serial " + describe_serial(record.c_str()) + ": " + describe_result(verdict);

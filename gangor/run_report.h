@@ -10,6 +10,7 @@
 #include "gangor/command_line.h"
 #include "gangor/port_runs.h"
 #include "gangor/screen.h"
+#include "gangor/store_runs.h"
 #include "production/run_outcome.h"
 
 #include <string>
@@ -21,7 +22,10 @@ struct gang_report {
   int record_fd;             // the user's record file, or -1
   int log_fd;                // the session log, or -1
   const char *log_path;
+  struct store_station *station;  // --store's, or nullptr
   bool record_failed;        // a run's line, or one of gangor's, did not reach the record file
+                             // (or the store)
+  bool store_unreachable;    // a run held back: the store out of reach
   bool log_failed;           // the session log took a line no more (said once)
   struct screen *screen;     // where the ports' lines go instead of standard output, or nullptr
   // The tray's:

@@ -82,7 +82,8 @@ void judge_unrecorded(const struct port_run *run, struct run_verdict *verdict) {
 struct run_verdict judge_run(const struct port_run *run, const char *etchor, int stopped_by) {
   struct run_verdict verdict = {.record = "", .record_file_errno = 0, .outcome = OUTCOME_UNTOUCHED, .how = "", .end = ""};
   if (!run->started) {
-    verdict.end = run->start_error != 0
+    verdict.end = run->held_back != nullptr   ? std::string("not started: ") + run->held_back
+                  : run->start_error != 0
                       ? std::string("not started: cannot start ") + etchor + ": " + strerror(run->start_error)
                       : "not started: gangor was stopped by " + signal_name(stopped_by);
     return verdict;

@@ -27,9 +27,9 @@ struct taken_serial {
 };
 
 // etchor's own line once it has taken a record: "Serial number[ N] from FILE, line L: 0xAAAA to ...".
-struct taken_serial serial_said(const std::string &output, const char *file) {
+struct taken_serial serial_said(const std::string &output, const std::string &file) {
   struct taken_serial found = {.said = false, .numbered = false, .number = 0, .line = 0, .address = 0};
-  if (file == nullptr) return found;
+  if (file.empty()) return found;
   const std::string from = std::string(" from ") + file + ", line ";
   for (size_t at = output.find("Serial number"); at != std::string::npos; at = output.find("Serial number", at + 1)) {
     if (at != 0 && output[at - 1] != '\n') continue;
@@ -87,16 +87,16 @@ void put_time(struct json_text *json, int64_t ms) {
   json_string(json, text);
 }
 
-void put_serial(struct json_text *json, const struct gangor_request *request, const std::string &output) {
+void put_serial(struct json_text *json, const std::string &serial_path, const std::string &output) {
   json_key(json, "serial");
-  struct taken_serial taken = serial_said(output, request->serial);
+  struct taken_serial taken = serial_said(output, serial_path);
   if (!taken.said) {
     json_null(json);
     return;
   }
   json_open(json, '{');
   json_key(json, "file");
-  json_string(json, request->serial);
+  json_string(json, serial_path.c_str());
   json_key(json, "line");
   json_unsigned(json, static_cast<uint64_t>(taken.line));
   json_key(json, "address");
@@ -108,7 +108,7 @@ void put_serial(struct json_text *json, const struct gangor_request *request, co
   if (taken.numbered) json_unsigned(json, taken.number);
   else json_null(json);
   json_key(json, "state");
-  json_string(json, state_of_mark(mark_of_line(request->serial, taken.line)));
+  json_string(json, state_of_mark(mark_of_line(serial_path.c_str(), taken.line)));
   json_close(json, '}');
 }
 
@@ -117,7 +117,9 @@ void put_trace(struct json_text *json, const struct gangor_request *request) {
   const struct {
     const char *key;
     const char *text;
-  } texts[] = {{"product", request->product}, {"lot", request->lot}, {"operator", request->operator_name}};
+  } texts[] = {{"product", request != nullptr ? request->product : nullptr},
+               {"lot", request != nullptr ? request->lot : nullptr},
+               {"operator", request != nullptr ? request->operator_name : nullptr}};
   for (const auto &t : texts) {
     json_key(json, t.key);
     if (t.text != nullptr) json_string(json, t.text);
@@ -130,6 +132,7 @@ void put_trace(struct json_text *json, const struct gangor_request *request) {
 }
 
 int shell_status(const struct port_run *run, int stopped_by) {
+  if (!run->started && run->held_back != nullptr) return run->held_back_status;
   if (!run->started) return run->start_error != 0 ? 127 : 128 + stopped_by;
   if (WIFSIGNALED(run->wait_status)) return 128 + WTERMSIG(run->wait_status);
   return WEXITSTATUS(run->wait_status);
@@ -164,29 +167,34 @@ bool record_file_has_line(const struct port_run *run, int record_fd, const std::
   return file_has_whole_line(record_fd, line + "\n");
 }
 
+void put_record_start(struct json_text *json, int64_t started_ms, int lpt, const struct gangor_request *request) {
+  json_open(json, '{');
+  put_time(json, started_ms);
+  json_key(json, "tool");
+  json_string(json, "etchor");
+  json_key(json, "subcommand");
+  json_null(json);
+  json_key(json, "version");
+  json_string(json, TOOLS_VERSION);
+  json_key(json, "build");
+  json_string(json, linked_build.record);
+  put_trace(json, request);
+  json_key(json, "port");
+  json_open(json, '{');
+  json_key(json, "lpt");
+  json_unsigned(json, static_cast<uint64_t>(lpt));
+  json_key(json, "location");
+  json_null(json);
+  json_close(json, '}');
+}
+
 std::string record_of_unrecorded_run(const struct port_run *run, const struct gangor_request *request,
-                                     const struct run_verdict *verdict, int stopped_by, const std::string &output) {
+                                     const std::string &serial_path, const struct run_verdict *verdict,
+                                     int stopped_by, const std::string &output) {
   static char line[RECORD_LINE_SIZE];
   struct json_text json;
   json_begin(&json, line, sizeof line);
-  json_open(&json, '{');
-  put_time(&json, run->started_ms);
-  json_key(&json, "tool");
-  json_string(&json, "etchor");
-  json_key(&json, "subcommand");
-  json_null(&json);
-  json_key(&json, "version");
-  json_string(&json, TOOLS_VERSION);
-  json_key(&json, "build");
-  json_string(&json, linked_build.record);
-  put_trace(&json, request);
-  json_key(&json, "port");
-  json_open(&json, '{');
-  json_key(&json, "lpt");
-  json_unsigned(&json, static_cast<uint64_t>(run->lpt));
-  json_key(&json, "location");
-  json_null(&json);
-  json_close(&json, '}');
+  put_record_start(&json, run->started_ms, run->lpt, request);
   json_key(&json, "device");
   json_null(&json);
   json_key(&json, "file");
@@ -200,7 +208,7 @@ std::string record_of_unrecorded_run(const struct port_run *run, const struct ga
   json_null(&json);
   json_key(&json, "device_checksum");
   json_null(&json);
-  put_serial(&json, request, output);
+  put_serial(&json, serial_path, output);
   json_key(&json, "status");
   json_unsigned(&json, static_cast<uint64_t>(shell_status(run, stopped_by)));
   json_key(&json, "outcome");

@@ -190,6 +190,14 @@ struct store_result store_claim(struct store &store, const struct store_run &run
 struct store_result store_taken_numbers(struct store &store, const struct store_layout *layout,
                                         std::vector<struct store_number> *numbers);
 
+// The used and spent numbers at the words' address, in as many words, whose every word has
+// each bit set that the given one has: a part that holds one of them could take the given
+// words by having bits cleared, so a check of that part against its file finds no conflict.
+// A run given these words is told of them (marked used in its serial-number file), so that
+// such a part is refused as a duplicate instead of getting a second number.
+struct store_result store_settled_over(struct store &store, const struct store_words &words,
+                                       std::vector<struct store_number> *numbers);
+
 // The number as the one record of a serial-number file ("\n" ended), for the run's etchor.
 std::string store_num_line(const struct store_words &words);
 

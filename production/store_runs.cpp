@@ -293,6 +293,34 @@ struct store_result store_taken_numbers(struct store &store, const struct store_
   });
 }
 
+struct store_result store_settled_over(struct store &store, const struct store_words &words,
+                                       std::vector<struct store_number> *numbers) {
+  std::string sql = "SELECT " NUMBER_COLUMNS " FROM serial_numbers WHERE state IN ('used', 'spent') AND address = ? "
+                    "AND word_count = ?";
+  std::vector<db_value> params = {std::to_string(words.address), std::to_string(words.words.size())};
+  // Words that have every bit of retlw words' each spell a number at least as large, read a
+  // byte a word or 16 bits a word: only those can hold them. Raw words may be held by retlw
+  // ones that spell a smaller number, so they are looked for among all.
+  bool retlw = !words.words.empty();
+  for (uint16_t w : words.words) retlw = retlw && (w & 0xFF00) == 0xB600;
+  std::string value = words_value(words.words);
+  if (retlw && !value.empty()) {
+    sql += " AND (value IS NULL OR CAST(value AS NUMERIC) >= CAST(? AS NUMERIC))";
+    params.push_back(value);
+  }
+  return store_transaction(store, [&](db_connection &db) {
+    numbers->clear();
+    return db.each_row(sql + " ORDER BY id", params, [&](const db_row &row) {
+      struct store_number number = number_from(row);
+      bool over = number.words.words.size() == words.words.size();
+      for (size_t k = 0; over && k < words.words.size(); k++)
+        over = (number.words.words[k] & words.words[k]) == words.words[k];
+      if (over) numbers->push_back(number);
+      return true;
+    });
+  });
+}
+
 const char *store_verdict_name(enum store_verdict verdict) {
   switch (verdict) {
     case VERDICT_USED: return "used";

@@ -15,6 +15,8 @@ const struct long_option tallor_options[] = {
     {.name = "product", .value_name = "TEXT", .help = "only the runs of product TEXT (without one: the file's name)"},
     {.name = "since", .value_name = "TIME", .help = "only runs started at TIME or later (UTC: 2026-12-26[T09:15])"},
     {.name = "until", .value_name = "TIME", .help = "only runs started at TIME or earlier (a date: to its end)"},
+    {.name = "store", .value_name = "URL",
+     .help = "the records of the store at URL as well (sqlite:PATH, or a PostgreSQL connection string or URL)"},
 };
 
 const struct long_option_table tallor_option_table = {
@@ -61,7 +63,8 @@ const struct tool_help tallor_help = {
     .usage = "record_file...",
     .summary = "Reports the yield of the runs in record files: outcomes, serial numbers, rejected parts.",
     .arguments =
-        "  record_file   a file the tools' --record appended to (JSON lines); - for standard input\n",
+        "  record_file   a file the tools' --record appended to (JSON lines); - for standard input; none is\n"
+        "                needed with --store\n",
     .options = &tallor_option_table,
 };
 
@@ -106,10 +109,12 @@ bool read_tallor_command_line(int argc, char *argv[], struct tallor_request *req
     report_option_fault(fault, offending, TALLOR_USAGE);
     return false;
   }
-  if (words < 2) {
+  const char *store = option_value(&given, &tallor_option_table, "store");
+  if (words < 2 && store == nullptr) {
     printf(TALLOR_USAGE);
     return false;
   }
+  if (store != nullptr) request->store = store;
   int standard_inputs = 0;
   for (int k = 1; k < words; k++) {
     request->files.emplace_back(argv[k]);

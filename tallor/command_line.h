@@ -3,6 +3,7 @@
 #ifndef TALLOR_COMMAND_LINE_H
 #define TALLOR_COMMAND_LINE_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 struct tallor_request {
   std::vector<std::string> files;
+  std::optional<std::string> store;  // --store's URL: its records, before the files'
   bool json = false;
   struct record_filter filter;
 };

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/standard_descriptors.h"
 #include "tallor/command_line.h"
@@ -33,9 +34,13 @@ int main(int argc, char *argv[]) {
   if (!read_tallor_command_line(argc, argv, &request)) return tallor_exit_status({.end = TALLOR_COMMAND_LINE_REFUSED});
 
   struct yield_tally tally;
-  for (const std::string &file : request.files) {
+  std::vector<std::string> sources = request.files;
+  if (request.store) sources.insert(sources.begin(), *request.store);
+  for (size_t k = 0; k < sources.size(); k++) {
+    const std::string &file = sources[k];
+    bool store = request.store && k == 0;
     std::string why;
-    std::unique_ptr<record_source> source = open_record_file(file, &why);
+    std::unique_ptr<record_source> source = store ? open_store_records(file, &why) : open_record_file(file, &why);
     // A report without one of its files would pass for the whole of it.
     if (source == nullptr || !tally_source(source.get(), request.filter, &tally, &why)) {
       fprintf(stderr, "Error - cannot read %s: %s; no report made\n", source ? source->name().c_str() : file.c_str(),

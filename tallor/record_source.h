@@ -1,6 +1,5 @@
-// Where the records come from, a line at a time: a record file or standard input; a store's
-// export of its records as JSON lines would be one more kind, read the same way. Nothing here
-// knows what a line holds.
+// Where the records come from, a line at a time: a record file, standard input, or a store's
+// records, read the same way. Nothing here knows what a line holds.
 #ifndef TALLOR_RECORD_SOURCE_H
 #define TALLOR_RECORD_SOURCE_H
 
@@ -28,5 +27,11 @@ constexpr size_t LONGEST_RECORD_LINE = 65536;
 
 // A record file, or standard input for "-"; nullptr with `why` when it cannot be opened.
 std::unique_ptr<record_source> open_record_file(const std::string &path, std::string *why);
+
+// The records of the store at `url`, each line as its run wrote it, in the order stored (as
+// `storor export` writes them), read whole at once, so that they are of one moment: a place
+// in it is "URL:N", the N-th record. nullptr with `why` when the store cannot be read (out of
+// reach, no store, a schema this tallor does not know, or a tallor built without the store).
+std::unique_ptr<record_source> open_store_records(const std::string &url, std::string *why);
 
 #endif

@@ -11,6 +11,7 @@ import os
 import re
 import shutil
 import socket
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -293,6 +294,42 @@ class YieldReport(unittest.TestCase):
         report, _ = b.report("--since=2026-12-27", "--until=2026-12-27T08:00", b.records)
         self.assertEqual(report["filter"]["since"], "2026-12-27T00:00:00.000Z")
         self.assertEqual(report["filter"]["until"], "2026-12-27T08:00:59.999Z")
+
+    def test_a_store_reads_as_its_export(self):
+        b = make_tray(self)
+        store = "sqlite:" + b.path("line.db")
+        done = b.run([os.path.join(BUILD, "storor"), "init", store])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        # The records a store can hold (each a JSON object on its line), as its stations' runs.
+        lines = [line for line in file_lines(b.records) if line.startswith(b"{") and line.endswith(b"}")]
+        db = sqlite3.connect(b.path("line.db"))
+        db.executemany("INSERT INTO run_records (run, line, stored) VALUES (?, ?, '2027-01-03T10:00:00.000Z')",
+                       [("1.1.%d" % k, line.decode()) for k, line in enumerate(lines)])
+        db.commit()
+        db.close()
+        exported = b.run([os.path.join(BUILD, "storor"), "export", store])
+        with open(b.path("export.json"), "wb") as f:
+            f.write(exported.stdout)
+        from_store, done = b.report("--store=" + store)
+        self.assertEqual(done.stderr, b"")
+        from_export, _ = b.report(b.path("export.json"))
+        # The torn start a record was glued to, and '{"tool":1}', are the store's too.
+        self.assertEqual(from_store["sources"], [{"name": store, "lines": len(lines), "records": 15, "skipped": 2}])
+        for key in ("parts", "serial_numbers", "by_port", "tools", "recovered"):
+            self.assertEqual(from_store[key], [dict(p, source=store) for p in from_export[key]] if key == "recovered"
+                             else from_export[key], key)
+        # With the record file it came from: each run once.
+        both, _ = b.report("--store=" + store, b.records)
+        self.assertEqual(both["repeated"], 15)
+        self.assertEqual(both["parts"], b.report(b.records)[0]["parts"])
+        text = b.tallor("--store=" + store)
+        self.assertIn("of %d lines in 1 source" % len(lines), text.stdout.decode())
+        for url, why in [("sqlite:" + b.path("none.db"), b.path("none.db") + ": No such file or directory"),
+                         ("runs.db", "not a store: give sqlite:PATH")]:
+            done = b.tallor("--store=" + url)
+            self.assertEqual(done.returncode, 2, done.stderr)
+            self.assertTrue(done.stderr.decode().startswith("Error - cannot read %s: %s" % (url, why)), done.stderr)
+        self.assertFalse(os.path.exists(b.path("none.db")), "a report makes no store")
 
     def test_refusals_make_no_report(self):
         b = Bench(self)

@@ -49,7 +49,7 @@ const struct {
     {.option = "record", .key = "record"},       {.option = "serial", .key = "serial.file"},
     {.option = "serial-spend-failed", .key = "serial.spend_failed"},
     {.option = "log", .key = "log"},             {.option = "part", .key = "part"},
-    {.option = "product", .key = "product"},
+    {.option = "product", .key = "product"},     {.option = "store", .key = "store"},
 };
 
 const struct long_option_table gangor_option_table = {

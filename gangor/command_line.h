@@ -32,6 +32,8 @@ struct gangor_request {
   bool check;           // --check: the job checked and said, nothing run
   bool verbose;         // --verbose: each run's output on a screen as well
   const char *store;    // --store's URL, or nullptr
+  int serial_address;   // a job's: where the store's numbers must lie, in how many words
+  int serial_words;     // (0: anywhere)
 };
 
 extern const struct tool_help gangor_help;

@@ -89,6 +89,8 @@ void check_serial_numbers(const struct gangor_job *job, const struct device_imag
                   span + " overlaps the program: " + job->hex + " sets word " + hex4(address));
       return;
     }
+  // A store's numbers are held to the address and words where it hands them out.
+  if (job->serial.empty()) return;
   int fd = open(job->serial.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -146,7 +148,10 @@ void request_of_job(const struct gangor_job *job, const struct job_files *files,
   request->delay = files->delay.c_str();
   request->config = job->config;
   request->record = job->record.c_str();
-  request->serial = job->numbered ? job->serial.c_str() : nullptr;
+  request->serial = job->numbered && !job->serial.empty() ? job->serial.c_str() : nullptr;
+  request->store = job->store.empty() ? nullptr : job->store.c_str();
+  request->serial_address = static_cast<int>(job->serial_address);
+  request->serial_words = job->numbered ? job->serial_words : 0;
   request->spend_failed = job->spend_failed;
   request->protect = job->protects ? files->protect.c_str() : nullptr;
   request->force = false;
@@ -162,13 +167,17 @@ void print_job(const struct gangor_job *job, const struct job_files *files, cons
   printf("Program: %s, words 0x0000 to %s, %s configuration word %s%s\n", job->hex.c_str(),
          hex4(static_cast<unsigned>(files->last_address)).c_str(), job->config ? "with its" : "without its",
          hex4(files->config_word).c_str(), job->protects ? " (code protection confirmed)" : "");
-  if (job->numbered)
+  if (job->numbered && job->serial.empty())
+    printf("Serial numbers: from the store %s, %d words at %s%s\n", job->store.c_str(), job->serial_words,
+           hex4(job->serial_address).c_str(), job->spend_failed ? "; a failed part's number is spent" : "");
+  else if (job->numbered)
     printf("Serial numbers: %s, %d words at %s, %d of %d unused, %d taken by unfinished parts%s\n",
            job->serial.c_str(), job->serial_words, hex4(job->serial_address).c_str(), files->serial_unused,
            files->serial_records, files->serial_taken, job->spend_failed ? "; a failed part's number is spent" : "");
   else
     printf("Serial numbers: none\n");
-  printf("Records: %s; session log %s\n", job->record.c_str(),
+  printf("Records: %s%s; session log %s\n", job->record.c_str(),
+         job->store.empty() ? "" : (" and the store " + job->store).c_str(),
          request->log != nullptr ? request->log : (job->record + ".log").c_str());
   printf("Ports: LPT %s, delay %d\n", ports.c_str(), job->delay);
 }

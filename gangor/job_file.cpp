@@ -127,6 +127,24 @@ bool take_log(const toml::node &value, struct gangor_job *job, std::string *why)
   return take_path(value, job, &job->log, why);
 }
 
+// A SQLite store is a file beside the job as the others are; a server's URL is as written.
+bool take_store(const toml::node &value, struct gangor_job *job, std::string *why) {
+  std::string url = text_of(value);
+  const std::string sqlite = "sqlite:";
+  if (url.compare(0, sqlite.size(), sqlite) != 0) {
+    job->store = url;
+    if (!url.empty()) return true;
+    *why = "must name a store: \"sqlite:PATH\", or a PostgreSQL connection string or URL";
+    return false;
+  }
+  if (url.size() == sqlite.size()) {
+    *why = "sqlite: must name a file";
+    return false;
+  }
+  job->store = sqlite + beside_job(job, url.substr(sqlite.size()));
+  return true;
+}
+
 bool take_serial(const toml::node &, struct gangor_job *job, std::string *) {
   job->numbered = true;
   return true;
@@ -170,12 +188,13 @@ const struct job_key job_keys[] = {
     {.name = "record", .kind = JOB_TEXT, .required = true, .missing = "the record file every run appends to",
      .take = take_record},
     {.name = "log", .kind = JOB_TEXT, .required = false, .missing = nullptr, .take = take_log},
+    {.name = "store", .kind = JOB_TEXT, .required = false, .missing = nullptr, .take = take_store},
     {.name = "serial", .kind = JOB_TABLE, .required = false, .missing = nullptr, .take = take_serial},
 };
 
 const struct job_key serial_keys[] = {
-    {.name = "file", .kind = JOB_TEXT, .required = true, .missing = "the serial-number file (numeror's)",
-     .take = take_serial_file},
+    // Required without a store, refused beside one: read_job_file says so.
+    {.name = "file", .kind = JOB_TEXT, .required = false, .missing = nullptr, .take = take_serial_file},
     {.name = "address", .kind = JOB_INTEGER, .required = true,
      .missing = "the word address the firmware reads its number at", .take = take_serial_address},
     {.name = "words", .kind = JOB_INTEGER, .required = true, .missing = "how many words each number takes",
@@ -339,5 +358,12 @@ bool read_job_file(const char *path, struct gangor_job *job, struct job_mistakes
     return false;
   }
   read_table(parsed.table(), "", job_keys, job, mistakes);
+  // One source of numbers: the file, or the store the stations share.
+  if (job->numbered && job->store.empty() && job->serial.empty())
+    job_mistake(mistakes, "serial.file", "missing: the serial-number file (numeror's), or a store (store = ...)",
+                "serial");
+  if (job->numbered && !job->store.empty() && !job->serial.empty())
+    job_mistake(mistakes, "serial.file",
+                "the store gives the serial numbers: with store, [serial] says only their address and words");
   return mistakes->said.empty();
 }

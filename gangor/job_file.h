@@ -26,8 +26,9 @@ struct gangor_job {
   int delay;
   std::string record;
   std::string log;                 // "": the record file's name and ".log"
+  std::string store;               // "": none; a sqlite: path resolved as the others
   bool numbered;                   // a [serial] table is given
-  std::string serial;
+  std::string serial;              // "": none (a store gives the numbers)
   uint32_t serial_address;
   int serial_words;
   bool spend_failed;

@@ -43,6 +43,8 @@ struct store_station {
   struct store_session session;
   struct station_files files;
   bool spend_failed = false;
+  bool laid_out = false;             // only numbers of the job's layout
+  struct store_layout layout {};
   bool kept_any = false;
   struct store_port ports[GANGOR_MAX_PORTS + 1];  // by LPT number
 };
@@ -246,6 +248,8 @@ enum station_start begin_store_station(const struct gangor_request *request, str
   *station = s;
   s->url = request->store;
   s->spend_failed = request->spend_failed;
+  s->laid_out = request->serial_words > 0;
+  s->layout = {.address = static_cast<uint16_t>(request->serial_address), .word_count = request->serial_words};
   struct store_result opened = store_open(s->url, STORE_USE, "gangor", &s->store);
   if (!opened.ok()) {
     bool away = opened.status == STORE_UNREACHABLE;
@@ -295,13 +299,13 @@ bool prepare_store_run(struct port_run *run, void *context) {
                      false);
   p.run_file = true;
   struct store_number fresh;
-  struct store_result reserved = store_reserve(*s->store, p.run, nullptr, &fresh);
+  struct store_result reserved = store_reserve(*s->store, p.run, s->laid_out ? &s->layout : nullptr, &fresh);
   if (!reserved.ok() && reserved.status != STORE_NONE_LEFT) return held_back_by(s, run, reserved);
   // Without a free number a part may still hold a taken one: its run can finish it.
   bool has_fresh = reserved.ok();
   struct store_layout layout = {.address = fresh.words.address, .word_count = static_cast<int>(fresh.words.words.size())};
   std::vector<struct store_number> taken, settled;
-  struct store_result found = store_taken_numbers(*s->store, has_fresh ? &layout : nullptr, &taken);
+  struct store_result found = store_taken_numbers(*s->store, has_fresh ? &layout : s->laid_out ? &s->layout : nullptr, &taken);
   if (found.ok() && has_fresh) found = store_settled_over(*s->store, fresh.words, &settled);
   if (!found.ok()) return held_back_by(s, run, found);
   if (!has_fresh && taken.empty()) return hold_back(s, run, reserved.message, NO_NUMBER_LEFT_STATUS, false);

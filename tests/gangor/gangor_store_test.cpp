@@ -281,6 +281,52 @@ TEST(GangorStore, WhatIsRefusedBeforeAnyRun) {
 // gangor killed outright while its runs program: they stop as on SIGTERM and each writes its
 // record into its file among the station's; the next gangor on the store stores them, and
 // the parts, run again, are finished with their own numbers.
+// A job names its store as it names its files (a SQLite file beside it) and says where its
+// firmware reads the number: the store's numbers for any other place are never given out.
+TEST(GangorStore, AJobTakesItsNumbersFromItsStoreWhereItsFirmwareReadsThem) {
+  line_bench b;
+  {
+    // Another product's numbers, at 0x1fe0, come first in the store.
+    store_handle s = b.open();
+    ASSERT_TRUE(s);
+    number_series other = {.start = 1, .count = 10, .address = 0x1fe0, .words = LINE_SERIAL_WORDS, .raw = false};
+    store_load_counts loaded;
+    ASSERT_EQ(store_generate(*s, other, &loaded).status, STORE_OK);
+  }
+  b.generate(1000, 10);
+  auto write_job = [&b](const std::string &address) {
+    write_file_bytes(b.dir + "/job.toml", "product = \"line-7\"\nhex = \"program.hex\"\npart = \"PIC17C752\"\n"
+                                          "config = false\nports = [1, 2, 3]\nrecord = \"runs.json\"\n"
+                                          "store = \"sqlite:line.db\"\n[serial]\naddress = " + address +
+                                          "\nwords = 4\n");
+  };
+  tool_options options;
+  options.env = b.env();
+  options.cwd = "/";  // the job's paths are its directory's
+  write_job("0x1ff0");
+  tool_result check = run_tool(sim_tool("gangor"), {"--job=" + b.dir + "/job.toml", "--check"}, options);
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_NE(check.out.find("Serial numbers: from the store sqlite:" + b.dir + "/line.db, 4 words at 0x1ff0\n"),
+            std::string::npos)
+      << check.out;
+  tool_result tray = run_tool(sim_tool("gangor"), {"--job=" + b.dir + "/job.toml"}, options);
+  EXPECT_EQ(tray.status, 0) << tray.out << tray.err;
+  store_counts after = b.counts();
+  EXPECT_EQ(after.used, 3);
+  EXPECT_EQ(after.free, 17);
+  EXPECT_EQ(after.records, 3);
+  expect_agreement(b, chips_of(b), 3);
+  take_out(b, "first");
+
+  // None at the job's address: every part is left untouched.
+  write_job("0x1fd0");
+  tool_result none = run_tool(sim_tool("gangor"), {"--job=" + b.dir + "/job.toml"}, options);
+  EXPECT_EQ(none.status, 7) << none.out << none.err;
+  EXPECT_EQ(b.counts().used, 3);
+  EXPECT_EQ(b.counts().free, 17);
+  for (int lpt = 1; lpt <= 3; lpt++) EXPECT_FALSE(file_exists(b.chip(lpt)));
+}
+
 TEST(GangorStore, AGangorKilledMidTrayLeavesItsRunsRecordsToTheNextStart) {
   line_bench b(line_program(400));
   b.generate(1000, 10);

@@ -22,13 +22,16 @@
 namespace {
 
 bool files_apart(const struct gangor_request *request, const char *log) {
-  // A record appended to the job would spoil it as surely as one appended to the program.
+  // A record appended to the job would spoil it as surely as one appended to the program, or
+  // to a SQLite store.
+  std::string sqlite = request->store != nullptr && strncmp(request->store, "sqlite:", 7) == 0 ? request->store + 7 : "";
   const struct file_role roles[] = {
       {.role = "the job file", .path = request->job, .not_reserved = false},
       {.role = "the program file", .path = request->file_name, .not_reserved = false},
       {.role = "the serial-number file", .path = request->serial, .not_reserved = false},
       {.role = "the record file", .path = request->record, .not_reserved = false},
       {.role = "the session log", .path = log, .not_reserved = false},
+      {.role = "the store", .path = sqlite.empty() ? nullptr : sqlite.c_str(), .not_reserved = false},
   };
   int pair[2] = {-1, -1};
   char line[2 * PATH_MAX];

@@ -231,15 +231,20 @@ TEST(GangorJob, EachMistakeIsRefusedWithItsKeyAndLine) {
 TEST(GangorJob, ItsFilesAreRefusedInTwoRoles) {
   const struct {
     std::string key, line, file, said;
+    std::string gone = "";  // a line taken out as well
   } cases[] = {
       {"record", "record = \"job.toml\"", "job.toml", "the job file and the record file"},
       {"record", "record = \"parts.num\"", "parts.num", "the serial-number file and the record file"},
       {"ports", "ports = [1]\nlog = \"program.hex\"", "program.hex", "the program file and the session log"},
+      // Not yet there, the store would be made, and every record appended to the database.
+      {"record", "record = \"runs.json\"\nstore = \"sqlite:runs.json\"", "runs.json", "the record file and the store",
+       "file"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.line);
     job_bench b;
     b.set(c.key, c.line);
+    if (!c.gone.empty()) b.set(c.gone, "");
     b.write();
     std::string job = read_file(b.job), program = read_file(b.program);
     tool_result r = b.gangor({"--job=" + b.job}, b.env(PORTS));

@@ -92,7 +92,7 @@ int start_run(struct gang *gang, struct port_run *run, const struct gangor_reque
   int handed_count = 2;
   for (int fd : {progress[1], run->serial_fd})
     if (fd >= 0) handed[handed_count++] = fd;
-  const struct child_spec child = {.path = etchor, .argv = argv.data(), .stdio = {input, run->output_fd, run->output_fd},
+  const struct child_plan child = {.path = etchor, .argv = argv.data(), .stdio = {input, run->output_fd, run->output_fd},
                                    .kept = handed, .kept_count = handed_count, .own_group = true,
                                    .mask = &gang->signals.child_mask};
   if (error == 0) {

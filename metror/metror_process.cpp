@@ -99,7 +99,7 @@ int run_metror(const char *metror_path, const char *lpt_word, long delay, char k
   }
   char *const args[] = {const_cast<char *>(metror_path), const_cast<char *>(lpt_word), delay_word,
                         const_cast<char *>("AUTO"), nullptr};
-  const struct child_spec child = {.path = metror_path, .argv = args, .stdio = {input[0], output[1], output[1]},
+  const struct child_plan child = {.path = metror_path, .argv = args, .stdio = {input[0], output[1], output[1]},
                                    .kept = nullptr, .kept_count = 0, .own_group = false, .mask = nullptr};
   fflush(stdout);
   pid_t pid = 0;

@@ -21,28 +21,28 @@ int above_standard(int fd) { return fd < 0 || fd > 2 ? fd : fcntl(fd, F_DUPFD_CL
 }
 
 // In the child, between fork and exec.
-[[noreturn]] void become(const struct child_spec *spec, int report) {
-  if (spec->own_group && setpgid(0, 0) != 0) fail(report, errno);
+[[noreturn]] void become(const struct child_plan *plan, int report) {
+  if (plan->own_group && setpgid(0, 0) != 0) fail(report, errno);
   int source[3];
   for (int k = 0; k < 3; k++) {
-    source[k] = above_standard(spec->stdio[k]);
-    if (spec->stdio[k] >= 0 && source[k] < 0) fail(report, errno);
+    source[k] = above_standard(plan->stdio[k]);
+    if (plan->stdio[k] >= 0 && source[k] < 0) fail(report, errno);
   }
   // dup2 leaves the copy without close-on-exec: it is handed over.
   for (int k = 0; k < 3; k++)
     if (source[k] >= 0 && dup2(source[k], k) < 0) fail(report, errno);
-  for (int k = 0; k < spec->kept_count; k++) {
-    int flags = fcntl(spec->kept[k], F_GETFD);
-    if (flags < 0 || fcntl(spec->kept[k], F_SETFD, flags & ~FD_CLOEXEC) != 0) fail(report, errno);
+  for (int k = 0; k < plan->kept_count; k++) {
+    int flags = fcntl(plan->kept[k], F_GETFD);
+    if (flags < 0 || fcntl(plan->kept[k], F_SETFD, flags & ~FD_CLOEXEC) != 0) fail(report, errno);
   }
-  if (spec->mask != nullptr && sigprocmask(SIG_SETMASK, spec->mask, nullptr) != 0) fail(report, errno);
-  execve(spec->path, spec->argv, environ);
+  if (plan->mask != nullptr && sigprocmask(SIG_SETMASK, plan->mask, nullptr) != 0) fail(report, errno);
+  execve(plan->path, plan->argv, environ);
   fail(report, errno);
 }
 
 }  // namespace
 
-int spawn_child(const struct child_spec *spec, pid_t *pid) {
+int spawn_child(const struct child_plan *plan, pid_t *pid) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return errno;
   for (int k = 0; k < 2; k++) {
@@ -64,7 +64,7 @@ int spawn_child(const struct child_spec *spec, pid_t *pid) {
     close(report[1]);
     return error;
   }
-  if (child == 0) become(spec, report[1]);
+  if (child == 0) become(plan, report[1]);
   close(report[1]);
   // The report end closes at the exec: nothing to read then.
   int error = 0;

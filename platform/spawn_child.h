@@ -7,7 +7,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
-struct child_spec {
+struct child_plan {
   const char *path;    // run as it is, no PATH search
   char *const *argv;   // argv[0] first, nullptr last
   int stdio[3];        // what becomes the child's descriptors 0, 1 and 2; -1 keeps the caller's
@@ -20,6 +20,6 @@ struct child_spec {
 // 0 with *pid the child, which has reached its program (the exec succeeded); else the errno of
 // the step that failed, the child (if one was made) reaped. Every other descriptor of the
 // caller's must be close-on-exec for it not to be handed over as well.
-int spawn_child(const struct child_spec *spec, pid_t *pid);
+int spawn_child(const struct child_plan *plan, pid_t *pid);
 
 #endif

@@ -60,10 +60,10 @@ TEST(SpawnChild, HandsOverExactlyTheDescriptorsAsked) {
       others[k] = std::to_string(fds[k]);
       argv[4 + k] = others[k].data();
     }
-    const struct child_spec spec = {.path = "/bin/sh", .argv = argv, .stdio = {in[0], 2, 1}, .kept = handed,
+    const struct child_plan plan = {.path = "/bin/sh", .argv = argv, .stdio = {in[0], 2, 1}, .kept = handed,
                                     .kept_count = 1, .own_group = true, .mask = nullptr};
     pid_t child = 0;
-    if (spawn_child(&spec, &child) != 0) _exit(102);
+    if (spawn_child(&plan, &child) != 0) _exit(102);
     int status = 0;
     waitpid(child, &status, 0);
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 103);
@@ -95,10 +95,10 @@ TEST(SpawnChild, AFailureBeforeTheProgramRunsComesBackAsItsErrno) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.path);
     char *const argv[] = {const_cast<char *>(c.path), nullptr};
-    const struct child_spec spec = {.path = c.path, .argv = argv, .stdio = {-1, -1, -1}, .kept = c.kept,
+    const struct child_plan plan = {.path = c.path, .argv = argv, .stdio = {-1, -1, -1}, .kept = c.kept,
                                     .kept_count = c.kept != nullptr ? 1 : 0, .own_group = false, .mask = nullptr};
     pid_t child = 0;
-    EXPECT_EQ(spawn_child(&spec, &child), c.error);
+    EXPECT_EQ(spawn_child(&plan, &child), c.error);
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "the failed child was reaped";
     EXPECT_EQ(errno, ECHILD);
   }

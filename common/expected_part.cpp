@@ -13,19 +13,16 @@ const struct device_type *part_option_type(const char *name) {
   return nullptr;
 }
 
-bool device_is_expected_part(const struct device_type *expected, bool identified, uint16_t id,
-                             const char *nothing_done, char *line, size_t size) {
-  const struct device_type *type = identified ? device_type_of_id(id) : nullptr;
+bool device_is_expected_part(const struct device_type *expected, uint16_t id, const char *nothing_done, char *line,
+                             size_t size) {
+  const struct device_type *type = device_type_of_id(id);
   if (type == expected) return true;
   if (type != nullptr)
     snprintf(line, size, "Error - the device is a %s, the job expects a %s: %s", type->name, expected->name,
              nothing_done);
-  else if (identified)
+  else
     snprintf(line, size, "Error - the device (ID 0x%4.4x) is of no known type, the job expects a %s: %s",
              static_cast<unsigned>(id), expected->name, nothing_done);
-  else
-    snprintf(line, size, "Error - the device could not be identified, the job expects a %s: %s", expected->name,
-             nothing_done);
   note_on_stderr("%s\n", line);
   return false;
 }

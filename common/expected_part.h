@@ -1,5 +1,4 @@
-// --part=NAME: the type of part a job is for. A device of any other type, or one that cannot
-// be identified, is refused before any pulse or comparison, whatever else the command line
+// --part=NAME: the type of part a job is for. A device of any other type is refused before any pulse or comparison, whatever else the command line
 // says (--force included): a different part is never what the job meant.
 #ifndef COMMON_EXPECTED_PART_H
 #define COMMON_EXPECTED_PART_H
@@ -16,11 +15,11 @@
 // the types there are.
 const struct device_type *part_option_type(const char *name);
 
-// Whether the device in the socket is a part of type `expected`: `identified` says whether
-// its identification word `id` was read. If not, the refusal ("Error - the device is a
+// Whether the device in the socket, whose identification word is `id`, is a part of type
+// `expected`. If not, the refusal ("Error - the device is a
 // PIC17C766, the job expects a PIC17C756A: nothing was programmed", `nothing_done` at its
 // end) on standard error and in `line`.
-bool device_is_expected_part(const struct device_type *expected, bool identified, uint16_t id,
-                             const char *nothing_done, char *line, size_t size);
+bool device_is_expected_part(const struct device_type *expected, uint16_t id, const char *nothing_done, char *line,
+                             size_t size);
 
 #endif

@@ -91,7 +91,7 @@ int main(int argc, char *argv[]) {
   record_device(&run.record, device_id);
   const struct device_type *type = device_type_of_id(device_id);
   // The job's part, whatever --force says: a different part is never meant.
-  if (options.part != nullptr && !device_is_expected_part(options.part, true, device_id, "nothing was programmed",
+  if (options.part != nullptr && !device_is_expected_part(options.part, device_id, "nothing was programmed",
                                                           run.record.message, sizeof run.record.message))
     return end_etchor_run(&run, {.end = ETCHOR_WRONG_PART});
   const struct device_type *too_small = type_too_small_for(device_id, image.last_address);

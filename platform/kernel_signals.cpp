@@ -48,10 +48,6 @@ void restore_default_action(int sig) {
   kernel_action plain {};
   plain.handler = SIG_DFL;
   kernel_sigaction(sig, &plain, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  add_kernel_signal(&set, sig);
-  kernel_sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 int kernel_sigprocmask(int how, const sigset_t *set, sigset_t *old) {

@@ -22,7 +22,7 @@ bool has_default_action(int sig);
 // that path). False when the kernel refused.
 bool copy_signal_action(int from, int to);
 
-// `sig`'s default action, and `sig` unblocked.
+// `sig`'s default action back (its mask is the caller's to change).
 void restore_default_action(int sig);
 
 // sigprocmask as the kernel does it, the library's two signals included; 0 or -1 with errno.

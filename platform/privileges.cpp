@@ -1,5 +1,6 @@
 #include "platform/privileges.h"
 
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +52,8 @@ int drop_privileges(char *reason, size_t reason_size) {
   }
   return 0;
 }
+
+bool started_set_id(void) { return getauxval(AT_SECURE) != 0 || !runs_as_caller(); }
 
 bool runs_as_caller(void) {
   uid_t ruid, euid, suid;

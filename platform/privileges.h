@@ -16,6 +16,10 @@ int drop_privileges(char *reason, size_t reason_size);
 // nothing to drop. What it opens now it opens with the caller's rights.
 bool runs_as_caller(void);
 
+// The process was started set-ID (the kernel's AT_SECURE), or still holds an identity other
+// than its caller's: what its caller's environment names is not to be taken.
+bool started_set_id(void);
+
 // The identity calls, replaceable by tests.
 struct identity_calls {
   int (*getresuid)(uid_t *, uid_t *, uid_t *);

@@ -46,14 +46,13 @@ int spawn_child(const struct child_plan *plan, pid_t *pid) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return errno;
   for (int k = 0; k < 2; k++) {
-    if (report[k] > 2) continue;
-    int moved = fcntl(report[k], F_DUPFD_CLOEXEC, 3);
+    int moved = above_standard(report[k]);
     int error = errno;
+    if (moved == report[k]) continue;
     close(report[k]);
     report[k] = moved;
     if (moved < 0) {
-      if (k == 0) close(report[1]);
-      else close(report[0]);
+      close(report[1 - k]);
       return error;
     }
   }

@@ -1,7 +1,5 @@
 // The tools' register access: checks the address, hands the byte to the instance that
 // acquired the port and keeps the one fact a shutdown needs, whether the supply may be on.
-#include <sys/auxv.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -36,17 +34,15 @@ void add_reason(char *reason, size_t reason_size, const char *why) {
   snprintf(reason + used, reason_size - used, "%s%s", used == 0 ? "" : "; ", why);
 }
 
-// A set-ID tool takes the system's map alone: a map of the caller's could hand it lines
-// the administrator never gave to the programmer.
-bool runs_set_id() { return getauxval(AT_SECURE) != 0 || !runs_as_caller(); }
-
 // The map this build follows, read whole and checked; false with the reason when refused.
 bool read_map(char *reason, size_t reason_size) {
   map = port_map{};
   if (linked_build.port_map == nullptr) return true;
   const char *named = getenv("PIC17_PORTS");
   if (named != nullptr && *named != '\0') {
-    if (runs_set_id()) {
+    // A set-ID tool takes the system's map alone: a map of the caller's could hand it lines
+    // the administrator never gave to the programmer.
+    if (started_set_id()) {
       snprintf(reason, reason_size, "PIC17_PORTS is not taken by a set-user-ID or set-group-ID tool (the map is %s)",
                linked_build.port_map);
       return false;

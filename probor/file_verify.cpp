@@ -53,7 +53,7 @@ struct probor_result verify_file(const struct programmer_link *link, const char 
   uint16_t id = 0;
   if (!read_and_report_identification(link, &id, record)) return {.end = PROBOR_READ_FAILED};
   if (part != nullptr &&
-      !device_is_expected_part(part, true, id, "nothing was compared", record->message, sizeof record->message))
+      !device_is_expected_part(part, id, "nothing was compared", record->message, sizeof record->message))
     return {.end = PROBOR_WRONG_PART};
   const struct device_type *too_small = type_too_small_for(id, file->last_address);
   if (too_small != nullptr) {

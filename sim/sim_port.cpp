@@ -1,8 +1,6 @@
 // The virtual programmer as the port of build/sim/* and of the in-process sim tests.
 #include "sim/sim_port.h"
 
-#include <sys/auxv.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,10 +16,6 @@
 namespace {
 
 void key_to_keyboard(int key) { keyboard_inject(key); }
-
-// A set-ID copy would read PIC17SIM and open the files it names with the raised identity,
-// before the tool gives it up; a model of the hardware needs no privilege, so it refuses.
-bool runs_set_id() { return getauxval(AT_SECURE) != 0 || !runs_as_caller(); }
 
 void refuse_settings(const std::string &variable, const std::string &refused) {
   note_on_stderr("%s: %s\n", variable.c_str(), refused.c_str());
@@ -50,7 +44,9 @@ void make_ready(int lpt_number = 0) {
   static bool ready = false;
   if (ready) return;
   ready = true;
-  if (runs_set_id()) {
+  // A set-ID copy would read PIC17SIM and open the files it names with the raised identity,
+  // before the tool gives it up; a model of the hardware needs no privilege, so it refuses.
+  if (started_set_id()) {
     note_on_stderr("PIC17SIM: the virtual programmer does not run set-user-ID or set-group-ID\n");
     // Nothing is open or touched yet. _exit: a set-ID process cannot run the exit handlers
     // of a sanitizer build, which would change the status.

@@ -82,13 +82,10 @@ bool read_delay(const char *word) {
 }
 
 // The texts every record gets: refused as etchor would refuse them, before any run.
-bool trace_texts_accepted(const struct gangor_request *request) {
+bool trace_texts_of_request_accepted(const struct gangor_request *request) {
   const struct trace_texts texts = {.product = request->product, .lot = request->lot,
                                     .operator_name = request->operator_name};
-  char why[128];
-  const char *refused = refused_trace_text(&texts, why, sizeof why);
-  if (refused != nullptr) note_on_stderr("--%s=TEXT refused: the text %s\n", refused, why);
-  return refused == nullptr;
+  return trace_texts_accepted(&texts);
 }
 
 // --job=FILE: no word, and nothing the job says.
@@ -106,7 +103,7 @@ bool job_words_accepted(int words, char *argv[], const struct given_options *giv
                      beside.option);
     return false;
   }
-  return trace_texts_accepted(request);
+  return trace_texts_of_request_accepted(request);
 }
 
 }  // namespace
@@ -214,5 +211,5 @@ bool read_gangor_command_line(int argc, char *argv[], struct gangor_request *req
     fprintf(stderr, "Error - --store and --serial are two sources of serial numbers: give one\n");
     return false;
   }
-  return trace_texts_accepted(request);
+  return trace_texts_of_request_accepted(request);
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/in_place_file.h"
 #include "platform/path_walk.h"
 
 namespace {
@@ -24,14 +25,6 @@ std::string hash_of(const std::string &text) {
   char name[24];
   snprintf(name, sizeof name, "%016" PRIx64, hash);
   return name;
-}
-
-// The whole file, or held by another open file: false with EAGAIN.
-bool lock_whole(int fd) {
-  struct flock whole = {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  return fcntl(fd, F_OFD_SETLK, &whole) == 0;
 }
 
 // Where XDG says a program's state between runs goes.
@@ -133,7 +126,7 @@ int make_run_file(const struct station_files &files, const std::string &run_id) 
   std::string name = RUN_PREFIX + run_id;
   int fd = openat(files.dir_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
-  if (!lock_whole(fd)) {
+  if (whole_file_lock(fd, F_WRLCK) != 0) {
     int error = errno;
     unlinkat(files.dir_fd, name.c_str(), 0);
     close(fd);
@@ -165,11 +158,8 @@ std::vector<struct left_run_file> left_run_files(const struct station_files &fil
     struct stat st {};
     if (fd < 0) continue;
     // A read lock is refused while the run (or the gangor that made it) holds its write lock.
-    struct flock whole = {};
-    whole.l_type = F_RDLCK;
-    whole.l_whence = SEEK_SET;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
-        fcntl(fd, F_OFD_SETLK, &whole) != 0) {
+        whole_file_lock(fd, F_RDLCK) != 0) {
       close(fd);
       continue;
     }

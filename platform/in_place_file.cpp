@@ -90,11 +90,6 @@ int open_in_place(const char *path, enum in_place_use use, char *why, size_t why
   return refuse(EAGAIN, why, why_size, where.path + " kept changing while it was opened");
 }
 
-namespace {
-
-// Longer than any writer holds it (a few writes), short of a run that never ends.
-const long LOCK_PATIENCE_MS = 10000;
-
 int whole_file_lock(int fd, short type) {
   struct flock lock {};
   lock.l_type = type;
@@ -103,6 +98,11 @@ int whole_file_lock(int fd, short type) {
   lock.l_len = 0;
   return fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 }
+
+namespace {
+
+// Longer than any writer holds it (a few writes), short of a run that never ends.
+const long LOCK_PATIENCE_MS = 10000;
 
 long monotonic_ms() {
   struct timespec now {};

@@ -44,6 +44,10 @@ int write_in_place(int fd, const void *bytes, size_t size);
 // is touched. A failure is left unsaid.
 void remove_created(const char *path, int fd);
 
+// A lock of `type` (F_RDLCK, F_WRLCK, F_UNLCK) on the whole file, held by this open file,
+// without waiting: 0; EAGAIN (or EACCES) when another open file holds a conflicting one.
+int whole_file_lock(int fd, short type);
+
 // Takes an exclusive lock on the byte at `offset` without waiting, held by this open file
 // until unlock_byte, close or the process's end, however it ends. 0; EAGAIN when another
 // open file holds it; else the errno.

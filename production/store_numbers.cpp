@@ -59,15 +59,6 @@ class number_inserter {
   std::vector<db_value> params_;
 };
 
-// The whole file, for as long as it is read and marked: a run holding one of its records
-// (a lock on its mark) keeps the file from being loaded, and no run takes a record meanwhile.
-int lock_whole(int fd) {
-  struct flock whole = {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  return fcntl(fd, F_OFD_SETLK, &whole) == 0 ? 0 : errno;
-}
-
 // Every unused record read again (the file locked since) and marked used, then synced.
 int mark_loaded(int fd, const char *path) {
   struct serial_file_reader reader;
@@ -93,7 +84,9 @@ struct store_result store_load_file(struct store &store, const char *path, struc
   char why[512];
   int fd = open_in_place(path, IN_PLACE_UPDATE, why, sizeof why);
   if (fd < 0) return {STORE_FILE_REFUSED, strncmp(why, path, strlen(path)) == 0 ? why : std::string(path) + ": " + why};
-  int locked = lock_whole(fd);
+  // The whole file, for as long as it is read and marked: a run holding one of its records
+  // (a lock on its mark) keeps the file from being loaded, and no run takes a record meanwhile.
+  int locked = whole_file_lock(fd, F_WRLCK);
   if (locked != 0) {
     close(fd);
     return {STORE_FILE_REFUSED, std::string(path) + ": " +

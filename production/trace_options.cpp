@@ -15,11 +15,7 @@ struct trace_texts trace_of(const struct given_options *given, const struct long
 
 bool trace_options_accepted(const struct given_options *given, const struct long_option_table *table) {
   const struct trace_texts texts = trace_of(given, table);
-  char why[128];
-  const char *refused = refused_trace_text(&texts, why, sizeof why);
-  // Not echoed: it may be what a terminal would act on.
-  if (refused != nullptr) note_on_stderr("--%s=TEXT refused: the text %s\n", refused, why);
-  return refused == nullptr;
+  return trace_texts_accepted(&texts);
 }
 
 void record_trace_texts(struct run_record *record, const char *product, const char *lot, const char *operator_name) {

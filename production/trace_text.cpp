@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/stderr_note.h"
+
 namespace {
 
 // The code point at `s`, its length in `*length`; -1 for a byte that starts no valid UTF-8
@@ -81,4 +83,11 @@ bool station_name(char *name, size_t size) {
   if (gethostname(name, size) != 0) name[0] = '\0';
   name[size - 1] = '\0';
   return name[0] != '\0';
+}
+
+bool trace_texts_accepted(const struct trace_texts *texts) {
+  char why[128];
+  const char *refused = refused_trace_text(texts, why, sizeof why);
+  if (refused != nullptr) note_on_stderr("--%s=TEXT refused: the text %s\n", refused, why);
+  return refused == nullptr;
 }

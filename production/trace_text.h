@@ -32,6 +32,10 @@ struct trace_texts {
 // nullptr when every one given is taken.
 const char *refused_trace_text(const struct trace_texts *texts, char *why, size_t why_size);
 
+// Whether every text given is taken; the refusal of the first that is not on standard error
+// ("--lot=TEXT refused: the text holds ..."), not echoed: it may be what a terminal would act on.
+bool trace_texts_accepted(const struct trace_texts *texts);
+
 // This machine's host name, for the record's station; false, `name` empty, when it has none.
 bool station_name(char *name, size_t size);
 

@@ -17,6 +17,7 @@
 #include "production/run_record.h"
 #include "production/serial_file_reader.h"
 #include "production/store_journal.h"
+#include "production/trace_text.h"
 
 namespace {
 
@@ -262,8 +263,8 @@ enum station_start begin_store_station(const struct gangor_request *request, str
     line_to(said, "Error - cannot keep this station's files for the store: " + why + "; nothing was started");
     return STATION_REFUSED;
   }
-  char host[256] = "";
-  gethostname(host, sizeof host - 1);
+  char host[STATION_ROOM];
+  station_name(host, sizeof host);
   struct store_result begun = store_begin_session(*s->store, host, &s->session);
   if (!begun.ok()) {
     bool away = begun.status == STORE_UNREACHABLE;

@@ -13,6 +13,7 @@
 #include "production/serial_file_reader.h"
 #include "production/store_internal.h"
 #include "production/store_schema.h"
+#include "production/trace_text.h"
 
 namespace {
 
@@ -124,8 +125,8 @@ struct store_result store_open_with(const std::string &url, enum store_open_mode
   store_handle s(new struct store);
   s->db = std::move(db);
   s->name = url;
-  char host[256] = "";
-  gethostname(host, sizeof host - 1);
+  char host[STATION_ROOM];
+  station_name(host, sizeof host);
   s->host = host;
 
   int version = 0;

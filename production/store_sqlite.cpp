@@ -14,6 +14,7 @@
 
 #include "platform/path_walk.h"
 #include "production/store_connection.h"
+#include "production/trace_text.h"
 
 namespace {
 
@@ -127,8 +128,8 @@ class sqlite_connection : public db_connection {
   }
   db_reply hold_session(int64_t) override { return db_reply{}; }
   db_reply session_alive(int64_t, const std::string &host, const std::string &process, bool *alive) override {
-    char name[256] = "";
-    gethostname(name, sizeof name - 1);
+    char name[STATION_ROOM];
+    station_name(name, sizeof name);
     std::istringstream fields(process);
     std::string pid, start, boot;
     fields >> pid >> start >> boot;

@@ -90,6 +90,14 @@ inline char process_state(pid_t pid) {
   return end == std::string::npos ? 0 : text[end + 2];
 }
 
+// The runs of gangor `pid` that stand stopped (SIGSTOP).
+inline std::vector<pid_t> stopped_gang_children(pid_t pid) {
+  std::vector<pid_t> stopped;
+  for (const gang_child &child : gang_children(pid))
+    if (process_state(child.pid) == 'T') stopped.push_back(child.pid);
+  return stopped;
+}
+
 // Until `holds` does, polled; false after `seconds`.
 inline bool eventually(const std::function<bool()> &holds, int seconds = 60) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

@@ -40,26 +40,13 @@ std::string long_program() {
 const std::vector<std::string> HELD_IN_PROGRAMMING(3, "kill=" + std::to_string(check_increments() + 64) + ":" +
                                                           std::to_string(SIGSTOP));
 
-// The runs of `parent`'s that stand stopped (SIGSTOP), once `count` of them do: a state waited for.
-std::vector<pid_t> stopped_children_of(pid_t parent, size_t count, int seconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+// The runs of `gangor` that stand stopped (SIGSTOP), once `count` of them do: a state waited for.
+std::vector<pid_t> stopped_children_of(pid_t gangor, size_t count, int seconds) {
   std::vector<pid_t> stopped;
-  while (std::chrono::steady_clock::now() < deadline) {
-    stopped.clear();
-    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
-      std::string name = entry.path().filename();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::string stat = file_exists(entry.path().string() + "/stat") ? read_file(entry.path().string() + "/stat") : "";
-      size_t after = stat.rfind(") ");
-      if (after == std::string::npos) continue;
-      char state = '\0';
-      int ppid = 0;
-      if (sscanf(stat.c_str() + after + 2, "%c %d", &state, &ppid) == 2 && ppid == parent && state == 'T')
-        stopped.push_back(std::stoi(name));
-    }
-    if (stopped.size() >= count) return stopped;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  eventually([&] {
+    stopped = stopped_gang_children(gangor);
+    return stopped.size() >= count;
+  }, seconds);
   return stopped;
 }
 

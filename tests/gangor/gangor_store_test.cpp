@@ -70,36 +70,6 @@ std::vector<std::string> run_files(const line_bench &b) {
   return found;
 }
 
-// Until `done`, or a minute.
-bool wait_until(const std::function<bool()> &done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-// The processes `pid` started that stand stopped (SIGSTOP).
-std::vector<int> stopped_children_of(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  std::vector<int> stopped;
-  for (int child; in >> child;) {
-    std::string stat = read_file("/proc/" + std::to_string(child) + "/stat");
-    size_t after = stat.rfind(") ");
-    if (after != std::string::npos && stat.compare(after + 2, 1, "T") == 0) stopped.push_back(child);
-  }
-  return stopped;
-}
-
-// The processes `pid` started that are still there.
-int children_of(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  int count = 0;
-  for (std::string child; in >> child;) count++;
-  return count;
-}
-
 TEST(GangorStore, EachPartGetsItsNumberFromTheStoreAndEveryRecordGoesIntoIt) {
   const struct {
     const char *name;
@@ -335,16 +305,16 @@ TEST(GangorStore, AGangorKilledMidTrayLeavesItsRunsRecordsToTheNextStart) {
   const std::string held = "kill=" + std::to_string(check_increments(WORDS_OF_752) + 8) + ":" + std::to_string(SIGSTOP);
   tool_session tray(sim_tool("gangor"), {"--store=" + b.url, b.program, "1,2,3", "0"},
                     tool_environment(b.env({held, held, held})), false);
-  std::vector<int> runs;
-  ASSERT_TRUE(wait_until([&] {
-    runs = stopped_children_of(tray.pid());
+  std::vector<pid_t> runs;
+  ASSERT_TRUE(eventually([&] {
+    runs = stopped_gang_children(tray.pid());
     return runs.size() == 3;
   }));
   tray.send_signal(SIGKILL);
   tray.finish();
   // Its death reaches each run as a SIGTERM, taken once the run goes on.
   for (int run : runs) kill(run, SIGCONT);
-  ASSERT_TRUE(wait_until([&b] { return chip_free(b.chip(1)) && chip_free(b.chip(2)) && chip_free(b.chip(3)); }));
+  ASSERT_TRUE(eventually([&b] { return chip_free(b.chip(1)) && chip_free(b.chip(2)) && chip_free(b.chip(3)); }));
   EXPECT_EQ(run_files(b).size(), 3u);
   EXPECT_EQ(b.counts().records, 0);
 
@@ -371,9 +341,9 @@ TEST(GangorStore, FinishesMadeWhileTheServerIsAwayAreKeptUntilItAnswers) {
   b.generate(1000, 10);
   tool_session tray(sim_tool("gangor"), {"--store=" + b.url, b.program, "1,2,3", "0"}, tool_environment(b.env()), false);
   // gangor held while its three runs go to their ends: they finish with the server away.
-  ASSERT_TRUE(wait_until([&tray] { return children_of(tray.pid()) == 3; }));
+  ASSERT_TRUE(eventually([&tray] { return gang_children(tray.pid()).size() == 3; }));
   tray.send_signal(SIGSTOP);
-  ASSERT_TRUE(wait_until([&b] {
+  ASSERT_TRUE(eventually([&b] {
     std::vector<std::string> files = run_files(b);
     return files.size() == 3 && std::all_of(files.begin(), files.end(), [](const std::string &f) {
              return read_file(f).find('\n') != std::string::npos;

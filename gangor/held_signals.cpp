@@ -8,17 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/kernel_signals.h"
+
 namespace {
 
 // The kernel's own sets, 64 signals: the C library's calls leave out 32 and 33.
 constexpr size_t KERNEL_SET_SIZE = sizeof(uint64_t);
-
-struct kernel_action {
-  void (*handler)(int);
-  unsigned long flags;
-  void (*restorer)(void);
-  uint64_t mask;
-};
 
 uint64_t bit(int sig) { return uint64_t{1} << (sig - 1); }
 
@@ -39,30 +34,14 @@ int wait_in(uint64_t set, const struct timespec *timeout) {
   }
 }
 
-bool default_ends_the_process(int sig) {
-  switch (sig) {
-    case SIGKILL: case SIGSTOP: case SIGCHLD: case SIGCONT: case SIGURG: case SIGWINCH:
-    case SIGTSTP: case SIGTTIN: case SIGTTOU: case SIGPIPE:
-      return false;
-    default:
-      return true;
-  }
-}
-
-// Ignored at the start (SIGHUP under nohup) it was meant to be; a handler there is a
-// sanitizer's, whose report of a fault must not wait.
-bool left_as_found(int sig) {
-  struct kernel_action found {};
-  if (syscall(SYS_rt_sigaction, sig, nullptr, &found, KERNEL_SET_SIZE) != 0) return true;
-  return found.handler != SIG_DFL;
-}
-
 }  // namespace
 
 void hold_signals(struct held_signals *held) {
   held->terminating = 0;
   for (int sig = 1; sig <= 64; sig++)
-    if (default_ends_the_process(sig) && !left_as_found(sig)) held->terminating |= bit(sig);
+    // Ignored at the start (SIGHUP under nohup) it was meant to be; a handler there is a
+    // sanitizer's, whose report of a fault must not wait.
+    if (default_ends_the_process(sig) && has_default_action(sig)) held->terminating |= bit(sig);
   uint64_t blocked = held->terminating | bit(SIGCHLD);
   held->before = 0;
   set_mask(SIG_BLOCK, &blocked, &held->before);

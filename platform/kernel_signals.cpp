@@ -34,6 +34,16 @@ void add_kernel_signal(sigset_t *set, int sig) {
   set->__val[(sig - 1) / bits] |= 1UL << ((sig - 1) % bits);
 }
 
+bool default_ends_the_process(int sig) {
+  switch (sig) {
+    case SIGKILL: case SIGSTOP: case SIGCHLD: case SIGCONT: case SIGURG: case SIGWINCH:
+    case SIGTSTP: case SIGTTIN: case SIGTTOU: case SIGPIPE:
+      return false;
+    default:
+      return true;
+  }
+}
+
 bool has_default_action(int sig) {
   kernel_action now {};
   return kernel_sigaction(sig, nullptr, &now) == 0 && now.handler == SIG_DFL;

@@ -14,6 +14,11 @@ bool kept_by_the_library(int sig);
 // `sig` added to `set`, also where sigaddset refuses it.
 void add_kernel_signal(sigset_t *set, int sig);
 
+// Whether `sig`'s default action ends the process, and a handler may take it: not SIGKILL or
+// SIGSTOP, no signal that stops, continues or is ignored by default, and not SIGPIPE (a reader
+// of our output that went away must not stop the device work).
+bool default_ends_the_process(int sig);
+
 // Whether `sig`'s action is the default one, as the kernel has it.
 bool has_default_action(int sig);
 

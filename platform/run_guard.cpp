@@ -48,17 +48,6 @@ const run_guard_console no_console = {
 };
 const run_guard_console *console = &no_console;
 
-// Signals whose default action does not end the process, and the two no handler can have.
-// SIGPIPE ends it, but a reader of our output that went away must not stop the device work.
-const int not_terminating[] = {SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGURG, SIGWINCH,
-                               SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE};
-
-bool terminates(int sig) {
-  for (int other : not_terminating)
-    if (sig == other) return false;
-  return true;
-}
-
 sigset_t recorded;  // the signals handled by on_terminating_signal
 // What each was before (a sanitizer's handler, the default action), for a fault.
 struct sigaction found_action[_NSIG];
@@ -83,7 +72,7 @@ bool ignored_at_start(int sig) {
 // a sanitizer's fault handler still gets the fault, after the power-down.
 bool taken_over(int sig) {
   struct sigaction found {};
-  if (!terminates(sig) || sigaction(sig, nullptr, &found) != 0) return false;
+  if (!default_ends_the_process(sig) || sigaction(sig, nullptr, &found) != 0) return false;
   if (found.sa_handler == SIG_IGN) return false;
   bool default_action = (found.sa_flags & SA_SIGINFO) == 0 && found.sa_handler == SIG_DFL;
   return default_action || fault_signal(sig);

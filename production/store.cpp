@@ -2,7 +2,6 @@
 // goes through.
 #include "production/store.h"
 
-#include <libpq-fe.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -48,23 +47,7 @@ bool read_url(const std::string &url, store_location *where, std::string *why) {
     *why = "not a store: give sqlite:PATH, a postgresql:// URL or a libpq connection string";
     return false;
   }
-  char *error = nullptr;
-  PQconninfoOption *options = PQconninfoParse(url.c_str(), &error);
-  if (options == nullptr) {
-    *why = error != nullptr ? error : "not a libpq connection string";
-    while (!why->empty() && why->back() == '\n') why->pop_back();
-    PQfreemem(error);
-    return false;
-  }
-  bool password = false;
-  for (PQconninfoOption *o = options; o->keyword != nullptr; o++)
-    password = password || (strcmp(o->keyword, "password") == 0 && o->val != nullptr && o->val[0] != '\0');
-  PQconninfoFree(options);
-  if (password) {
-    *why = "a password in the store's URL would show in the process list: keep it in ~/.pgpass (or the file "
-           "PGPASSFILE names) or in a service file";
-    return false;
-  }
+  if (!postgres_conninfo_acceptable(url, why)) return false;
   where->target = url;
   return true;
 }

@@ -78,4 +78,8 @@ std::unique_ptr<db_connection> open_sqlite_connection(const std::string &path, s
 std::unique_ptr<db_connection> open_postgres_connection(const std::string &conninfo, const std::string &application,
                                                         std::string *why, db_fault *fault);
 
+// Whether libpq reads `conninfo` (a connection string or URL) and finds no password in it;
+// false with why.
+bool postgres_conninfo_acceptable(const std::string &conninfo, std::string *why);
+
 #endif

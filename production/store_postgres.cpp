@@ -193,6 +193,27 @@ class postgres_connection : public db_connection {
 
 }  // namespace
 
+bool postgres_conninfo_acceptable(const std::string &conninfo, std::string *why) {
+  char *error = nullptr;
+  PQconninfoOption *options = PQconninfoParse(conninfo.c_str(), &error);
+  if (options == nullptr) {
+    *why = error != nullptr ? error : "not a libpq connection string";
+    while (!why->empty() && why->back() == '\n') why->pop_back();
+    PQfreemem(error);
+    return false;
+  }
+  bool password = false;
+  for (PQconninfoOption *o = options; o->keyword != nullptr; o++)
+    password = password || (strcmp(o->keyword, "password") == 0 && o->val != nullptr && o->val[0] != '\0');
+  PQconninfoFree(options);
+  if (password) {
+    *why = "a password in the store's URL would show in the process list: keep it in ~/.pgpass (or the file "
+           "PGPASSFILE names) or in a service file";
+    return false;
+  }
+  return true;
+}
+
 std::unique_ptr<db_connection> open_postgres_connection(const std::string &conninfo, const std::string &application,
                                                         std::string *why, db_fault *fault) {
   // The defaults first, then the user's string (which may change them), then what the store

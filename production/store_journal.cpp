@@ -80,19 +80,9 @@ struct store_result store_keep_finish(const std::string &journal, const struct s
   int fd = open_in_place(journal.c_str(), IN_PLACE_APPEND, why, sizeof why);
   if (fd < 0) return {STORE_FAILED, journal + ": " + why};
   int error = lock_journal(fd);
-  // A line a crash cut short is ended first, so that this one stands on its own; the
-  // appending descriptor cannot read it, another of the same file can.
-  int reader = error == 0 ? open_in_place(journal.c_str(), IN_PLACE_UPDATE, why, sizeof why) : -1;
-  struct stat appended {}, read {};
-  char last = '\n';
-  if (error == 0 && (reader < 0 || fstat(fd, &appended) != 0 || fstat(reader, &read) != 0 ||
-                     appended.st_dev != read.st_dev || appended.st_ino != read.st_ino))
-    error = reader < 0 ? errno : ESTALE;
-  if (error == 0 && read.st_size > 0 && pread(reader, &last, 1, read.st_size - 1) == 1 && last != '\n')
-    error = append_whole(fd, "\n", 1);
+  // append_whole ends a line a crash cut short before this one.
   std::string entry = entry_of(finish);
   if (error == 0) error = append_whole(fd, entry.data(), entry.size());
-  if (reader >= 0) close(reader);
   close(fd);
   if (error != 0) return {STORE_FAILED, journal + ": " + strerror(error)};
   return {};

@@ -14,6 +14,7 @@
 #include "port/port_interface.h"
 #include "production/json_text.h"
 #include "production/run_record.h"
+#include "production/serial_numbers.h"
 #include "production/trace_text.h"
 
 namespace {
@@ -71,8 +72,8 @@ int mark_of_line(const char *path, int line) {
 }
 
 const char *state_of_mark(int mark) {
-  if (mark == ':') return "left for the next part";
-  if (mark == ';') return "used";
+  if (mark == SERIAL_UNUSED_MARK) return "left for the next part";
+  if (mark == SERIAL_USED_MARK) return "used";
   return "taken";
 }
 

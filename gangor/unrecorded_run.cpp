@@ -78,14 +78,8 @@ const char *state_of_mark(int mark) {
 }
 
 void put_time(struct json_text *json, int64_t ms) {
-  time_t seconds = static_cast<time_t>(ms / 1000);
-  struct tm utc {};
-  gmtime_r(&seconds, &utc);
-  char text[40];
-  size_t n = strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-  snprintf(text + n, sizeof text - n, ".%03dZ", static_cast<int>(ms % 1000));
   json_key(json, "time");
-  json_string(json, text);
+  json_utc_time(json, ms);
 }
 
 void put_serial(struct json_text *json, const std::string &serial_path, const std::string &output) {

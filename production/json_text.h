@@ -31,4 +31,7 @@ void json_word(struct json_text *json, uint16_t word);  // "0x1234", as the tool
 // that range always stands for one such byte, never for a character).
 void json_string(struct json_text *json, const char *text);
 
+// `ms` since 1970 as a JSON string, "2026-12-23T09:15:02.123Z", as every record has its time.
+void json_utc_time(struct json_text *json, int64_t ms);
+
 #endif

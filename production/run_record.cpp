@@ -51,40 +51,6 @@ int64_t clock_ms(clockid_t clock) {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-void put_digits(char *out, int64_t value, int digits) {
-  for (int k = digits - 1; k >= 0; k--) {
-    out[k] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
-}
-
-// "2026-12-23T09:15:02.123Z", without the C library's time zone code (not signal-safe): the
-// civil date from the day count.
-void format_utc(int64_t ms, char out[25]) {
-  int64_t days = ms / 86400000, in_day = ms % 86400000;
-  if (in_day < 0) {
-    in_day += 86400000;
-    days--;
-  }
-  int64_t z = days + 719468;
-  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  int64_t day_of_era = z - era * 146097;
-  int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  int64_t month_index = (5 * day_of_year + 2) / 153;
-  int64_t day = day_of_year - (153 * month_index + 2) / 5 + 1;
-  int64_t month = month_index < 10 ? month_index + 3 : month_index - 9;
-  int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-  memcpy(out, "0000-00-00T00:00:00.000Z", 25);
-  put_digits(out, year, 4);
-  put_digits(out + 5, month, 2);
-  put_digits(out + 8, day, 2);
-  put_digits(out + 11, in_day / 3600000, 2);
-  put_digits(out + 14, in_day / 60000 % 60, 2);
-  put_digits(out + 17, in_day / 1000 % 60, 2);
-  put_digits(out + 20, in_day % 1000, 3);
-}
-
 void optional_word(struct json_text *json, const char *key, bool known, uint16_t word) {
   json_key(json, key);
   if (known) json_word(json, word);
@@ -173,10 +139,8 @@ void build_line(struct run_record *record, int status, enum run_outcome outcome,
                 struct json_text *json) {
   json_begin(json, record->line, sizeof record->line - 1);
   json_open(json, '{');
-  char time[25];
-  format_utc(record->started_ms, time);
   json_key(json, "time");
-  json_string(json, time);
+  json_utc_time(json, record->started_ms);
   json_key(json, "tool");
   json_string(json, record->tool);
   optional_string(json, "subcommand", record->subcommand);

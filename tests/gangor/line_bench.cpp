@@ -11,6 +11,7 @@
 #include "production/record_fields.h"
 #include "production/store_internal.h"
 #include "tests/support/hex_records.h"
+#include "tests/support/store_bench.h"
 
 namespace {
 
@@ -110,12 +111,7 @@ bool chip_free(const std::string &chip) {
   return free;
 }
 
-store_words line_number(uint64_t n) {
-  store_words w;
-  w.address = LINE_SERIAL_ADDRESS;
-  for (int k = 0; k < LINE_SERIAL_WORDS; k++) w.words.push_back(static_cast<uint16_t>(0xB600 | ((n >> (8 * k)) & 0xFF)));
-  return w;
-}
+store_words line_number(uint64_t n) { return number_words(LINE_SERIAL_ADDRESS, LINE_SERIAL_WORDS, n); }
 
 struct line_agreement check_agreement(const std::string &url, const std::vector<std::string> &chips,
                                       const std::string &program, bool all_finished) {

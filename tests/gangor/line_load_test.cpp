@@ -21,13 +21,11 @@
 #include <sstream>
 
 #include "tests/gangor/line_bench.h"
-#include "tests/support/postgres_server.h"
+#include "tests/support/store_bench.h"
 
 namespace {
 
 using clock_type = std::chrono::steady_clock;
-
-enum class database { sqlite, postgresql };
 
 struct line_plan {
   int stations;
@@ -81,17 +79,10 @@ class line_load : public ::testing::TestWithParam<database> {};
 TEST_P(line_load, NumbersRecordsAndPartsAgreeWhateverIsKilled) {
   const database db = GetParam();
   const line_plan plan = plan_for(db);
-  std::unique_ptr<postgres_server> server;
-  std::string url;
+  postgres_server *server = db == database::postgresql ? &test_server() : nullptr;
   scratch_dir scratch;
-  if (db == database::postgresql) {
-    server = std::make_unique<postgres_server>();
-    ASSERT_TRUE(server->running()) << server->failure();
-    url = server->create_database("line");
-    ASSERT_EQ(server->failure(), "");
-  } else {
-    url = "sqlite:" + scratch.path + "/line.db";
-  }
+  std::string url;
+  ASSERT_NO_FATAL_FAILURE(url = store_url_for(db, scratch.path));
   line_bench bench(line_program(32), url);
   bench.generate(1000, 500);
 
@@ -294,8 +285,6 @@ TEST_P(line_load, NumbersRecordsAndPartsAgreeWhateverIsKilled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, line_load, ::testing::Values(database::sqlite, database::postgresql),
-                         [](const ::testing::TestParamInfo<database> &p) {
-                           return p.param == database::sqlite ? "sqlite" : "postgresql";
-                         });
+                         database_name);
 
 }  // namespace

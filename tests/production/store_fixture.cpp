@@ -1,28 +1,10 @@
 #include "tests/production/store_fixture.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "production/store_internal.h"
 
-postgres_server &test_server() {
-  static postgres_server server;
-  return server;
-}
-
-void store_test::SetUp() {
-  if (GetParam() == database::sqlite) {
-    url = "sqlite:" + scratch.path + "/store.db";
-    return;
-  }
-  postgres_server &server = test_server();
-  ASSERT_TRUE(server.running()) << server.failure();
-  static int databases = 0;
-  std::string name = "t_" + std::to_string(getpid()) + "_" + std::to_string(++databases);
-  url = server.create_database(name);
-  ASSERT_EQ(server.failure(), "");
-}
+void store_test::SetUp() { url = store_url_for(GetParam(), scratch.path); }
 
 store_handle store_test::open_store(int numbers) {
   store_handle s;
@@ -36,10 +18,6 @@ store_handle store_test::open_store(int numbers) {
     EXPECT_EQ(made.status, STORE_OK) << made.message;
   }
   return s;
-}
-
-std::string database_name(const ::testing::TestParamInfo<database> &p) {
-  return p.param == database::sqlite ? "sqlite" : "postgresql";
 }
 
 std::string record_line(const std::string &run, const std::string &outcome, const store_words *words) {
@@ -61,12 +39,7 @@ std::string record_line(const std::string &run, const std::string &outcome, cons
   return line + ",\"status\":" + (outcome == "programmed" ? "0" : "2") + ",\"outcome\":\"" + outcome + "\"}";
 }
 
-store_words series_words(uint64_t n) {
-  store_words w;
-  w.address = 0x3ff0;
-  for (int k = 0; k < 4; k++) w.words.push_back(static_cast<uint16_t>(0xB600 | ((n >> (8 * k)) & 0xFF)));
-  return w;
-}
+store_words series_words(uint64_t n) { return number_words(0x3ff0, 4, n); }
 
 std::string raw_change(store &s, const std::vector<std::string> &statements) {
   store_result done = store_transaction(s, [&](db_connection &db) {

@@ -10,13 +10,8 @@
 #include <vector>
 
 #include "production/store.h"
-#include "tests/support/postgres_server.h"
+#include "tests/support/store_bench.h"
 #include "tests/support/tool_process.h"
-
-enum class database { sqlite, postgresql };
-
-// The test process's server, started at its first use.
-postgres_server &test_server();
 
 class store_test : public ::testing::TestWithParam<database> {
  protected:
@@ -27,8 +22,6 @@ class store_test : public ::testing::TestWithParam<database> {
   std::string url;
   scratch_dir scratch;
 };
-
-std::string database_name(const ::testing::TestParamInfo<database> &p);
 
 // A run's record as etchor writes one, naming the run and the number's words.
 std::string record_line(const std::string &run, const std::string &outcome, const store_words *words = nullptr);

@@ -1,35 +1,17 @@
 // The SQLite store on a full disk: a small tmpfs in a mount namespace of the test's own.
 // Every change the disk cannot take is refused whole (the store as it was before it, and
 // sound), and taken once there is room again.
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <functional>
 
 #include "production/store_internal.h"
 #include "tests/production/store_fixture.h"
+#include "tests/support/full_filesystem.h"
 #include "tests/support/hex_records.h"
 
 namespace {
-
-// As root a mount namespace alone; otherwise a user namespace too, in which the test is root.
-std::string enter_own_mount_namespace() {
-  uid_t uid = getuid();
-  gid_t gid = getgid();
-  if (geteuid() == 0) {
-    if (unshare(CLONE_NEWNS) != 0) return "unshare: " + std::string(strerror(errno));
-  } else {
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return "unshare: " + std::string(strerror(errno));
-    std::ofstream("/proc/self/setgroups") << "deny";
-    std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
-    std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
-  }
-  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "private mounts: " + std::string(strerror(errno));
-  return "";
-}
 
 std::string counts_text(store &s) {
   store_counts c;
@@ -41,11 +23,9 @@ std::string counts_text(store &s) {
 
 // The whole story in the namespace; "" when it went as it must, else what did not.
 std::string on_a_small_disk(const std::string &scratch) {
-  std::string failed = enter_own_mount_namespace();
-  if (!failed.empty()) return failed;
-  std::string disk = scratch + "/disk";
-  mkdir(disk.c_str(), 0700);
-  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m,mode=0700") != 0) return "mount: " + std::string(strerror(errno));
+  full_filesystem fs(1024, true);
+  if (!fs.mounted) return fs.why;
+  const std::string &disk = fs.dir;
   std::string numbers;
   for (unsigned k = 0; k < 1000; k++) numbers += word_record(0x3ff0, {0xB600 | (k & 0xFF), 0xB600 | (k >> 8)});
   write_file_bytes(scratch + "/parts.num", numbers);
@@ -62,12 +42,7 @@ std::string on_a_small_disk(const std::string &scratch) {
       !(r = store_reserve(*s, run = store_new_run(session, 1, 1), nullptr, &n)).ok())
     return "set-up: " + r.message;
 
-  {
-    std::ofstream filler(disk + "/filler", std::ios::binary);
-    std::string block(4096, 'x');
-    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
-    }
-  }
+  fs.fill();
   store_finish f{.run = run, .record_line = record_line(run.id, "programmed", &n.words), .verdict = VERDICT_USED,
                  .has_number = true, .words = n.words};
   f.record_line.insert(1, "\"pad\":\"" + std::string(20000, 'p') + "\",");
@@ -102,7 +77,7 @@ std::string on_a_small_disk(const std::string &scratch) {
   }
   if (refused < 2) story += "the full disk refused " + std::to_string(refused) + " of the three changes; ";
 
-  unlink((disk + "/filler").c_str());
+  fs.make_room();
   for (const auto &c : changes)
     if (!(r = c.change()).ok()) story += std::string(c.what) + " with room again: " + r.message + "; ";
   if (raw_value(*s, "SELECT state FROM serial_numbers WHERE id = " + std::to_string(n.id)) != "used")

@@ -7,10 +7,22 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 #include "tests/support/tool_process.h"
 
-full_filesystem::full_filesystem(size_t kib) {
+full_filesystem::full_filesystem(size_t kib, bool user_namespace_unless_root) {
+  if (user_namespace_unless_root && geteuid() != 0) {
+    uid_t uid = getuid();
+    gid_t gid = getgid();
+    if (unshare(CLONE_NEWUSER) != 0) {
+      why = std::string("no user namespace of its own: ") + strerror(errno);
+      return;
+    }
+    std::ofstream("/proc/self/setgroups") << "deny";
+    std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+    std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+  }
   if (unshare(CLONE_NEWNS) != 0) {
     why = std::string("no mount namespace of its own: ") + strerror(errno);
     return;

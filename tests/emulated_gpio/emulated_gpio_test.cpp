@@ -14,6 +14,7 @@
 #include "tests/support/checksum_lines.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/preloaded_library.h"
+#include "tests/support/sim_log.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 
@@ -29,12 +30,6 @@ const bool sanitized = true;
 #else
 const bool sanitized = false;
 #endif
-
-std::string replaced(std::string text, const std::string &from, const std::string &to) {
-  for (size_t at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
 
 struct gpio_run {
   gpio_run(std::string tool_name, std::vector<std::string> words, std::string sim_settings = "",
@@ -88,17 +83,6 @@ tool_result line_test(const gpio_run &run, bool hardware, const std::string &dir
     session.send(" ");
   }
   return session.finish();
-}
-
-// A count from the virtual programmer's summary line: "reads" or "writes".
-unsigned long sim_count(const std::string &sim_log, const std::string &what) {
-  size_t at = sim_log.find("PIC17SIM summary: ");
-  unsigned long reads = 0, writes = 0;
-  if (at == std::string::npos) return 0;
-  size_t counts = sim_log.find(", ", at);
-  if (counts == std::string::npos || sscanf(sim_log.c_str() + counts, ", %lu reads, %lu writes", &reads, &writes) != 2)
-    return 0;
-  return what == "reads" ? reads : writes;
 }
 
 // The sets of values the tool made, from the closing line of its output request.
@@ -174,7 +158,7 @@ TEST_P(same_as_virtual_build, output_status_device_and_one_set_per_write) {
       << gpio_log;
   EXPECT_NE(gpio_log.find("request gpiochip0 lines 25 input consumer \"" + c.run.tool + "\""), std::string::npos)
       << gpio_log;
-  EXPECT_EQ(sets_made(gpio_log), sim_count(sim_log, "writes")) << "one set of values per register write";
+  EXPECT_EQ(sets_made(gpio_log), sim_summary_counts(sim_log).writes) << "one set of values per register write";
   EXPECT_NE(gpio_log.find("every handle closed: " + c.idle + "\n"), std::string::npos) << gpio_log;
 }
 

@@ -15,6 +15,7 @@
 #include "tests/support/device_check_counts.h"
 #include "tests/support/hex_records.h"
 #include "tests/support/preloaded_library.h"
+#include "tests/support/sim_log.h"
 #include "tests/support/start_up_text.h"
 #include "tests/support/tool_process.h"
 
@@ -91,17 +92,6 @@ node_summary last_summary(const std::string &kernel_log) {
   return s;
 }
 
-// The virtual programmer's count of register accesses, from its summary line.
-unsigned long sim_accesses(const std::string &sim_log) {
-  unsigned long reads = 0, writes = 0;
-  size_t at = sim_log.find("PIC17SIM summary: ");
-  if (at == std::string::npos) return 0;
-  size_t counts = sim_log.find(", ", at);
-  if (counts == std::string::npos || sscanf(sim_log.c_str() + counts, ", %lu reads, %lu writes", &reads, &writes) != 2)
-    return 0;
-  return reads + writes;
-}
-
 std::string three_words_with_config() {
   return word_record(0, {0x1234, 0x5A5A, 0x0F0F}) + config_word_records(0xBFE2) + HEX_EOF;
 }
@@ -170,7 +160,7 @@ TEST_P(same_as_virtual_build, output_status_and_device) {
   EXPECT_NE(kernel_log.find(claim), std::string::npos) << kernel_log;
   node_summary s = last_summary(kernel_log);
   ASSERT_TRUE(s.found) << kernel_log;
-  EXPECT_EQ(s.register_ioctls, sim_accesses(read_file(sim_dir.path + "/sim.log"))) << "one ioctl per register access";
+  EXPECT_EQ(s.register_ioctls, sim_summary_counts(read_file(sim_dir.path + "/sim.log")).accesses()) << "one ioctl per register access";
   EXPECT_GT(s.register_ioctls, 0u);
   EXPECT_EQ(s.excl, 1u);
   EXPECT_EQ(s.claims, 1u);

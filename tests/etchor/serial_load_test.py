@@ -22,26 +22,19 @@ import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from run_files import hex_words  # noqa: E402
+from run_files import hex_words, numbered_parts, serial_marks, serial_words  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else "build"
 PARTS = 60
 RUNS = 300
-ERASED = 0xFFFF
 
 
 class Load:
     def __init__(self, test, seed):
         self.dir = tempfile.mkdtemp(prefix="pic17-load-")
         test.addCleanup(shutil.rmtree, self.dir, True)
-        self.program = self.path("program.hex")
-        with open(self.program, "w") as f:
-            f.write(":0400000034127856E8\n:00000001FF\n")
-        self.numbers = self.path("parts.num")
+        self.program, self.numbers = numbered_parts(BUILD, self.dir)
         self.records = self.path("runs.json")
-        # 400 numbers from 1000 in two retlw words at 0x0040: 1000 and 1256 start alike.
-        subprocess.run([os.path.join(BUILD, "numeror"), self.numbers, "1000", "400", "0x40", "2"], check=True,
-                       capture_output=True)
         self.random = random.Random(seed)
         self.locks = [threading.Lock() for _ in range(PARTS)]
         # What each run does, drawn before any runs, so that a seed is one load.
@@ -79,15 +72,6 @@ class Load:
                                   stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
             return part, done.returncode
 
-    def marks(self):
-        """{(word, word): mark} of the file's records."""
-        marks = {}
-        with open(self.numbers) as f:
-            for line in f:
-                b = bytes.fromhex(line.strip()[1:])
-                marks[(b[4] | b[5] << 8, b[6] | b[7] << 8)] = line[0]
-        return marks
-
 
 class SerialNumberLoad(unittest.TestCase):
     def test_no_number_in_two_parts_and_every_record_whole(self):
@@ -99,11 +83,11 @@ class SerialNumberLoad(unittest.TestCase):
                 last = {}
                 for part, status in ended:
                     last[part] = status
-                marks = load.marks()
+                marks = serial_marks(load.numbers)
                 holders = {}
                 for part in range(PARTS):
                     words = hex_words(load.path("part%d.hex" % part))
-                    number = (words.get(0x40, ERASED), words.get(0x41, ERASED))
+                    number = serial_words(words)
                     if number in marks:
                         holders.setdefault(number, []).append(part)
                         self.assertNotEqual(marks[number], ":", "part %d holds an unused number" % part)

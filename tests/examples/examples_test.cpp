@@ -144,18 +144,11 @@ INSTANTIATE_TEST_SUITE_P(examples, program_and_compare, testing::ValuesIn(recipe
 
 // ---- tray.sh on three virtual ports ----
 
-// A serial-number file of `count` numbers from 1000 at word 0x0040, past blink.hex's last
-// word, two retlw words each.
-std::string tray_numbers(unsigned count) {
-  std::string numbers;
-  for (unsigned n = 0; n < count; n++) numbers += word_record(0x0040, {0xB6E8 + n, 0xB603});
-  return numbers;
-}
-
 struct tray_bench {
   std::string dir = make_temp_dir();
   std::string serials = dir + "/parts.num", records = dir + "/runs.json";
-  explicit tray_bench(unsigned numbers = 5) { write_file_bytes(serials, tray_numbers(numbers)); }
+  // The numbers at word 0x0040, past blink.hex's last word.
+  explicit tray_bench(unsigned numbers = 5) { write_file_bytes(serials, serial_numbers(numbers)); }
   std::string chip(int lpt) const { return dir + "/chip" + std::to_string(lpt) + ".hex"; }
   // Under strict, each port a chip of its own (or, `in_memory`, a blank one for every run) and
   // `faults` on those they name.

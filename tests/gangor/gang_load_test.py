@@ -30,14 +30,13 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from run_files import hex_words, record_lines  # noqa: E402
+from run_files import hex_words, numbered_parts, record_lines, serial_marks, serial_words  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else "build"
 SEEDS = [int(sys.argv.pop(1))] if len(sys.argv) > 1 else [11, 12]
 SESSIONS = 66          # of three ports each, three at once: about 200 runs a seed
 AT_ONCE = 3
 CHECK = 0x4000 + 16    # the check's increments on a new PIC17C766, before the programming pass
-ERASED = 0xFFFF
 
 
 def records_of(path):
@@ -63,14 +62,8 @@ class Load:
         test.addCleanup(shutil.rmtree, self.dir, True)
         for sub in ("parts", "logs", "files"):
             os.mkdir(self.path(sub))
-        self.program = self.path("program.hex")
-        with open(self.program, "w") as f:
-            f.write(":0400000034127856E8\n:00000001FF\n")
-        self.numbers = self.path("parts.num")
+        self.program, self.numbers = numbered_parts(BUILD, self.dir)
         self.records = self.path("runs.json")
-        # 400 numbers from 1000 in two retlw words at 0x0040: 1000 and 1256 start alike.
-        subprocess.run([os.path.join(BUILD, "numeror"), self.numbers, "1000", "400", "0x40", "2"], check=True,
-                       capture_output=True)
         self.started = self.path("started")
         self.etchor = self.path("etchor")
         with open(self.etchor, "w") as f:
@@ -262,14 +255,6 @@ class Load:
             session += 1
         self.sessions = session
 
-    def marks(self):
-        marks = {}
-        with open(self.numbers) as f:
-            for line in f:
-                b = bytes.fromhex(line.strip()[1:])
-                marks[(b[4] | b[5] << 8, b[6] | b[7] << 8)] = line[0]
-        return marks
-
 
 def number_of(words):
     return (words[0] & 0xFF) | (words[1] & 0xFF) << 8
@@ -289,13 +274,13 @@ class GangLoad(unittest.TestCase):
         self.assertEqual(torn, 0, why)
         with open(load.records, "rb") as f:
             self.assertTrue(f.read().endswith(b"\n"), why)
-        marks = load.marks()
+        marks = serial_marks(load.numbers)
 
         # Numbers: none whole in two parts, none a part holds left unused.
         holders = {}
         for part in range(load.parts):
             words = hex_words(load.chip(part))
-            number = (words.get(0x40, ERASED), words.get(0x41, ERASED))
+            number = serial_words(words)
             if number in marks:
                 holders.setdefault(number, []).append(part)
                 self.assertNotEqual(marks[number], ":", "%s: part %d holds an unused number" % (why, part))
@@ -340,7 +325,7 @@ class GangLoad(unittest.TestCase):
             part = tray_of[key]
             if record["outcome"] == "programmed":
                 words = hex_words(load.chip(part))
-                number = (words.get(0x40, ERASED), words.get(0x41, ERASED))
+                number = serial_words(words)
                 self.assertEqual(number_of(number), record["serial"]["number"], (why, key, record))
                 self.assertEqual(marks.get(number), ";", (why, key, record))
                 self.assertEqual(record["serial"]["state"], "used", (why, key, record))

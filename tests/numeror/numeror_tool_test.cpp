@@ -109,17 +109,6 @@ TEST(Numeror, EtchorProgramsItsFirstNumber) {
   EXPECT_EQ(read_file(dir + "/parts.num").substr(0, 1), ";");
 }
 
-// Records of 1000 to 1004 in two retlw words each, marked as `marks` says.
-std::string numbers_marked(const std::string &marks) {
-  std::string text;
-  for (size_t k = 0; k < marks.size(); k++) {
-    std::string line = word_record(0x40, {0xB600u | static_cast<unsigned>(0xE8 + k), 0xB603});
-    line[0] = marks[k];
-    text += line;
-  }
-  return text;
-}
-
 // Taken records go back to unused only when asked for by number or as all of them, never one
 // a run holds (here the test, with etchor's lock on 1002), and a list with a number that is
 // not taken changes nothing.
@@ -143,13 +132,13 @@ TEST(Numeror, ReleasesTakenNumbersAndNoOther) {
   for (const auto &c : cases) {
     scratch_dir dir;
     const std::string file = dir.path + "/parts.num";
-    write_file_bytes(file, numbers_marked(":!!;!"));
+    write_file_bytes(file, serial_numbers(5, ":!!;!"));
     int held = open(file.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_EQ(lock_byte(held, static_cast<off_t>(2 * numbers_marked(":").size())), 0);
+    ASSERT_EQ(lock_byte(held, static_cast<off_t>(2 * serial_numbers(1).size())), 0);
     tool_result r = numeror({"--release=" + c.which, file});
     close(held);
     EXPECT_EQ(r.status, c.status) << c.which << r.out << r.err;
-    EXPECT_EQ(read_file(file), numbers_marked(c.marks_after)) << c.which;
+    EXPECT_EQ(read_file(file), serial_numbers(5, c.marks_after)) << c.which;
     std::string err = c.err;
     if (err.find("DIR") != std::string::npos) err.replace(err.find("DIR"), 3, dir.path);
     EXPECT_EQ(r.err, err) << c.which;

@@ -165,12 +165,6 @@ struct verify_row {
   int status;
 };
 
-std::string replaced(std::string text, const std::string &from, const std::string &to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 const std::string COMPARING = "Comparing addresses 0x0000 to 0x0100 with FILE...\n";
 
 // The used program with word 0x100 and words 2 to 12 changed: eleven differences in the

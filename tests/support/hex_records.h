@@ -47,10 +47,22 @@ inline std::string config_word_records(unsigned word) {
 
 const std::string HEX_EOF = ":00000001FF\n";
 
-// A serial-number file: three parts' numbers, 1000 to 1002, in two retlw words at 0x0040
-// (0xB6E8 0xB603 for 1000, and so on), as numeror writes them.
-const std::string SERIAL_NUMBERS = word_record(0x0040, {0xB6E8, 0xB603}) + word_record(0x0040, {0xB6E9, 0xB603}) +
-                                   word_record(0x0040, {0xB6EA, 0xB603});
+// A serial-number file as numeror writes it: `count` numbers from 1000 in two retlw words at
+// 0x0040 (0xB6E8 0xB603 for 1000, and so on), the first marked as `marks` says (':', '!' or
+// ';'), the rest unused.
+inline std::string serial_numbers(unsigned count, const std::string &marks = "") {
+  std::string text;
+  for (unsigned k = 0; k < count; k++) {
+    unsigned number = 1000 + k;
+    std::string line = word_record(0x0040, {0xB600 | (number & 0xFF), 0xB600 | number >> 8});
+    if (k < marks.size()) line[0] = marks[k];
+    text += line;
+  }
+  return text;
+}
+
+// Three parts' numbers, 1000 to 1002.
+const std::string SERIAL_NUMBERS = serial_numbers(3);
 
 // Distinct and never erased, so a word stored at the wrong place or not at all shows.
 inline unsigned numbered_word(unsigned address) { return 0xA000 | address; }

@@ -290,6 +290,12 @@ std::string without_carriage_returns(const std::string &text) {
   return out;
 }
 
+std::string replaced(std::string text, const std::string &from, const std::string &to) {
+  for (size_t at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 std::vector<std::string> lines_of(const std::string &text) {
   std::vector<std::string> lines;
   for (size_t at = 0; at < text.size();) {

@@ -89,6 +89,9 @@ class tool_session {
 // line end CR LF.
 std::string without_carriage_returns(const std::string &text);
 
+// `text` with every `from` in it replaced by `to`.
+std::string replaced(std::string text, const std::string &from, const std::string &to);
+
 // The lines of `text`, which ends with "\n", each without it.
 std::vector<std::string> lines_of(const std::string &text);
 

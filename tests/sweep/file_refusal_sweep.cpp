@@ -330,19 +330,6 @@ refusal_row roles_refused(const char *name, std::function<void(const scene &)> s
           settings, program, PORT_LINE, why + "\n", 26, may_appear, "etchor", option, option2};
 }
 
-// The first records of SERIAL_NUMBERS (1000, 1001, ...), one for each mark of `marks` (':',
-// '!' or ';'), marked so.
-std::string marked_numbers(const std::string &marks) {
-  std::string text;
-  size_t at = 0;
-  for (char m : marks) {
-    size_t end = SERIAL_NUMBERS.find('\n', at) + 1;
-    text += m + SERIAL_NUMBERS.substr(at + 1, end - at - 1);
-    at = end;
-  }
-  return text;
-}
-
 // Bytes of each record's line, its line end included.
 const size_t EACH_RECORD = SERIAL_NUMBERS.find('\n') + 1;
 const std::string IDENTIFIED = "Device ID = 0x0120\nDevice is a PIC17C766, Revision code 0x000\n";
@@ -453,7 +440,7 @@ const refusal_row production_rows[] = {
     {"taken_record_never_given_to_a_blank_part", false, false,
      [](const scene &s) {
        write_at(s.dir + "/program.hex", PROGRAM, 0644);
-       write_at(s.dir + "/parts.num", marked_numbers(";!"), 0644);
+       write_at(s.dir + "/parts.num", serial_numbers(2, ";!"), 0644);
      },
      "chip=DIR/chip.hex", "DIR/program.hex", PORT_LINE + READ_FOR_SERIAL + "File read, programming to address 0x0041\n",
      IDENTIFIED + CHECKSUM_OF_PROGRAM + NO_SERIAL +
@@ -465,7 +452,7 @@ const refusal_row production_rows[] = {
     {"taken_mark_on_a_file_edited_mid_run", false, false,
      [](const scene &s) {
        write_at(s.dir + "/program.hex", PROGRAM, 0644);
-       write_at(s.dir + "/parts.num", marked_numbers(";::"), 0644);
+       write_at(s.dir + "/parts.num", serial_numbers(3, ";::"), 0644);
      },
      "chip=DIR/chip.hex,kill=2:19", "DIR/program.hex",
      PORT_LINE + READ_FOR_SERIAL + "File read, programming to address 0x0041\n",
@@ -473,15 +460,15 @@ const refusal_row production_rows[] = {
          "DIR/parts.num, line 2: serial number 1001 could not be marked taken, so nothing was programmed: the "
          "record's line is no longer the one this run took (the file was changed)\n",
      24, "/chip.hex.lock", "etchor", "--serial=DIR/parts.num", "",
-     [](const scene &s) { write_file_bytes(s.dir + "/parts.num", marked_numbers(";::").substr(EACH_RECORD)); },
+     [](const scene &s) { write_file_bytes(s.dir + "/parts.num", serial_numbers(3, ";::").substr(EACH_RECORD)); },
      {"/parts.num"},
-     [](const scene &s) { EXPECT_EQ(read_file(s.dir + "/parts.num"), marked_numbers(";::").substr(EACH_RECORD)); }},
+     [](const scene &s) { EXPECT_EQ(read_file(s.dir + "/parts.num"), serial_numbers(3, ";::").substr(EACH_RECORD)); }},
     // The file replaced (a copy renamed over it) once the part's words are in: the part is
     // programmed and verified, the copy is marked nowhere (its record stays taken).
     {"used_mark_on_a_file_replaced_mid_run", false, false,
      [](const scene &s) {
        write_at(s.dir + "/program.hex", PROGRAM, 0644);
-       write_at(s.dir + "/parts.num", marked_numbers(";::"), 0644);
+       write_at(s.dir + "/parts.num", serial_numbers(3, ";::"), 0644);
      },
      "chip=DIR/chip.hex,kill=66:19", "DIR/program.hex",
      PORT_LINE + READ_FOR_SERIAL + "File read, programming to address 0x0041\n" + PROGRAMMING_AND_VERIFYING,
@@ -495,7 +482,7 @@ const refusal_row production_rows[] = {
      },
      {"/parts.num", "/chip.hex"},
      [](const scene &s) {
-       EXPECT_EQ(read_file(s.dir + "/parts.num"), marked_numbers(";!:"));
+       EXPECT_EQ(read_file(s.dir + "/parts.num"), serial_numbers(3, ";!:"));
        std::map<unsigned, unsigned> part = hex_words(read_file(s.dir + "/chip.hex"));
        EXPECT_EQ(part[0x0000], 0x1234u);
        EXPECT_EQ(part[0x0040], 0xB6E9u);

@@ -12,17 +12,11 @@
 
 namespace {
 
-// The record of the series' number `start + k`: each word little-endian.
+// The record of the series' number `start + k`.
 void number_record(const struct numeror_request *request, uint64_t k, struct hex_record *record) {
-  record->type = HEX_TYPE_DATA;
-  record->offset = static_cast<uint16_t>(2u * request->address);
-  record->length = 2 * request->words;
   uint16_t words[SERIAL_MAX_WORDS];
   series_number_words(request, k, words);
-  for (int w = 0; w < request->words; w++) {
-    record->data[2 * w] = static_cast<uint8_t>(words[w] & 0xFF);
-    record->data[2 * w + 1] = static_cast<uint8_t>(words[w] >> 8);
-  }
+  serial_words_record(request->address, words, request->words, record);
 }
 
 }  // namespace

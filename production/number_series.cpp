@@ -4,6 +4,7 @@
 
 #include "common/command_words.h"
 #include "device/family.h"
+#include "hex/hex_record.h"
 #include "production/serial_numbers.h"
 
 namespace {
@@ -53,5 +54,15 @@ void series_number_words(const struct number_series *series, uint64_t k, uint16_
   for (int w = 0; w < series->words; w++) {
     if (series->raw) out[w] = w < 4 ? static_cast<uint16_t>(number >> (16 * w)) : 0;
     else out[w] = static_cast<uint16_t>(SERIAL_RETLW | (w < 8 ? (number >> (8 * w)) & 0xFF : 0));
+  }
+}
+
+void serial_words_record(uint16_t address, const uint16_t *words, int count, struct hex_record *record) {
+  record->type = HEX_TYPE_DATA;
+  record->offset = static_cast<uint16_t>(2u * address);
+  record->length = 2 * count;
+  for (int w = 0; w < count; w++) {
+    record->data[2 * w] = static_cast<uint8_t>(words[w] & 0xFF);
+    record->data[2 * w + 1] = static_cast<uint8_t>(words[w] >> 8);
   }
 }

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct hex_record;
+
 // More parts than any production run, and a file that still fits a disk.
 #define MOST_SERIES_NUMBERS 10000000ull
 
@@ -27,5 +29,9 @@ bool read_number_series(char *const words[], int count, int raw_argument, struct
 
 // The words of the series' number `start + k`, into `out` (series->words of them).
 void series_number_words(const struct number_series *series, uint64_t k, uint16_t *out);
+
+// The data record of one part's serial words: `count` words from word address `address`
+// (which ends at 0x3fff, so its byte address fits the record's 16 bits), each little-endian.
+void serial_words_record(uint16_t address, const uint16_t *words, int count, struct hex_record *record);
 
 #endif

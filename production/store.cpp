@@ -97,7 +97,8 @@ struct store_result store_open_with(const std::string &url, enum store_open_mode
   std::string why;
   if (!read_url(url, &where, &why)) return {STORE_REFUSED, why};
   db_fault fault = db_fault::none;
-  std::unique_ptr<db_connection> db = where.sqlite ? open_sqlite_connection(where.target, &why, &fault)
+  bool create = mode != STORE_READ;
+  std::unique_ptr<db_connection> db = where.sqlite ? open_sqlite_connection(where.target, create, &why, &fault)
                                                     : open_postgres_connection(where.target, application, &why, &fault);
   if (db == nullptr) {
     enum store_status status = fault == db_fault::lost   ? STORE_UNREACHABLE
@@ -122,10 +123,12 @@ struct store_result store_open_with(const std::string &url, enum store_open_mode
     *out = std::move(s);
     return {};
   }
+  if (version == 0 && mode == STORE_READ)
+    return {STORE_SCHEMA_OLDER, url + ": no store's schema yet: 'storor init " + url + "' makes it"};
   if (version > known)
     return {STORE_SCHEMA_NEWER, url + ": the store's schema is version " + std::to_string(version) +
                                     ", newer than this program's (" + std::to_string(known) + ")"};
-  if (version > 0 && version < known && mode == STORE_USE)
+  if (version > 0 && version < known && mode != STORE_MIGRATE)
     return {STORE_SCHEMA_OLDER, url + ": the store's schema is version " + std::to_string(version) + ", older than " +
                                     std::to_string(known) + ": 'storor init " + url + "' migrates it"};
   for (const struct store_migration &step : migrations) {

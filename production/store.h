@@ -76,6 +76,8 @@ enum store_open_mode {
   STORE_USE,      // an empty database gets the schema (first use); an older one is refused
   STORE_MIGRATE,  // also an older schema brought up to this version, each step in order
   STORE_LOOK,     // as it is, whatever its version, nothing made: for its version alone
+  STORE_READ,     // nothing made, not even a SQLite file: any schema but this version's is
+                  // refused (STORE_SCHEMA_OLDER, also for none yet; STORE_SCHEMA_NEWER)
 };
 
 // `url`: "sqlite:PATH" (the file made if missing, in a directory only its owner writes), or

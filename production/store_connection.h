@@ -73,8 +73,10 @@ class db_connection {
   virtual db_reply session_alive(int64_t id, const std::string &host, const std::string &process, bool *alive) = 0;
 };
 
-// `*fault` says whether the database was out of reach (lost) or refused (refused).
-std::unique_ptr<db_connection> open_sqlite_connection(const std::string &path, std::string *why, db_fault *fault);
+// `*fault` says whether the database was out of reach (lost) or refused (refused). Without
+// `create`, a SQLite file that is not there is refused rather than made.
+std::unique_ptr<db_connection> open_sqlite_connection(const std::string &path, bool create, std::string *why,
+                                                      db_fault *fault);
 std::unique_ptr<db_connection> open_postgres_connection(const std::string &conninfo, const std::string &application,
                                                         std::string *why, db_fault *fault);
 

@@ -150,14 +150,7 @@ struct store_result store_generate(struct store &store, const struct number_seri
 
 std::string store_num_line(const struct store_words &words) {
   struct hex_record record {};
-  record.type = HEX_TYPE_DATA;
-  // Word addresses end at 0x3fff: the byte address fits the record's own 16 bits.
-  record.offset = static_cast<uint16_t>(2u * words.address);
-  record.length = 2 * static_cast<int>(words.words.size());
-  for (size_t k = 0; k < words.words.size(); k++) {
-    record.data[2 * k] = static_cast<uint8_t>(words.words[k] & 0xFF);
-    record.data[2 * k + 1] = static_cast<uint8_t>(words.words[k] >> 8);
-  }
+  serial_words_record(words.address, words.words.data(), static_cast<int>(words.words.size()), &record);
   char line[HEX_LINE_BUFFER];
   return std::string(line, format_hex_record(&record, line));
 }

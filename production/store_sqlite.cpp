@@ -192,13 +192,21 @@ bool place_refused(const std::string &path, std::string *resolved, std::string *
 
 }  // namespace
 
-std::unique_ptr<db_connection> open_sqlite_connection(const std::string &path, std::string *why, db_fault *fault) {
+std::unique_ptr<db_connection> open_sqlite_connection(const std::string &path, bool create, std::string *why,
+                                                      db_fault *fault) {
   *fault = db_fault::refused;
+  // A missing file said as the system says it: SQLite's own words name no cause.
+  struct stat file {};
+  if (!create && stat(path.c_str(), &file) != 0) {
+    *why = path + ": " + strerror(errno);
+    return nullptr;
+  }
   std::string resolved;
   if (place_refused(path, &resolved, why)) return nullptr;
   sqlite3 *db = nullptr;
   int opened = sqlite3_open_v2(resolved.c_str(), &db,
-                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+                               SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOFOLLOW,
+                               nullptr);
   if (opened != SQLITE_OK) {
     *why = path + ": " + (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(opened));
     *fault = fault_of(opened) == db_fault::full ? db_fault::full : db_fault::refused;

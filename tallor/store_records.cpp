@@ -1,8 +1,4 @@
 // A store's records as a source of lines, as `storor export` writes them.
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <deque>
 
 #include "production/store.h"
@@ -32,23 +28,15 @@ class store_source : public record_source {
 }  // namespace
 
 std::unique_ptr<record_source> open_store_records(const std::string &url, std::string *why) {
-  // A report makes no file: a SQLite store that is not there is not made.
-  struct stat file {};
-  if (url.rfind("sqlite:", 0) == 0 && stat(url.c_str() + 7, &file) != 0) {
-    *why = url.substr(7) + ": " + strerror(errno);
-    return nullptr;
-  }
   store_handle store;
   int version = 0;
-  // Looked at as it is: a report changes nothing, not even an older schema.
-  struct store_result opened = store_open(url, STORE_LOOK, "tallor", &store, &version);
-  if (opened.ok() && version != store_known_schema_version())
-    opened = {STORE_REFUSED, version == 0 ? "no store there yet ('storor init' makes one)"
-                                          : "the store's schema is version " + std::to_string(version) +
-                                                ", this tallor reads version " +
-                                                std::to_string(store_known_schema_version()) +
-                                                (version < store_known_schema_version() ? ": 'storor init' migrates it"
-                                                                                        : "")};
+  // A report makes nothing, not even a SQLite file, and changes nothing, not even an older schema.
+  struct store_result opened = store_open(url, STORE_READ, "tallor", &store, &version);
+  if (opened.status == STORE_SCHEMA_OLDER || opened.status == STORE_SCHEMA_NEWER)
+    opened.message = version == 0 ? "no store there yet ('storor init' makes one)"
+                                  : "the store's schema is version " + std::to_string(version) +
+                                        ", this tallor reads version " + std::to_string(store_known_schema_version()) +
+                                        (version < store_known_schema_version() ? ": 'storor init' migrates it" : "");
   std::deque<std::string> lines;
   if (opened.ok()) opened = store_export_records(*store, [&lines](const std::string &line) {
     lines.push_back(line);

@@ -43,8 +43,9 @@ TEST(UsecDelay, ClockedFromTheReadingItsAccessKeptOnceAndNeverFromAnOlderAccess)
   test_link.waits = WAITS_CLOCKED;
 
   port_write_byte(PORT_DATA, 0x00);
-  keep_access_reading(monotonic_nanoseconds() + ahead_ns);
+  // The start is read first: the wait counts from the kept reading, which lies ahead of it.
   int64_t t0 = monotonic_nanoseconds();
+  keep_access_reading(t0 + ahead_ns);
   usec_delay(&test_link, 40);
   int64_t t1 = monotonic_nanoseconds();
   usec_delay(&test_link, 40);  // no access between: its own start, or it would overlap the first
